@@ -1,0 +1,106 @@
+// DOS (int 21h) as far as the programs use it: drives backed by host
+// directories, the current drive and directory, memory blocks, directory
+// search with the default transfer area, attributes, handles, date and time,
+// and standard output through the platform's ANSI console driver.
+//
+// Names are shown in 8.3 form, upper case, and found again case-insensitively.
+// A host name that does not fit 8.3 is shown in a stable shortened form
+// (the same form every time the directory is read) by which it can also be
+// opened. A host dot-file is hidden; a file without write permission is
+// read-only. No path can reach outside a drive's host directory: ".." at the
+// root stays at the root.
+//
+// Error codes are DOS's: 2 file not found, 3 path not found, 4 too many open
+// files, 5 access denied, 6 invalid handle, 8 not enough memory, 9 invalid
+// block, 15 invalid drive, 18 no more files, 80 file exists.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace pc {
+
+namespace attr {
+constexpr uint8_t ReadOnly = 0x01;
+constexpr uint8_t Hidden = 0x02;
+constexpr uint8_t System = 0x04;
+constexpr uint8_t Volume = 0x08;
+constexpr uint8_t Directory = 0x10;
+constexpr uint8_t Archive = 0x20;
+}  // namespace attr
+
+// Result of a call: the value (handle, count, position, segment) and the
+// DOS error code, 0 on success (the carry flag clear).
+struct DosResult {
+    uint32_t value = 0;
+    uint16_t error = 0;
+    bool ok() const { return error == 0; }
+};
+
+// ---- Drives and directories.
+uint8_t DosCurrentDrive();                      // AH=19h: 0 = A:, 2 = C:
+uint16_t DosSetCurrentDrive(uint8_t drive);     // AH=0Eh
+// AH=47h: current directory of a drive (0 = default, 1 = A:, ...), without
+// drive and leading backslash ("" at the root, "ART\NEW" below it).
+DosResult DosCurrentDirectory(uint8_t drive, std::string& directory);
+uint16_t DosChangeDirectory(std::string_view path);  // AH=3Bh
+
+// ---- Memory (AH=48h, AH=49h): blocks of paragraphs (16 bytes) out of the
+// conventional memory left free by MachineConfig::freeMemoryKb.
+DosResult DosAllocate(uint16_t paragraphs);     // value = segment
+uint16_t DosFree(uint16_t segment);
+uint8_t* DosSegmentPointer(uint16_t segment);   // the block's memory
+
+// ---- Directory search with the default transfer area (43 bytes: attribute
+// at 15h, time at 16h, date at 18h, size at 1Ah (32-bit), name at 1Eh
+// (zero-terminated, at most 12 characters)).
+// Attribute rules as DOS's: a search for attribute 20h finds normal,
+// read-only and archive files; hidden, system and directory entries only
+// when their bits are asked for. "*" and "?" as DOS matches them against
+// the 8.3 form ("*.*" also matches a name without extension, "?" matches
+// one character or none at the end of a part).
+uint8_t* DosTransferArea();
+uint16_t DosFindFirst(std::string_view pathWithMask, uint8_t attributes);  // AH=4Eh
+uint16_t DosFindNext();                                                    // AH=4Fh
+
+// ---- Files.
+DosResult DosGetAttributes(std::string_view path);                  // AX=4300h
+uint16_t DosSetAttributes(std::string_view path, uint8_t attributes);  // AX=4301h
+// AH=3Dh: access 0 read, 1 write, 2 read/write. value = handle (5 and up).
+DosResult DosOpen(std::string_view path, uint8_t access);
+// AH=3Ch: create or truncate.
+DosResult DosCreate(std::string_view path, uint8_t attributes);
+// AH=5Bh: create, failing with 80 when the file exists.
+DosResult DosCreateNew(std::string_view path, uint8_t attributes);
+DosResult DosRead(uint16_t handle, void* buffer, uint16_t count);          // AH=3Fh
+DosResult DosWrite(uint16_t handle, const void* buffer, uint16_t count);   // AH=40h
+// AH=42h: whence 0 from the start, 1 from the current position, 2 from the
+// end. value = the new position.
+DosResult DosSeek(uint16_t handle, int32_t offset, uint8_t whence);
+uint16_t DosClose(uint16_t handle);       // AH=3Eh
+uint16_t DosDelete(std::string_view path);  // AH=41h
+
+// ---- Date and time (AH=2Ah, AH=2Ch), running from MachineConfig::startClock
+// with the machine's clock.
+struct DosDate {
+    uint16_t year = 0;
+    uint8_t month = 0;
+    uint8_t day = 0;
+    uint8_t weekday = 0;  // 0 = Sunday
+};
+struct DosTime {
+    uint8_t hour = 0;
+    uint8_t minute = 0;
+    uint8_t second = 0;
+    uint8_t hundredths = 0;
+};
+DosDate DosGetDate();
+DosTime DosGetTime();
+
+// ---- Standard output (handle 1, AH=40h), through the ANSI console driver
+// (console.h).
+void DosWriteStdout(std::string_view bytes);
+
+}  // namespace pc

@@ -1,0 +1,100 @@
+// The emulated PC as a whole: power-on configuration, the clock, the idle
+// service, the program's exit and the event trace.
+//
+// One machine exists per process. A front-end (host/) configures it with
+// ResetMachine, attaches itself with AttachHost and then calls the program's
+// entry point on the same thread. The program never sees the host: it calls
+// the flat services of video.h, keyboard.h, mouse.h, timer.h and dos.h, and
+// those call back into the host only through the hooks below.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pc {
+
+// Thrown by Terminate and caught by the host that started the program.
+struct ProgramExit {
+    int code = 0;
+};
+
+// A calendar date and time of day as DOS keeps it.
+struct DateTime {
+    int year = 1996;
+    int month = 1;
+    int day = 1;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+};
+
+struct MachineConfig {
+    // Virtual time: waits, retraces and idle calls advance the clock and
+    // nothing sleeps. Real time: they sleep (window and terminal hosts).
+    bool virtualTime = true;
+    // Host directory that is drive C:.
+    std::string rootDirectory = ".";
+    // Further drives, letter (upper case) to host directory.
+    std::vector<std::pair<char, std::string>> extraDrives;
+    // DOS current directory at start, as a DOS path ("C:\", "C:\ART").
+    std::string startDirectory = "C:\\";
+    // DOS date and time at start.
+    DateTime startClock;
+    // Conventional memory free for the program's allocations.
+    uint32_t freeMemoryKb = 600;
+    bool mousePresent = true;
+    // Bytes a drive may still take in new data; a write beyond it stores
+    // less than it was given, as on a full disk. Negative: no limit.
+    int64_t diskFreeBytes = -1;
+    // The DOS command tail, already split at blanks.
+    std::vector<std::string> commandLine;
+};
+
+// What the machine asks of the front-end that runs it.
+class Host {
+public:
+    virtual ~Host() = default;
+    // The program waits for input and releases its time slice.
+    virtual void Idle() = 0;
+    // The program looks at the keyboard or the mouse, busy or not.
+    virtual void Poll() = 0;
+    // Video memory or registers may have changed since the last call.
+    virtual void Present() {}
+};
+
+// Powers the machine on: mode 03h, a blank screen, the cursor at row 1,
+// column 1, the default palette, an empty keyboard buffer, the clock at
+// MachineConfig::startClock, drives and memory as configured.
+void ResetMachine(const MachineConfig& config);
+const MachineConfig& Config();
+
+void AttachHost(Host* host);
+Host* AttachedHost();
+
+// Ends the program with the given exit code (throws ProgramExit).
+[[noreturn]] void Terminate(int code);
+
+// The DOS command tail, split at blanks (ParamCount / ParamStr).
+const std::vector<std::string>& CommandLine();
+
+// ---- The clock.
+// Microseconds since power-on, virtual or real.
+uint64_t NowMicroseconds();
+// Lets time pass until the given moment: advances the virtual clock, or
+// sleeps in real time. Never goes back.
+void AdvanceTo(uint64_t microseconds);
+
+// The idle service (int 2Fh, AX = 1680h): the program waits for input.
+// Calls Host::Idle.
+void Idle();
+
+// ---- The trace: one line per platform event, "<microseconds> <text>".
+using TraceSink = std::function<void(uint64_t microseconds, std::string_view text)>;
+void SetTraceSink(TraceSink sink);
+void Trace(std::string_view text);
+bool TraceEnabled();
+
+}  // namespace pc

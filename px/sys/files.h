@@ -1,0 +1,53 @@
+// DOS file services of PX: the block reader for one input file at a time,
+// directory scanning into the file list, existence and size queries, copy
+// and delete. Errors come back as DOS codes in the caller's variables.
+//
+// Also the runtime's record-file layer, used for the scratch file and the
+// 160-column files: every operation is checked, and an I/O error ends the
+// program at once with "Runtime error NNN" and NNN as the exit code.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "px/sys/text.h"
+
+namespace px {
+
+constexpr uint16_t kReadBufferSize = 2048;
+extern std::array<uint8_t, kReadBufferSize> ReadBuffer;
+
+// ---- Block reader.
+void OpenInput(const PathText& path, uint8_t* buffer, uint16_t size, uint16_t* count,
+               uint16_t* error);
+void ReadBlock(uint16_t keep);
+void SeekInput(int32_t offset, uint8_t mode);  // mode 1: from the start; else from the end
+void CloseInput();
+
+// ---- Queries and file management.
+bool FileExists(const PathText& path);
+uint32_t FileSizeOf(const PathText& path);
+uint16_t CopyFile(const PathText& source, const PathText& target);
+void DeleteFile(const PathText& path);
+
+// ---- Directory scanning into the file list.
+void RegisterFileList(uint8_t* fileList, uint16_t* fileCount, uint16_t limit,
+                      uint8_t* copyBuffer);
+void ScanDirectory(const PathText& mask);
+
+// ---- Record files with the I/O-error stop.
+struct RecordFile {
+    uint16_t handle = 0;
+    uint16_t recordSize = 128;
+    bool open = false;
+};
+void RecordRewrite(RecordFile& file, const PathText& path, uint16_t recordSize);  // create or empty
+void RecordReset(RecordFile& file, const PathText& path, uint16_t recordSize);    // open existing
+void RecordSeek(RecordFile& file, uint32_t record);
+void RecordRead(RecordFile& file, void* record);
+void RecordWrite(RecordFile& file, const void* record);
+void RecordClose(RecordFile& file);
+void RecordErase(const PathText& path);
+[[noreturn]] void RuntimeError(uint16_t code);
+
+}  // namespace px
