@@ -95,6 +95,8 @@ void Idle();
 using TraceSink = std::function<void(uint64_t microseconds, std::string_view text)>;
 void SetTraceSink(TraceSink sink);
 void Trace(std::string_view text);
+// A line stamped with an earlier moment (a tone traced when it ends).
+void TraceAt(uint64_t microseconds, std::string_view text);
 bool TraceEnabled();
 
 }  // namespace pc
