@@ -54,6 +54,7 @@ void WaitMicroseconds(uint32_t microseconds);
 void Sound(uint16_t hertz);
 void NoSound();
 void ReleaseTimeSlice();  // the idle call of every waiting loop
+[[noreturn]] void Halt(uint8_t exitCode);  // ends the program with that exit code
 void CycleDisplayMode();
 void CycleSpeed();
 
