@@ -1,0 +1,223 @@
+#include "host/common/options.h"
+
+#include <cctype>
+#include <charconv>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string_view>
+
+namespace host {
+namespace {
+
+bool ParseUnsigned(std::string_view text, uint64_t maximum, uint64_t& value) {
+    if (text.empty()) return false;
+    uint64_t parsed = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+    if (ec != std::errc() || end != text.data() + text.size() || parsed > maximum) return false;
+    value = parsed;
+    return true;
+}
+
+bool IsLeapYear(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+int DaysInMonth(int year, int month) {
+    constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
+}
+
+pc::DateTime LocalTimeNow() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    pc::DateTime clock;
+    clock.year = local.tm_year + 1900;
+    clock.month = local.tm_mon + 1;
+    clock.day = local.tm_mday;
+    clock.hour = local.tm_hour;
+    clock.minute = local.tm_min;
+    clock.second = std::min(local.tm_sec, 59);
+    return clock;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream content;
+    content << in.rdbuf();
+    text = content.str();
+    return !in.bad();
+}
+
+constexpr std::string_view kValueOptions[] = {
+    "--root", "--drive", "--cd", "--clock", "--free-memory", "--disk-free",
+    "--keys", "--script", "--final", "--trace",
+};
+
+bool TakesValue(std::string_view name) {
+    for (std::string_view known : kValueOptions) {
+        if (known == name) return true;
+    }
+    return false;
+}
+
+// Applies one option that takes a value.
+bool ApplyValueOption(std::string_view name, const std::string& value, Options& options,
+                      std::string& error) {
+    pc::MachineConfig& machine = options.machine;
+    uint64_t number = 0;
+    if (name == "--root") {
+        machine.rootDirectory = value;
+    } else if (name == "--drive") {
+        bool letter = value.size() >= 3 && std::isalpha(static_cast<unsigned char>(value[0])) &&
+                      value[1] == '=';
+        if (!letter) {
+            error = "--drive wants L=DIR, got \"" + value + "\"";
+            return false;
+        }
+        char drive = static_cast<char>(std::toupper(static_cast<unsigned char>(value[0])));
+        machine.extraDrives.emplace_back(drive, value.substr(2));
+    } else if (name == "--cd") {
+        machine.startDirectory = value;
+    } else if (name == "--clock") {
+        if (!ParseClock(value, machine.startClock)) {
+            error = "--clock wants \"YYYY-MM-DD HH:MM:SS\", got \"" + value + "\"";
+            return false;
+        }
+    } else if (name == "--free-memory") {
+        if (!ParseUnsigned(value, 640, number)) {
+            error = "--free-memory wants kilobytes from 0 to 640, got \"" + value + "\"";
+            return false;
+        }
+        machine.freeMemoryKb = static_cast<uint32_t>(number);
+    } else if (name == "--disk-free") {
+        if (!ParseUnsigned(value, uint64_t{1} << 40, number)) {
+            error = "--disk-free wants kilobytes, got \"" + value + "\"";
+            return false;
+        }
+        machine.diskFreeBytes = static_cast<int64_t>(number * 1024);
+    } else if (name == "--keys") {
+        options.scripts.push_back({"--keys", value});
+    } else if (name == "--script") {
+        std::string text;
+        if (!ReadWholeFile(value, text)) {
+            error = "cannot read script file \"" + value + "\"";
+            return false;
+        }
+        options.scripts.push_back({value, text});
+    } else if (name == "--final") {
+        options.finalDumps.push_back(value);
+    } else if (name == "--trace") {
+        options.traceFile = value;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::vector<std::string> SplitCommandTail(const std::string& tail) {
+    std::vector<std::string> words;
+    std::string word;
+    for (char c : tail) {
+        if (c == ' ' || c == '\t') {
+            if (!word.empty()) words.push_back(word);
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    if (!word.empty()) words.push_back(word);
+    return words;
+}
+
+bool ParseClock(const std::string& text, pc::DateTime& clock) {
+    // Fixed layout: "YYYY-MM-DD HH:MM:SS".
+    constexpr std::string_view kLayout = "dddd-dd-dd dd:dd:dd";
+    if (text.size() != kLayout.size()) return false;
+    for (std::size_t i = 0; i < kLayout.size(); ++i) {
+        bool digit = std::isdigit(static_cast<unsigned char>(text[i])) != 0;
+        if (kLayout[i] == 'd' ? !digit : text[i] != kLayout[i]) return false;
+    }
+    auto field = [&](std::size_t at, std::size_t length) {
+        return std::stoi(text.substr(at, length));
+    };
+    pc::DateTime parsed;
+    parsed.year = field(0, 4);
+    parsed.month = field(5, 2);
+    parsed.day = field(8, 2);
+    parsed.hour = field(11, 2);
+    parsed.minute = field(14, 2);
+    parsed.second = field(17, 2);
+    // DOS keeps years from 1980 to 2107.
+    if (parsed.year < 1980 || parsed.year > 2107) return false;
+    if (parsed.month < 1 || parsed.month > 12) return false;
+    if (parsed.day < 1 || parsed.day > DaysInMonth(parsed.year, parsed.month)) return false;
+    if (parsed.hour > 23 || parsed.minute > 59 || parsed.second > 59) return false;
+    clock = parsed;
+    return true;
+}
+
+std::string ProgramName(const char* argv0) {
+    if (argv0 == nullptr || *argv0 == '\0') return "program";
+    std::string name = std::filesystem::path(argv0).filename().string();
+    return name.empty() ? std::string(argv0) : name;
+}
+
+bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
+    options = Options{};
+    options.machine.virtualTime = true;
+    options.machine.startClock = LocalTimeNow();
+    std::error_code cwdError;
+    std::filesystem::path cwd = std::filesystem::current_path(cwdError);
+    options.machine.rootDirectory = cwdError ? std::string(".") : cwd.string();
+
+    int i = 1;
+    for (; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (arg == "--") {
+            ++i;
+            break;
+        }
+        if (arg.size() < 3 || arg.substr(0, 2) != "--") break;
+        if (arg == "--headless") {
+            options.headless = true;
+            continue;
+        }
+        if (arg == "--no-mouse") {
+            options.machine.mousePresent = false;
+            continue;
+        }
+        // "--name value" or "--name=value".
+        std::string_view name = arg;
+        std::string value;
+        std::size_t equals = arg.find('=');
+        if (equals != std::string_view::npos) name = arg.substr(0, equals);
+        if (!TakesValue(name)) {
+            error = "unknown host option \"" + std::string(name) + "\"";
+            return false;
+        }
+        if (equals != std::string_view::npos) {
+            value = std::string(arg.substr(equals + 1));
+        } else {
+            if (i + 1 >= argc) {
+                error = "host option \"" + std::string(arg) + "\" needs a value";
+                return false;
+            }
+            value = argv[++i];
+        }
+        if (!ApplyValueOption(name, value, options, error)) return false;
+    }
+
+    std::string tail;
+    for (; i < argc; ++i) {
+        if (!tail.empty()) tail += ' ';
+        tail += argv[i];
+    }
+    options.machine.commandLine = SplitCommandTail(tail);
+    return true;
+}
+
+}  // namespace host

@@ -1,0 +1,38 @@
+// The host options that come before a program's own DOS command line.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/machine.h"
+
+namespace host {
+
+struct Options {
+    bool headless = false;
+    // The machine as the program finds it, the DOS command line included.
+    pc::MachineConfig machine;
+    // The key script, from --keys and --script in the order given.
+    struct ScriptSource {
+        std::string name;  // "--keys" or the script file's path
+        std::string text;
+    };
+    std::vector<ScriptSource> scripts;
+    std::vector<std::string> finalDumps;
+    std::string traceFile;  // empty: no trace
+};
+
+// Parses argv[1..]. On a usage error returns false with a message (without
+// the program name) in error.
+bool ParseOptions(int argc, char** argv, Options& options, std::string& error);
+
+// Splits a command tail at blanks (spaces and tabs), as DOS does.
+std::vector<std::string> SplitCommandTail(const std::string& tail);
+
+// "YYYY-MM-DD HH:MM:SS" to a date and time; false when malformed or out of range.
+bool ParseClock(const std::string& text, pc::DateTime& clock);
+
+// The program's name for messages: the last component of argv[0].
+std::string ProgramName(const char* argv0);
+
+}  // namespace host

@@ -1,0 +1,87 @@
+#include "host/common/script_player.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "host/common/dumps.h"
+#include "platform/keyboard.h"
+#include "platform/machine.h"
+#include "platform/mouse.h"
+
+namespace host {
+namespace {
+
+constexpr uint64_t kIdleStepMicroseconds = 1000;
+
+}  // namespace
+
+ScriptPlayer::ScriptPlayer(std::vector<ScriptEvent> events, std::string programName)
+    : queue_(events.begin(), events.end()), programName_(std::move(programName)) {}
+
+uint64_t ScriptPlayer::HeadDue() const {
+    return lastDeliveryMicroseconds_ + queue_.front().delayMicroseconds;
+}
+
+ScriptPlayer::Delivery ScriptPlayer::DeliverHead() {
+    const ScriptEvent& event = queue_.front();
+    Delivery delivery = Delivery::Passed;
+    switch (event.kind) {
+        case EventKind::Key:
+            if (!pc::KeyboardPush(event.key)) return Delivery::Blocked;
+            delivery = Delivery::Input;
+            break;
+        case EventKind::Click:
+            pc::MouseHostMoveTo(event.x, event.y);
+            pc::MouseHostClick(event.button);
+            delivery = Delivery::Input;
+            break;
+        case EventKind::Snap: {
+            std::string error;
+            if (!WriteDump(event.path, error)) {
+                std::fprintf(stderr, "%s: %s\n", programName_.c_str(), error.c_str());
+            }
+            break;
+        }
+        case EventKind::Pause:
+            break;
+    }
+    lastDeliveryMicroseconds_ = pc::NowMicroseconds();
+    queue_.pop_front();
+    return delivery;
+}
+
+void ScriptPlayer::EndScript() {
+    std::fprintf(stderr, "script ended\n");
+    pc::Trace("script ended");
+    throw ScriptEnded{};
+}
+
+void ScriptPlayer::Idle() {
+    bool advanced = false;
+    while (true) {
+        if (queue_.empty()) EndScript();
+        uint64_t due = HeadDue();
+        uint64_t now = pc::NowMicroseconds();
+        if (due > now) {
+            if (advanced) return;
+            pc::AdvanceTo(std::min(due, now + kIdleStepMicroseconds));
+            advanced = true;
+            if (due > pc::NowMicroseconds()) return;
+        }
+        Delivery delivery = DeliverHead();
+        if (delivery == Delivery::Blocked && !advanced) {
+            // The program waits while its keyboard buffer is full: let time
+            // pass, so that waiting loops that count it still end.
+            pc::AdvanceTo(pc::NowMicroseconds() + kIdleStepMicroseconds);
+        }
+        if (delivery != Delivery::Passed) return;
+    }
+}
+
+void ScriptPlayer::Poll() {
+    while (!queue_.empty() && queue_.front().urgent && HeadDue() <= pc::NowMicroseconds()) {
+        if (DeliverHead() != Delivery::Passed) return;
+    }
+}
+
+}  // namespace host

@@ -1,0 +1,47 @@
+// Plays a key script into the machine: the events in script order, each due
+// a given time after the previous one was delivered (the first after time 0).
+//
+// Idle (the program waits for input) delivers the head when due, at most one
+// input event per call (snaps and pauses do not count and are passed in the
+// same call); a head not yet due lets the clock run towards it by at most
+// 1 ms per call. Poll (the program looks at keyboard or mouse, busy or not)
+// delivers only a due head written with "!". A key that finds the keyboard
+// buffer full stays at the head for the next call.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "host/common/script.h"
+
+namespace host {
+
+// Thrown by Idle when the program waits for input and the script has no
+// event left; the host that runs the program ends it with status 124.
+struct ScriptEnded {};
+constexpr int kScriptEndedStatus = 124;
+
+class ScriptPlayer {
+public:
+    ScriptPlayer(std::vector<ScriptEvent> events, std::string programName);
+
+    void Idle();
+    void Poll();
+
+    std::size_t EventsLeft() const { return queue_.size(); }
+
+private:
+    enum class Delivery { Input, Passed, Blocked };
+
+    uint64_t HeadDue() const;
+    Delivery DeliverHead();
+    [[noreturn]] void EndScript();
+
+    std::deque<ScriptEvent> queue_;
+    std::string programName_;
+    uint64_t lastDeliveryMicroseconds_ = 0;
+};
+
+}  // namespace host

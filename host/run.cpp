@@ -1,0 +1,104 @@
+#include "host/run.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/common/dumps.h"
+#include "host/common/options.h"
+#include "host/common/script.h"
+#include "host/common/script_player.h"
+#include "host/headless/headless_host.h"
+#include "platform/machine.h"
+
+namespace host {
+namespace {
+
+constexpr int kUsageStatus = 2;
+
+using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+
+int UsageError(const std::string& program, const std::string& message) {
+    std::fprintf(stderr, "%s: %s\n", program.c_str(), message.c_str());
+    return kUsageStatus;
+}
+
+void WriteFinalDumps(const std::string& program, const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) {
+        std::string error;
+        if (!WriteDump(path, error)) std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
+    }
+}
+
+// Ends the trace file's use by the platform however Run is left.
+struct TraceSinkGuard {
+    ~TraceSinkGuard() { pc::SetTraceSink(nullptr); }
+};
+struct HostGuard {
+    ~HostGuard() { pc::AttachHost(nullptr); }
+};
+
+}  // namespace
+
+int Run(int argc, char** argv, ProgramEntry entry) {
+    const std::string program = ProgramName(argc > 0 ? argv[0] : nullptr);
+
+    Options options;
+    std::string error;
+    if (!ParseOptions(argc, argv, options, error)) return UsageError(program, error);
+
+    std::vector<ScriptEvent> events;
+    for (const Options::ScriptSource& source : options.scripts) {
+        if (!ParseScript(source.text, events, error)) {
+            return UsageError(program, source.name + ": " + error);
+        }
+    }
+    for (const std::string& path : options.finalDumps) {
+        if (!DumpKindForPath(path)) {
+            return UsageError(program, "--final \"" + path +
+                                           "\" wants a path ending in .txt, .bin, .png, .dac or .json");
+        }
+    }
+
+    File trace(nullptr, &std::fclose);
+    if (!options.traceFile.empty()) {
+        trace.reset(std::fopen(options.traceFile.c_str(), "w"));
+        if (!trace) return UsageError(program, "cannot write trace file \"" + options.traceFile + "\"");
+    }
+
+    if (!options.headless) {
+        std::fprintf(stderr, "%s: no window front-end exists yet; running headless\n",
+                     program.c_str());
+    }
+
+    pc::ResetMachine(options.machine);
+    ScriptPlayer player(std::move(events), program);
+    HeadlessHost headless(player);
+    pc::AttachHost(&headless);
+    HostGuard hostGuard;
+
+    TraceSinkGuard traceGuard;
+    if (trace) {
+        std::FILE* file = trace.get();
+        pc::SetTraceSink([file](uint64_t microseconds, std::string_view text) {
+            std::fprintf(file, "%llu %.*s\n", static_cast<unsigned long long>(microseconds),
+                         static_cast<int>(text.size()), text.data());
+        });
+    }
+
+    int status = 0;
+    try {
+        entry();
+        // A program that returns ends as DOS ends it, with exit code 0.
+        pc::Terminate(0);
+    } catch (const pc::ProgramExit& exit) {
+        status = exit.code;
+    } catch (const ScriptEnded&) {
+        status = kScriptEndedStatus;
+    }
+    WriteFinalDumps(program, options.finalDumps);
+    return status;
+}
+
+}  // namespace host
