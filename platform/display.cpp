@@ -1,0 +1,130 @@
+// The picture on the screen, as the VGA's output stage makes it.
+//
+// Text mode: 80 columns of 8-pixel cells (the VGA's ninth column is not
+// drawn), 25 rows of the 8x16 font or 50 rows of the 8x8 font, 640x400
+// pixels. A cell's foreground (attribute bits 0-3) and background (bits
+// 4-6) pass through the attribute controller's palette registers to a DAC
+// register. Bit 7 brightens the background when blinking is off; with
+// blinking on it hides the character in the blink phase that is off.
+// Graphics: mode 13h shows 320x200 bytes through the DAC; mode 0Dh builds
+// each pixel from bit (7 - x%8) of byte y*40 + x/8 in planes 0-3 and sends
+// that colour through the palette registers.
+// DAC components are 6-bit; the screen gets them as v*255/63, rounded.
+#include <array>
+
+#include "platform/video.h"
+#include "platform/vga.h"
+
+namespace pc {
+namespace {
+
+struct Rgb {
+    uint8_t r = 0;
+    uint8_t g = 0;
+    uint8_t b = 0;
+};
+
+uint8_t Expand(uint8_t v) { return static_cast<uint8_t>(((v & 0x3F) * 255 + 31) / 63); }
+
+Rgb DacColour(int index) {
+    const auto& dac = vga::DacRegisters();
+    return {Expand(dac[index * 3]), Expand(dac[index * 3 + 1]), Expand(dac[index * 3 + 2])};
+}
+
+void Put(Frame& frame, int x, int y, Rgb c) {
+    uint8_t* p = &frame.rgb[(static_cast<std::size_t>(y) * frame.width + x) * 3];
+    p[0] = c.r;
+    p[1] = c.g;
+    p[2] = c.b;
+}
+
+// The scan lines of the cursor within a cell. The shape counts lines of an
+// 8-line cell; on the 16-line font the BIOS scales it, as the VGA BIOS
+// does for the usual underline shapes.
+void CursorLines(int cellHeight, int& first, int& last) {
+    const uint16_t shape = VideoCursorShape();
+    first = (shape >> 8) & 0x1F;
+    last = shape & 0x1F;
+    if (cellHeight == 16 && last < 8) {
+        first *= 2;
+        last = last * 2 + 1;
+    }
+    if (last >= cellHeight) last = cellHeight - 1;
+}
+
+void RenderText(Frame& frame, bool blinkPhaseOn, bool cursorPhaseOn) {
+    const int rows = VideoTextRows();
+    const int cellHeight = rows == 50 ? 8 : 16;
+    const uint8_t* font = cellHeight == 8 ? VideoFont8Address() : VideoFont16();
+    const uint8_t* text = TextMemory();
+    const bool blink = VideoBlinkEnabled();
+    frame.width = 640;
+    frame.height = 400;
+
+    int cursorFirst = 0;
+    int cursorLast = -1;
+    if (VideoCursorVisible() && cursorPhaseOn) CursorLines(cellHeight, cursorFirst, cursorLast);
+
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < 80; ++column) {
+            const uint8_t character = text[row * 160 + column * 2];
+            const uint8_t attribute = text[row * 160 + column * 2 + 1];
+            int background = (attribute >> 4) & 7;
+            bool hidden = false;
+            if (attribute & 0x80) {
+                if (blink) hidden = !blinkPhaseOn;
+                else background |= 8;
+            }
+            const Rgb fg = DacColour(AttributePaletteRegister(attribute & 15));
+            const Rgb bg = DacColour(AttributePaletteRegister(background));
+            const bool cursorHere = row == VideoCursorRow() && column == VideoCursorColumn();
+            const uint8_t* glyph = font + character * cellHeight;
+            for (int line = 0; line < cellHeight; ++line) {
+                uint8_t bits = hidden ? 0 : glyph[line];
+                if (cursorHere && line >= cursorFirst && line <= cursorLast) bits = 0xFF;
+                for (int px = 0; px < 8; ++px) {
+                    Put(frame, column * 8 + px, row * cellHeight + line, (bits & (0x80 >> px)) ? fg : bg);
+                }
+            }
+        }
+    }
+}
+
+void RenderLinear(Frame& frame) {
+    frame.width = 320;
+    frame.height = 200;
+    std::array<Rgb, 256> colours{};
+    for (int i = 0; i < 256; ++i) colours[i] = DacColour(i);
+    const uint8_t* memory = GraphicsMemory();
+    for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < 320; ++x) Put(frame, x, y, colours[memory[y * 320 + x]]);
+    }
+}
+
+void RenderPlanar(Frame& frame) {
+    frame.width = 320;
+    frame.height = 200;
+    std::array<Rgb, 16> colours{};
+    for (int i = 0; i < 16; ++i) colours[i] = DacColour(AttributePaletteRegister(i));
+    for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < 320; ++x) {
+            const int offset = y * 40 + x / 8;
+            const int bit = 7 - x % 8;
+            int colour = 0;
+            for (int p = 0; p < 4; ++p) colour |= ((Plane(p)[offset] >> bit) & 1) << p;
+            Put(frame, x, y, colours[colour]);
+        }
+    }
+}
+
+}  // namespace
+
+void RenderFrame(Frame& frame, bool blinkPhaseOn, bool cursorPhaseOn) {
+    switch (VideoMode()) {
+    case 0x13: RenderLinear(frame); break;
+    case 0x0D: RenderPlanar(frame); break;
+    default: RenderText(frame, blinkPhaseOn, cursorPhaseOn); break;
+    }
+}
+
+}  // namespace pc
