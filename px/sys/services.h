@@ -90,4 +90,11 @@ void FreeBlock(uint16_t segment);
 uint8_t* BlockPointer(uint16_t segment);
 void GetCurrentDir(Text<80>& directory);
 
+// ---- The command line (split at blanks, each argument cut to 255) and the
+// DOS clock.
+uint16_t ParamCount();
+LineText ParamStr(uint16_t index);  // 1-based
+void GetDate(uint16_t& year, uint8_t& month, uint8_t& day);
+void GetTime(uint8_t& hour, uint8_t& minute);
+
 }  // namespace px

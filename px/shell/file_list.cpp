@@ -1,0 +1,82 @@
+// The scan of the browse directory into the file list, and its sort.
+#include "px/shell/file_list.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "px/sys/files.h"
+
+namespace px {
+
+BrowserStateRecord BrowserState;
+uint8_t* FileList = nullptr;
+std::array<uint8_t, kFileListLimit + 1> TagFlags{};
+
+namespace {
+
+constexpr std::string_view kDefaultMasks[] = {"*.OST", "*.KOB"};
+
+uint8_t* Entry(uint16_t index) { return FileList + (index - 1u) * kFileEntryBytes; }
+
+// Names compare byte by byte over the shorter length; a name that begins
+// another is the smaller. The name bytes after the length are zero, so the
+// whole 12-byte fields compare the same way, with the length for the case
+// of names that end in zero bytes.
+bool NameLess(const uint8_t* a, const uint8_t* b) {
+    int order = std::memcmp(a + 1, b + 1, kFileEntryBytes - 1);
+    if (order != 0) return order < 0;
+    return a[0] < b[0];
+}
+
+void ScanMask(std::string_view mask) {
+    PathText path = BrowserState.BrowseDir;
+    path.Append(mask);
+    ScanDirectory(path);
+}
+
+}  // namespace
+
+bool IsDefaultMask(const Text<12>& mask) { return mask.length == 1 && mask[0] == '\0'; }
+
+Text<12> FileListName(uint16_t index) {
+    if (FileList == nullptr || index == 0 || index > BrowserState.FileCount) return {};
+    const uint8_t* entry = Entry(index);
+    return Text<12>(std::string_view(reinterpret_cast<const char*>(entry + 1),
+                                     std::min<uint8_t>(entry[0], 12)));
+}
+
+void ScanFiles() {
+    BrowserState.FileCount = 0;
+    if (IsDefaultMask(BrowserState.FileMask)) {
+        for (std::string_view mask : kDefaultMasks) ScanMask(mask);
+    } else {
+        ScanMask(BrowserState.FileMask.view());
+    }
+    TagFlags.fill(0);
+    if (BrowserState.FileCount == 0) {
+        BrowserState.CurrentIndex = 0;
+    } else {
+        SortFileList();
+        BrowserState.CurrentIndex = 1;
+    }
+}
+
+// The exchange sort over every pair of positions: after the pass of i the
+// first i entries are in order, and entry i holds the largest name.
+void SortFileList() {
+    uint16_t count = BrowserState.FileCount;
+    std::array<uint8_t, kFileEntryBytes> swap{};
+    for (uint16_t i = 1; i <= count; ++i) {
+        uint8_t* a = Entry(i);
+        for (uint16_t j = 1; j <= count; ++j) {
+            uint8_t* b = Entry(j);
+            if (NameLess(a, b)) {
+                std::memcpy(swap.data(), a, kFileEntryBytes);
+                std::memcpy(a, b, kFileEntryBytes);
+                std::memcpy(b, swap.data(), kFileEntryBytes);
+            }
+        }
+    }
+}
+
+}  // namespace px

@@ -1,0 +1,290 @@
+// Start-up and exit of PX: the settings' defaults, the switches and the file
+// specification of the command line, the usage screen, the two memory
+// blocks, the display modes and the single exit path.
+#include <charconv>
+
+#include "px/render/pipe_writer.h"
+#include "px/render/render_buffer.h"
+#include "px/shell/screens.h"
+#include "px/shell/state.h"
+#include "px/sys/files.h"
+#include "px/sys/services.h"
+#include "px/view/palettes.h"
+
+namespace px {
+
+SettingsRecord Settings;
+uint16_t ScreenLines = 25;
+uint16_t ScreenLastOffset = 3999;
+uint8_t* ViewerBlock = nullptr;
+
+namespace {
+
+constexpr uint16_t kFileListKb = 64;
+constexpr uint16_t kViewerBlockKb = 16;
+constexpr uint8_t kNotEnoughMemory = 1;
+
+uint16_t FileListSegment = 0;
+uint16_t ViewerSegment = 0;
+uint8_t MemoryError = 0;
+bool StartupError = false;
+uint8_t StartupErrorKind = 0;
+bool SystemPalettesRetrieved = false;
+
+// Characters from the 1-based position `from` on, at most `count` of them.
+std::string_view Part(std::string_view text, std::size_t from, std::size_t count) {
+    if (from > text.size()) return {};
+    return text.substr(from - 1, count);
+}
+
+// A decimal integer, optionally signed; 0 when the characters are not one.
+int32_t NumberValue(std::string_view digits) {
+    if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+    int32_t value = 0;
+    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (error != std::errc() || end != digits.data() + digits.size() || digits.empty()) return 0;
+    return value;
+}
+
+bool IsOn(std::string_view value) { return value == "ON" || value == "ACTIVE"; }
+bool IsOff(std::string_view value) { return value == "OFF" || value == "INACTIVE"; }
+
+bool Switch(std::string_view arg, std::string_view name) {
+    std::size_t n = name.size() + 1;  // the slash or dash
+    if (arg.size() < n || (arg[0] != '/' && arg[0] != '-')) return false;
+    return arg.substr(1, name.size()) == name;
+}
+
+bool WholeSwitch(std::string_view arg, std::string_view name) {
+    return Switch(arg, name) && arg.size() == name.size() + 1;
+}
+
+uint16_t DisplayModeValue(std::string_view arg) {
+    if (Part(arg, 4, 2) == "50") return mode::Text50;
+    if (Part(arg, 4, 5) == "VGA25") return mode::Vga25;
+    if (Part(arg, 4, 5) == "VGA50") return mode::Vga50;
+    return mode::Text25;
+}
+
+uint16_t SpeedValue(std::string_view arg) {
+    int32_t n = NumberValue(Part(arg, 4, 1));
+    switch (n) {
+        case 1: return 0;
+        case 2: return 14400;
+        case 3: return 9600;
+        case 4: return 2400;
+        case 5: return 1200;
+        default: return static_cast<uint16_t>(n);
+    }
+}
+
+void WriteUsage() {
+    static constexpr std::string_view kLines[] = {
+        "Pembrix v3.0",
+        "(c) 1996 Pembrix Software. Freeware: copy it, do not sell it.",
+    };
+    for (std::string_view line : kLines) {
+        WritePipeText(line);
+        WritePipeText("\r\n");
+    }
+    Text<80> rule;
+    for (int i = 0; i < 77; ++i) rule.Append('\xC4');
+    rule.Append("\r\n");
+    WritePipeText(rule);
+    WritePipeText("Usage: PX [FileSpec] [/M:25|");
+    static constexpr std::string_view kRest[] = {
+        "50|VGA25|VGA50] [/B:ON|OFF] [SS:ON|OFF] [/SEC:##]",
+        "          [/A:ON|OFF] [/G:ON|OFF] [/I:ON|OFF] [/S:1|2|3|4|5 [/V] [/L:##] [/P]",
+        "",
+        "FileSpec : File path and mask, or just mask (ie C:\\ANSI\\*.* or *.*)",
+        "      /M : Screen mode - 80x25, 80x50, VGA25, or VGA50 mode",
+        "      /B : Set ScrollBack to on or off",
+        "     /SS : Set SlideShow to on or off",
+        "    /SEC : This is only in use when SlideShow is active and ScrollBack is",
+        "           inactive.  ## specifies the number of seconds which should pass",
+        "           before the next file is viewed, regardless of any keypresses.",
+        "      /A : Set ASCII Mode to on or off",
+        "      /G : Set Grey Scale to on or off",
+        "      /I : Set KOB Color to on or off",
+        "      /S : Speed - 1=No delay, 2=14400, 3=9600, 4=2400, 5=1200",
+        "      /V : View all files in file mask, then exit",
+        "      /L : This is only valid if '/V' was specified.",
+        "           ## Specifies the number of times to loop through the list",
+        "           of files (0 means loop until [ESCAPE] is pressed.",
+        "      /P : Retrieve your system's palettes instead of using the",
+        "           internal ones (it may take up to 10 seconds to retrieve them).",
+        "",
+    };
+    for (std::string_view line : kRest) {
+        LineText text(line);
+        text.Append("\r\n");
+        WritePipeText(text);
+    }
+}
+
+// Applies one capitalised argument; the usage switch ends the program.
+void ReadArgument(const LineText& argument, LineText& fileSpec) {
+    std::string_view arg = argument.view();
+    if (arg == "/?") {
+        WriteUsage();
+        Halt(0);
+    } else if (Switch(arg, "M:")) {
+        Settings.DisplayMode = DisplayModeValue(arg);
+    } else if (Switch(arg, "S:")) {
+        Settings.Speed = SpeedValue(arg);
+    } else if (Switch(arg, "A:")) {
+        Settings.AsciiOn = IsOn(Part(arg, 4, 8));
+    } else if (Switch(arg, "G:")) {
+        Settings.GreyOn = IsOn(Part(arg, 4, 8));
+    } else if (Switch(arg, "I:")) {
+        Settings.IceOn = !IsOff(Part(arg, 4, 8));
+    } else if (Switch(arg, "B:")) {
+        Settings.ScrollbackOn = !IsOff(Part(arg, 4, 8));
+    } else if (Switch(arg, "SS:")) {
+        Settings.SlideShowOn = IsOn(Part(arg, 5, 8));
+    } else if (Switch(arg, "SEC:")) {
+        Settings.SlideSeconds = static_cast<uint8_t>(NumberValue(Part(arg, 6, 2)));
+    } else if (WholeSwitch(arg, "V")) {
+        Settings.ViewAllOn = true;
+    } else if (Switch(arg, "L:")) {
+        Settings.LoopCount = static_cast<uint8_t>(NumberValue(Part(arg, 4, 2)));
+    } else if (WholeSwitch(arg, "P")) {
+        if (!SystemPalettesRetrieved) RetrieveSystemPalettes();
+        SystemPalettesRetrieved = true;
+    } else {
+        fileSpec = argument;
+    }
+}
+
+void TakeBlock(uint16_t kilobytes, uint16_t& segment) {
+    AllocBlock(kilobytes, segment);
+    if (MemoryError != 0) {
+        segment = 0;
+        StartupError = true;
+        StartupErrorKind = kNotEnoughMemory;
+        ExitProgram();
+    }
+}
+
+Text<12> DefaultMask() {
+    Text<12> marker;
+    marker.Append('\0');
+    return marker;
+}
+
+void SplitFileSpec(const LineText& fileSpec) {
+    PathText current;
+    GetCurrentDir(current);
+    if (current.Empty() || current[current.length - 1] != '\\') current.Append('\\');
+
+    std::string_view spec = fileSpec.view();
+    std::size_t slash = spec.rfind('\\');
+    if (spec.empty()) {
+        BrowserState.BrowseDir = current;
+        BrowserState.FileMask = DefaultMask();
+    } else if (slash == std::string_view::npos) {
+        BrowserState.BrowseDir = current;
+        BrowserState.FileMask = Text<12>(spec.substr(0, 10));
+    } else {
+        BrowserState.BrowseDir = PathText(spec.substr(0, slash + 1));
+        std::string_view mask = spec.substr(slash + 1, 10);
+        BrowserState.FileMask = mask.empty() ? DefaultMask() : Text<12>(mask);
+    }
+}
+
+}  // namespace
+
+void ParseCommandLine() {
+    ScreenLines = 25;
+    ScreenLastOffset = 3999;
+    PipeAttribute = 0x07;
+    FileListSegment = 0;
+    ViewerSegment = 0;
+    FileList = nullptr;
+    ViewerBlock = nullptr;
+    StartupError = false;
+    StartupErrorKind = 0;
+    Settings = SettingsRecord{};
+    SystemPalettesRetrieved = false;
+    LineText fileSpec;
+    RegisterServiceAddresses(RenderBuffer.data(), &Settings.Speed, &Settings.DisplayMode,
+                             &MemoryError);
+
+    for (uint16_t i = 1; i <= ParamCount(); ++i) ReadArgument(UpperCase(ParamStr(i)), fileSpec);
+
+    TakeBlock(kFileListKb, FileListSegment);
+    FileList = BlockPointer(FileListSegment);
+    TakeBlock(kViewerBlockKb, ViewerSegment);
+    ViewerBlock = BlockPointer(ViewerSegment);
+    RegisterFileList(FileList, &BrowserState.FileCount, kFileListLimit, ReadBuffer.data());
+
+    if (!SystemPalettesRetrieved) LoadBuiltInPalettes();
+    GetFont8Address();
+    SetScreenMode(mode::Browser);
+    ClearTextScreen();
+    SplitFileSpec(fileSpec);
+    MouseReset();
+}
+
+void SetScreenMode(uint16_t screenMode) {
+    const PaletteTable& text = Settings.GreyOn ? TextGreyPalette : TextPalette;
+    const PaletteTable& vga = Settings.GreyOn ? VgaGreyPalette : VgaPalette;
+    auto geometry = [](uint16_t lines) {
+        ScreenLines = lines;
+        ScreenLastOffset = static_cast<uint16_t>(lines * 160 - 1);
+    };
+    switch (screenMode) {
+        case mode::Browser:
+            Select400Lines();
+            SetVideoMode(0x03);
+            SetDacPalette(TextPalette.data());
+            geometry(25);
+            break;
+        case mode::Text25:
+            Select400Lines();
+            SetVideoMode(0x03);
+            LoadRomFont8x16();
+            SetDacPalette(text.data());
+            geometry(25);
+            break;
+        case mode::Text50:
+            Select400Lines();
+            SetVideoMode(0x03);
+            LoadRomFont8x8();
+            SetDacPalette(text.data());
+            geometry(50);
+            break;
+        case mode::Vga25:
+            SetVideoMode(0x13);
+            SetDacPalette(vga.data());
+            geometry(100);
+            break;
+        case mode::Vga50:
+            SetVideoMode(0x13);
+            SetDacPalette(vga.data());
+            geometry(200);
+            break;
+        default:
+            break;
+    }
+    HideCursor();
+}
+
+void ExitProgram() {
+    if (ViewerSegment != 0) FreeBlock(ViewerSegment);
+    if (FileListSegment != 0) FreeBlock(FileListSegment);
+    ViewerSegment = 0;
+    FileListSegment = 0;
+    if (StartupError) {
+        if (StartupErrorKind == kNotEnoughMemory) WritePipeText("Not enough memory!\r\n");
+    } else {
+        SetScreenMode(mode::Browser);
+        ClearTextScreen();
+        ShowExitScreen();
+        SetCursorPos(18, 1);
+    }
+    NormalCursor();
+    Halt(StartupError ? 1 : 0);
+}
+
+}  // namespace px
