@@ -1,0 +1,99 @@
+// What the DOS blocks (dos_*.cpp) share and nothing else uses: drives backed
+// by host directories, DOS paths resolved to host paths, directory listings
+// with their 8.3 names, and the per-block resets.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/machine.h"
+
+namespace pc::dos {
+
+namespace error {
+constexpr uint16_t FileNotFound = 2;
+constexpr uint16_t PathNotFound = 3;
+constexpr uint16_t TooManyOpenFiles = 4;
+constexpr uint16_t AccessDenied = 5;
+constexpr uint16_t InvalidHandle = 6;
+constexpr uint16_t NotEnoughMemory = 8;
+constexpr uint16_t InvalidBlock = 9;
+constexpr uint16_t InvalidDrive = 15;
+constexpr uint16_t NoMoreFiles = 18;
+constexpr uint16_t SeekError = 25;
+constexpr uint16_t FileExists = 80;
+}  // namespace error
+
+// One entry of a host directory as DOS shows it.
+struct DirEntry {
+    std::string hostName;
+    std::string dosName;  // 8.3, upper case: "README.TXT", "LONGNA~1.ANS"
+};
+
+// Type, attributes, size and DOS time stamp of a host file or directory.
+struct EntryInfo {
+    bool exists = false;
+    bool directory = false;
+    uint8_t attributes = 0;
+    uint32_t size = 0;
+    uint16_t time = 0;
+    uint16_t date = 0;
+};
+
+// A DOS path split into the host directory that holds its last component
+// and that component (normalised to 8.3 upper case; masks keep "*" and "?").
+struct Location {
+    uint16_t error = 0;
+    int drive = 0;  // 0 = A:
+    std::filesystem::path hostDirectory;
+    std::string name;
+};
+
+// ---- dos_drives.cpp
+void ResetDrives(const MachineConfig& config);
+bool DrivePresent(int drive);
+const std::filesystem::path& DriveRoot(int drive);
+int CurrentDriveIndex();
+void SetCurrentDriveIndex(int drive);
+// The current directory of a drive as DOS components ("ART", "NEW").
+const std::vector<std::string>& DriveDirectory(int drive);
+void SetDriveDirectory(int drive, std::vector<std::string> components);
+// Resolves every component but the last; allowWildcards keeps "*" and "?" in
+// the last one.
+Location ResolveParent(std::string_view path, bool allowWildcards);
+// Resolves the whole path as a directory: drive and components.
+uint16_t ResolveDirectory(std::string_view path, int& drive, std::vector<std::string>& components);
+
+// ---- dos_names.cpp
+// Normalises one DOS path component to 8.3 upper case as DOS does (name cut
+// to 8, extension to 3). False for characters DOS does not allow.
+bool NormaliseDosName(std::string_view component, bool allowWildcards, std::string& name);
+// The 8.3 forms of a host directory's entries, sorted by host name. Host
+// names that fit 8.3 keep their upper-case form; the others get a short form
+// NAME~N.EXT. Symlinks that lead outside the drive's root are left out.
+std::vector<DirEntry> ListDirectory(const std::filesystem::path& hostDirectory,
+                                    const std::filesystem::path& driveRoot);
+// The host name of the entry with this 8.3 name, or "" when there is none.
+std::string FindHostName(const std::filesystem::path& hostDirectory,
+                         const std::filesystem::path& driveRoot, std::string_view dosName);
+// Forgets the listings kept between calls; DOS calls that add, remove or
+// change entries call it.
+void InvalidateListings();
+EntryInfo StatEntry(const std::filesystem::path& hostPath);
+
+// ---- dos_clock.cpp
+// The current DOS date and time packed as in a directory entry, and the
+// same for a host time stamp (seconds since 1970, taken as DOS local time).
+uint16_t PackedTime(int64_t seconds);
+uint16_t PackedDate(int64_t seconds);
+int64_t DosNowSeconds();
+
+// ---- resets of the other blocks, called by ResetDos.
+void ResetMemory(const MachineConfig& config);
+void ResetFiles(const MachineConfig& config);
+void ResetSearch();
+
+}  // namespace pc::dos

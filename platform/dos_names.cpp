@@ -1,0 +1,213 @@
+// DOS directory entries over host directories: 8.3 names, the short forms of
+// host names that do not fit 8.3, and the attributes of an entry.
+//
+// A host name that fits 8.3 (one to eight allowed characters, an optional
+// extension of up to three) is shown upper case. Any other name, and a name
+// whose upper-case form an earlier host name already took, gets a short form:
+// its first six allowed characters, "~" and a number, and the first three
+// allowed characters of its first extension ("LONGFILENAME.ANS" becomes
+// "LONGFI~1.ANS"). The numbers go in sorted host-name order among the names
+// that share a short form, so the same directory always gives the same forms.
+// Characters beyond ASCII are dropped from host names: the host speaks UTF-8,
+// DOS code page 437.
+//
+// Attributes: a directory has 10h, a file 20h (archive); a host dot-file is
+// hidden (02h); a host entry without the owner's write bit is read-only (01h).
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <string>
+#include <system_error>
+
+#include "platform/dos.h"
+#include "platform/dos_drives.h"
+
+namespace pc::dos {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool AllowedInName(unsigned char c) {
+    if (c >= 128) return true;
+    if (c >= 'A' && c <= 'Z') return true;
+    if (c >= 'a' && c <= 'z') return true;
+    if (c >= '0' && c <= '9') return true;
+    return std::strchr("!#$%&'()-@^_`{}~", c) != nullptr && c != 0;
+}
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+std::string UpperAscii(std::string_view text) {
+    std::string result(text);
+    for (char& c : result) c = Upper(c);
+    return result;
+}
+
+// The host name as it is, upper case, when it already fits 8.3.
+bool FitsEightThree(std::string_view host, std::string& dosName) {
+    size_t dot = host.find('.');
+    std::string_view name = host.substr(0, dot);
+    std::string_view extension = dot == std::string_view::npos ? std::string_view() : host.substr(dot + 1);
+    if (name.empty() || name.size() > 8 || extension.size() > 3) return false;
+    if (dot != std::string_view::npos && extension.empty()) return false;
+    for (char c : name)
+        if (static_cast<unsigned char>(c) >= 128 || !AllowedInName(c)) return false;
+    for (char c : extension)
+        if (static_cast<unsigned char>(c) >= 128 || !AllowedInName(c)) return false;
+    dosName = UpperAscii(host);
+    return true;
+}
+
+std::string UsableCharacters(std::string_view part, size_t limit) {
+    std::string result;
+    for (char c : part) {
+        if (result.size() == limit) break;
+        if (static_cast<unsigned char>(c) < 128 && AllowedInName(c)) result += Upper(c);
+    }
+    return result;
+}
+
+// Name part and first extension of a host name that does not fit 8.3, its
+// leading dots left out.
+void ShortFormParts(std::string_view host, std::string& base, std::string& extension) {
+    size_t start = host.find_first_not_of('.');
+    std::string_view rest = start == std::string_view::npos ? std::string_view() : host.substr(start);
+    size_t dot = rest.find('.');
+    base = UsableCharacters(rest.substr(0, dot), 6);
+    if (base.empty()) base = "_";
+    extension.clear();
+    if (dot != std::string_view::npos) {
+        std::string_view after = rest.substr(dot + 1);
+        extension = UsableCharacters(after.substr(0, after.find('.')), 3);
+    }
+}
+
+bool InsideRoot(const fs::path& target, const fs::path& root) {
+    auto [rootEnd, targetAt] = std::mismatch(root.begin(), root.end(), target.begin(), target.end());
+    return rootEnd == root.end();
+}
+
+struct CachedListing {
+    int64_t directoryStamp = 0;
+    std::vector<DirEntry> entries;
+};
+std::map<std::string, CachedListing> listingCache;
+
+int64_t NanosecondsOf(const struct timespec& stamp) {
+    return static_cast<int64_t>(stamp.tv_sec) * 1000000000 + stamp.tv_nsec;
+}
+
+// A directory's modification time identifies its contents only once the
+// file system's clock has moved past it: changes within the same coarse tick
+// keep the stamp. Listings of recently changed directories are not kept.
+bool StampSettled(int64_t stamp) {
+    int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                      std::chrono::system_clock::now().time_since_epoch())
+                      .count();
+    return now - stamp > 2'000'000'000;
+}
+
+std::vector<DirEntry> ReadListing(const fs::path& directory, const fs::path& root) {
+    std::vector<std::string> hostNames;
+    std::error_code error;
+    for (fs::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
+        const fs::directory_entry& entry = *it;
+        std::error_code statError;
+        if (entry.is_symlink(statError)) {
+            fs::path target = fs::canonical(entry.path(), statError);
+            if (statError || !InsideRoot(target, root)) continue;
+        }
+        fs::file_status status = entry.status(statError);
+        if (statError) continue;
+        if (!fs::is_regular_file(status) && !fs::is_directory(status)) continue;
+        hostNames.push_back(entry.path().filename().string());
+    }
+    std::sort(hostNames.begin(), hostNames.end());
+
+    std::vector<DirEntry> entries(hostNames.size());
+    std::vector<bool> fits(hostNames.size(), false);
+    std::map<std::string, bool> taken;
+    for (size_t i = 0; i < hostNames.size(); ++i) {
+        entries[i].hostName = hostNames[i];
+        std::string dosName;
+        if (FitsEightThree(hostNames[i], dosName) && !taken.contains(dosName)) {
+            entries[i].dosName = dosName;
+            taken[dosName] = true;
+            fits[i] = true;
+        }
+    }
+    std::map<std::string, int> lastNumber;
+    for (size_t i = 0; i < hostNames.size(); ++i) {
+        if (fits[i]) continue;
+        std::string base;
+        std::string extension;
+        ShortFormParts(hostNames[i], base, extension);
+        std::string suffix = extension.empty() ? std::string() : "." + extension;
+        int& number = lastNumber[base + suffix];
+        std::string candidate;
+        do {
+            ++number;
+            std::string digits = "~" + std::to_string(number);
+            candidate = base.substr(0, 8 - digits.size()) + digits + suffix;
+        } while (taken.contains(candidate));
+        taken[candidate] = true;
+        entries[i].dosName = candidate;
+    }
+    return entries;
+}
+
+}  // namespace
+
+bool NormaliseDosName(std::string_view component, bool allowWildcards, std::string& name) {
+    size_t dot = component.find('.');
+    std::string_view base = component.substr(0, dot);
+    std::string_view extension = dot == std::string_view::npos ? std::string_view() : component.substr(dot + 1);
+    if (base.empty() || extension.find('.') != std::string_view::npos) return false;
+    auto valid = [allowWildcards](char c) {
+        return AllowedInName(static_cast<unsigned char>(c)) || (allowWildcards && (c == '*' || c == '?'));
+    };
+    if (!std::all_of(base.begin(), base.end(), valid)) return false;
+    if (!std::all_of(extension.begin(), extension.end(), valid)) return false;
+    name = UpperAscii(base.substr(0, 8));
+    if (!extension.empty()) name += "." + UpperAscii(extension.substr(0, 3));
+    return true;
+}
+
+std::vector<DirEntry> ListDirectory(const fs::path& hostDirectory, const fs::path& driveRoot) {
+    struct stat info {};
+    if (stat(hostDirectory.c_str(), &info) != 0) return {};
+    int64_t stamp = NanosecondsOf(info.st_mtim);
+    auto cached = listingCache.find(hostDirectory.string());
+    if (cached != listingCache.end() && cached->second.directoryStamp == stamp) return cached->second.entries;
+    std::vector<DirEntry> entries = ReadListing(hostDirectory, driveRoot);
+    if (StampSettled(stamp)) listingCache[hostDirectory.string()] = CachedListing{stamp, entries};
+    return entries;
+}
+
+std::string FindHostName(const fs::path& hostDirectory, const fs::path& driveRoot, std::string_view dosName) {
+    for (const DirEntry& entry : ListDirectory(hostDirectory, driveRoot))
+        if (entry.dosName == dosName) return entry.hostName;
+    return {};
+}
+
+void InvalidateListings() { listingCache.clear(); }
+
+EntryInfo StatEntry(const fs::path& hostPath) {
+    EntryInfo result;
+    struct stat info {};
+    if (stat(hostPath.c_str(), &info) != 0) return result;
+    result.exists = true;
+    result.directory = S_ISDIR(info.st_mode);
+    result.attributes = result.directory ? attr::Directory : attr::Archive;
+    if ((info.st_mode & S_IWUSR) == 0) result.attributes |= attr::ReadOnly;
+    if (hostPath.filename().string().starts_with('.')) result.attributes |= attr::Hidden;
+    result.size = result.directory ? 0 : static_cast<uint32_t>(std::min<uint64_t>(info.st_size, 0xFFFFFFFFu));
+    result.time = PackedTime(info.st_mtim.tv_sec);
+    result.date = PackedDate(info.st_mtim.tv_sec);
+    return result;
+}
+
+}  // namespace pc::dos
