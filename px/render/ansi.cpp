@@ -1,0 +1,411 @@
+// The ANSI sequence interpreter: the block loop of one file, the control
+// characters, the collection of escape sequences and their execution.
+#include "px/render/ansi.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "px/render/render_buffer.h"
+#include "px/shell/state.h"
+#include "px/sys/files.h"
+#include "px/sys/services.h"
+#include "px/view/colour_modes.h"
+#include "px/view/scrollback.h"
+
+namespace px {
+
+bool InSequence = false;
+std::array<uint8_t, 256> SeqBuffer{};
+uint8_t SeqLength = 0;
+uint16_t SavedPos = kNothingSaved;
+bool RenderAborted = false;
+bool RenderOpened = false;
+
+namespace {
+
+constexpr uint16_t kPollInterval = 256;
+constexpr uint16_t kF4 = 0x3E00;
+constexpr uint8_t kEscape = 27;
+
+uint16_t ReadCount = 0;
+uint16_t ReadError = 0;
+
+// The characters a sequence may end with; "J" and "n" end one only after
+// "2" and "6".
+constexpr bool IsFinal(uint8_t c) {
+    switch (c) {
+        case 'A': case 'C': case 'H': case 'm': case 's': case 'u': case 'B':
+        case 'D': case 'K': case 'h': case 'l': case 'p': case 'f': case 'R':
+            return true;
+        default:
+            return false;
+    }
+}
+
+constexpr bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
+
+// An unsigned decimal number; empty gives 0, beyond the signed 32-bit range
+// gives 0, otherwise the low 16 bits count.
+uint16_t ReadNumber(const uint8_t* first, const uint8_t* last) {
+    uint64_t value = 0;
+    for (const uint8_t* p = first; p != last; ++p) {
+        value = value * 10 + (*p - '0');
+        if (value > 0x7FFFFFFF) return 0;
+    }
+    return static_cast<uint16_t>(value);
+}
+
+// The parameter text P of a sequence of n characters: SeqBuffer[1 .. n-2].
+struct Parameters {
+    const uint8_t* first = nullptr;
+    const uint8_t* last = nullptr;
+};
+
+// 1-based position in P of the first character that is not allowed, or 0.
+uint16_t FirstOffending(const Parameters& p, bool semicolons) {
+    for (const uint8_t* c = p.first; c != p.last; ++c) {
+        if (!IsDigit(*c) && !(semicolons && *c == ';')) {
+            return static_cast<uint16_t>(c - p.first + 1);
+        }
+    }
+    return 0;
+}
+
+bool HoldsDigit(const uint8_t* first, const uint8_t* last) {
+    return std::any_of(first, last, [](uint8_t c) { return IsDigit(c); });
+}
+
+// The text after the offending character, up to and including the final
+// character, reappears as ordinary text.
+void Reject(uint16_t offending, uint8_t length) {
+    PutChars(std::span<const uint8_t>(SeqBuffer.data() + offending + 1,
+                                      SeqBuffer.data() + length));
+}
+
+void SelectRendition(const Parameters& p, uint8_t length) {
+    if (uint16_t bad = FirstOffending(p, true); bad != 0) {
+        Reject(bad, length);
+        return;
+    }
+    if (!HoldsDigit(p.first, p.last)) {
+        RenderAttribute = kPlainAttribute;
+        return;
+    }
+    const uint8_t* field = p.first;
+    while (true) {
+        const uint8_t* end = std::find(field, p.last, ';');
+        ApplySgr(ReadNumber(field, end));
+        if (end == p.last) break;
+        field = end + 1;
+    }
+}
+
+void MoveCursor(uint8_t final, const Parameters& p, uint8_t length) {
+    uint16_t count = 1;
+    if (length != 2) {
+        if (uint16_t bad = FirstOffending(p, false); bad != 0) {
+            Reject(bad, length);
+            return;
+        }
+        count = ReadNumber(p.first, p.last);
+    }
+    switch (final) {
+        case 'A': CursorUp(count); break;
+        case 'B': CursorDown(count); break;
+        case 'C': CursorForward(count); break;
+        default: CursorBack(count); break;
+    }
+}
+
+void PositionCursor(const Parameters& p, uint8_t length) {
+    if (uint16_t bad = FirstOffending(p, true); bad != 0) {
+        Reject(bad, length);
+        return;
+    }
+    uint16_t row = 1;
+    uint16_t column = 1;
+    if (HoldsDigit(p.first, p.last)) {
+        const uint8_t* semicolon = std::find(p.first, p.last, ';');
+        row = (semicolon == p.first) ? 1 : ReadNumber(p.first, semicolon);
+        if (semicolon != p.last && HoldsDigit(semicolon + 1, p.last)) {
+            const uint8_t* end = std::find(semicolon + 1, p.last, ';');
+            column = ReadNumber(semicolon + 1, end);
+        }
+    }
+    row = std::clamp<uint16_t>(row, 1, ScreenLines);
+    column = std::clamp<uint16_t>(column, 1, kRowCells);
+    RenderPos = static_cast<uint16_t>((row - 1) * kRowBytes + (column - 1) * 2);
+}
+
+void ClearWindow() {
+    for (uint16_t i = 0; i < ScreenLines * kRowCells; ++i) {
+        RenderBuffer[2 * i] = ' ';
+        RenderBuffer[2 * i + 1] = kPlainAttribute;
+    }
+    std::memset(AttrStore(), kPlainAttribute, ScreenLines * kRowCells);
+    if (mode::IsText(Settings.DisplayMode) && !Settings.ScrollbackOn) {
+        FillWords(TextScreen(), 4000, kBlankCell);
+    } else if (mode::IsPreview(Settings.DisplayMode)) {
+        FillBytes(GraphicsScreen(), 64000, 0);
+    }
+    RenderPos = 0;
+}
+
+void EraseToEndOfRow() {
+    const uint16_t cells = static_cast<uint16_t>((kRowBytes - RenderPos % kRowBytes) / 2);
+    const uint8_t shown = Settings.AsciiOn ? kPlainAttribute : RenderAttribute;
+    uint8_t* screen = TextScreen();
+    for (uint16_t k = 0; k < cells; ++k) {
+        const uint16_t offset = static_cast<uint16_t>(RenderPos + 2 * k);
+        RenderBuffer[offset] = ' ';
+        RenderBuffer[offset + 1] = RenderAttribute;
+        AttrStore()[offset / 2] = RenderAttribute;
+        if (mode::IsText(Settings.DisplayMode) && !Settings.ScrollbackOn) {
+            screen[offset] = ' ';
+            screen[offset + 1] = shown;
+        }
+        // In the preview modes each of these cells is drawn into the picture
+        // as a space (PlotCellAt, with the preview modes).
+    }
+}
+
+void Collect(uint8_t c) {
+    SeqBuffer[SeqLength] = c;
+    SeqLength = static_cast<uint8_t>(SeqLength + 1);
+    if (SeqLength == 1) {
+        if (c != '[') {
+            InSequence = false;
+            SeqLength = 0;
+        }
+        return;
+    }
+    if (IsFinal(c)) {
+        ExecuteSequence();
+        return;
+    }
+    if (SeqLength > 2) {
+        const uint8_t before = SeqBuffer[SeqLength - 2];
+        if ((before == '2' && c == 'J') || (before == '6' && c == 'n')) ExecuteSequence();
+    }
+}
+
+// One look at the keyboard and the mouse; true when the user stops the
+// render.
+bool PollRenderInput() {
+    if (KeyPressed()) {
+        const uint16_t key = ReadKey();
+        if (key == kEscape) {
+            RenderAborted = true;
+            return true;
+        }
+        if (!Settings.ScrollbackOn) {
+            switch (key) {
+                case 'A': case 'a': ToggleAscii(); break;
+                case 'G': case 'g': ToggleGrey(); break;
+                case 'I': case 'i': ToggleIce(); break;
+                case kF4: CycleSpeed(); break;
+                default: break;
+            }
+        }
+    }
+    if (RightButtonDown()) {
+        WaitRightReleased();
+        RenderAborted = true;
+        return true;
+    }
+    if (MiddleButtonDown() && !Settings.ScrollbackOn) {
+        WaitMiddleRightReleased();
+        ToggleGrey();
+    }
+    return false;
+}
+
+void Backspace() {
+    if (RenderPos == 0) return;
+    RenderPos = static_cast<uint16_t>(RenderPos - 2);
+    RenderBuffer[RenderPos] = ' ';
+    if (mode::IsText(Settings.DisplayMode) && !Settings.ScrollbackOn) TextScreen()[RenderPos] = ' ';
+}
+
+void CarriageReturn() {
+    RenderPos = static_cast<uint16_t>(RenderPos - RenderPos % kRowBytes);
+    if (!Settings.ScrollbackOn) SetCursorPos(WhereRow(), 1);
+}
+
+enum class BlockEnd { More, Stop };
+
+// The bytes of one block; Stop at byte 26 or when the user aborts.
+BlockEnd RenderBlock() {
+    for (uint16_t i = 0; i < ReadCount; ++i) {
+        if (i % kPollInterval == 0 && PollRenderInput()) return BlockEnd::Stop;
+        if (SeqLength == kSeqLimit) ExecuteSequence();
+        const uint8_t b = ReadBuffer[i];
+        switch (b) {
+            case 8: Backspace(); break;
+            case 10: NewLine(false); break;
+            case 13: CarriageReturn(); break;
+            case 26:
+                InSequence = false;
+                SeqLength = 0;
+                return BlockEnd::Stop;
+            case kEscape:
+                if (InSequence) {
+                    InSequence = false;
+                    SeqLength = 0;
+                    PutChar(kEscape);
+                } else {
+                    InSequence = true;
+                }
+                break;
+            default:
+                if (InSequence) {
+                    Collect(b);
+                } else {
+                    PutChar(b);
+                }
+                break;
+        }
+    }
+    return BlockEnd::More;
+}
+
+// The remaining rows of the window, without its blank bottom rows, become
+// the last records.
+void WriteWindowRows() {
+    uint16_t blankRows = 0;
+    for (uint16_t row = ScreenLines; row >= 1 && IsBufferRowBlank(row); --row) ++blankRows;
+    const bool asciiAttributes = mode::IsText(Settings.DisplayMode) && Settings.AsciiOn;
+    for (uint16_t r = 0; r < ScreenLines - blankRows; ++r) {
+        std::memcpy(LineBuffer.data(), RenderBuffer.data() + r * kRowBytes, kRowBytes);
+        if (asciiAttributes) {
+            const uint8_t* store = AttrStore() + r * kRowCells;
+            for (uint16_t k = 0; k < kRowCells; ++k) LineBuffer[2 * k + 1] = store[k];
+        }
+        RecordWrite(ScrollbackFile, LineBuffer.data());
+        TopLine = static_cast<uint16_t>(TopLine + 1);
+    }
+    ClearRenderWindow();
+    RecordClose(ScrollbackFile);
+}
+
+}  // namespace
+
+void RenderFile(const PathText& path) {
+    ResetRenderState();
+    SavedPos = kNothingSaved;
+    ReadError = 0;
+    OpenInput(path, ReadBuffer.data(), kReadBufferSize, &ReadCount, &ReadError);
+    RenderOpened = ReadError == 0;
+    if (!RenderOpened) return;
+    if (Settings.ScrollbackOn) RecordRewrite(ScrollbackFile, ScrollbackName, kRowBytes);
+    if (mode::IsText(Settings.DisplayMode) && !Settings.ScrollbackOn) ClearTextScreen();
+    RenderAborted = false;
+    InSequence = false;
+    SeqLength = 0;
+
+    while (true) {
+        // A sequence cut by the end of the block continues at the front of
+        // the next one, collected again from its "[".
+        if (SeqLength > 0) {
+            std::memcpy(ReadBuffer.data() + kReadBufferSize - SeqLength, SeqBuffer.data(),
+                        SeqLength);
+        }
+        ReadBlock(SeqLength);
+        if (ReadCount == SeqLength || ReadError != 0) {
+            if (InSequence && SeqLength >= 2) ExecuteSequence();
+            break;
+        }
+        SeqLength = 0;
+        if (RenderBlock() == BlockEnd::Stop) break;
+    }
+
+    CloseInput();
+    if (RenderAborted) {
+        if (Settings.ScrollbackOn) RecordClose(ScrollbackFile);
+        return;
+    }
+    if (Settings.ScrollbackOn) WriteWindowRows();
+    LineCount = static_cast<uint16_t>(TopLine - 1);
+    TopLine = (LineCount > ScreenLines) ? static_cast<uint16_t>(LineCount - ScreenLines + 1) : 1;
+}
+
+void ExecuteSequence() {
+    const uint8_t length = SeqLength;
+    InSequence = false;
+    SeqLength = 0;
+    if (length < 2) return;
+    const uint8_t final = SeqBuffer[length - 1];
+    const Parameters p{SeqBuffer.data() + 1, SeqBuffer.data() + length - 1};
+    const uint8_t first = SeqBuffer[1];
+    if (final == 'm') {
+        SelectRendition(p, length);
+    } else if (final >= 'A' && final <= 'D') {
+        MoveCursor(final, p, length);
+    } else if (first == 's') {
+        SavedPos = RenderPos;
+    } else if (first == 'u') {
+        if (SavedPos != kNothingSaved) RenderPos = SavedPos;
+        SavedPos = kNothingSaved;
+    } else if (final == 'H' || final == 'f') {
+        PositionCursor(p, length);
+    } else if (length >= 3 && first == '2' && SeqBuffer[2] == 'J') {
+        ClearWindow();
+    } else if (first == 'K' || first == 'k') {
+        EraseToEndOfRow();
+    }
+}
+
+void ApplySgr(uint16_t value) {
+    // ANSI colour order to PC colour numbers.
+    static constexpr std::array<uint8_t, 8> kPcColour{0, 4, 2, 6, 1, 5, 3, 7};
+    if (value == 0) {
+        RenderAttribute = kPlainAttribute;
+    } else if (value == 1) {
+        RenderAttribute |= 0x08;
+    } else if (value == 5) {
+        RenderAttribute |= 0x80;
+    } else if (value >= 30 && value <= 37) {
+        RenderAttribute = static_cast<uint8_t>((RenderAttribute & 0xF8) | kPcColour[value - 30]);
+    } else if (value >= 40 && value <= 47) {
+        RenderAttribute =
+            static_cast<uint8_t>((RenderAttribute & 0x8F) | (kPcColour[value - 40] << 4));
+    }
+}
+
+void CursorUp(uint16_t count) {
+    const uint16_t row = static_cast<uint16_t>(RenderPos / kRowBytes + 1);
+    if (count < row) {
+        RenderPos = static_cast<uint16_t>(RenderPos - count * kRowBytes);
+    } else {
+        RenderPos = static_cast<uint16_t>(RenderPos % kRowBytes);
+    }
+}
+
+void CursorDown(uint16_t count) {
+    const uint16_t row = static_cast<uint16_t>(RenderPos / kRowBytes + 1);
+    if (ScreenLines - row < count) {
+        RenderPos = static_cast<uint16_t>((ScreenLines - 1) * kRowBytes + RenderPos % kRowBytes);
+    } else {
+        RenderPos = static_cast<uint16_t>(RenderPos + count * kRowBytes);
+    }
+}
+
+void CursorForward(uint16_t count) {
+    const uint16_t column = static_cast<uint16_t>((RenderPos % kRowBytes) / 2);
+    if (column + count > 79) {
+        RenderPos = static_cast<uint16_t>(RenderPos - RenderPos % kRowBytes + 158);
+    } else {
+        RenderPos = static_cast<uint16_t>(RenderPos + 2 * count);
+    }
+}
+
+void CursorBack(uint16_t count) {
+    const uint16_t column = static_cast<uint16_t>((RenderPos % kRowBytes) / 2);
+    if (count > column) {
+        RenderPos = static_cast<uint16_t>(RenderPos - RenderPos % kRowBytes);
+    } else {
+        RenderPos = static_cast<uint16_t>(RenderPos - 2 * count);
+    }
+}
+
+}  // namespace px

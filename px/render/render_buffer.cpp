@@ -1,0 +1,139 @@
+// The cell writer: cells into the render window, the text screen and the
+// preview accounting; line feeds and wraps that scroll the window; the
+// per-character pacing of the emulated line speed.
+#include "px/render/render_buffer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "px/shell/state.h"
+#include "px/sys/services.h"
+#include "px/view/scrollback.h"
+
+namespace px {
+
+std::array<uint8_t, kRenderBufferBytes> RenderBuffer{};
+uint16_t RenderPos = 0;
+uint8_t RenderAttribute = kPlainAttribute;
+std::array<std::array<uint32_t, 3>, 256> ShadeUsage{};
+std::array<std::array<uint8_t, 3>, 256> ShadeColour{};
+uint8_t NextShadeRegister = 16;
+
+namespace {
+
+constexpr uint8_t kFirstShade = 176;
+constexpr uint8_t kLastShade = 178;
+
+struct PacingStep {
+    uint16_t speed;
+    uint32_t waitMicroseconds;
+};
+constexpr std::array<PacingStep, 4> kPacing{{
+    {14400, 694},
+    {9600, 1041},
+    {2400, 4166},
+    {1200, 8333},
+}};
+
+uint32_t PacingWait(uint16_t speed) {
+    for (const PacingStep& step : kPacing) {
+        if (step.speed == speed) return step.waitMicroseconds;
+    }
+    return 0;
+}
+
+void FillCells(uint8_t* target, uint16_t cells) {
+    for (uint16_t i = 0; i < cells; ++i) {
+        target[2 * i] = ' ';
+        target[2 * i + 1] = kPlainAttribute;
+    }
+}
+
+void CountShade(uint8_t c) {
+    uint32_t& usage = ShadeUsage[RenderAttribute][c - kFirstShade];
+    ++usage;
+    if (usage != 1) return;
+    // The first meeting of this attribute and shade takes a DAC register of
+    // its own (AllocateShadeColour, with the preview modes); once all are
+    // taken the pair shows its plain foreground.
+    if (NextShadeRegister == 0) {
+        ShadeColour[RenderAttribute][c - kFirstShade] = RenderAttribute & 0x0F;
+    }
+}
+
+}  // namespace
+
+uint8_t* AttrStore() { return ViewerBlock; }
+
+void ClearRenderWindow() {
+    FillCells(RenderBuffer.data(), kRenderBufferBytes / 2);
+    std::memset(AttrStore(), kPlainAttribute, kAttrStoreBytes);
+}
+
+void ResetRenderState() {
+    RenderAttribute = kPlainAttribute;
+    RenderPos = 0;
+    TopLine = 1;
+    NextShadeRegister = 16;
+    for (auto& usage : ShadeUsage) usage.fill(0);
+    for (auto& colour : ShadeColour) colour.fill(0);
+    ClearRenderWindow();
+}
+
+void PutChar(uint8_t c) {
+    const bool textMode = mode::IsText(Settings.DisplayMode);
+    const uint8_t shown = (textMode && Settings.AsciiOn) ? kPlainAttribute : RenderAttribute;
+    RenderBuffer[RenderPos] = c;
+    RenderBuffer[RenderPos + 1] = shown;
+    AttrStore()[RenderPos / 2] = RenderAttribute;
+    if (textMode && !Settings.ScrollbackOn) {
+        uint8_t* screen = TextScreen();
+        screen[RenderPos] = c;
+        screen[RenderPos + 1] = shown;
+    } else if (mode::IsPreview(Settings.DisplayMode)) {
+        if (c >= kFirstShade && c <= kLastShade) CountShade(c);
+        // With scrollback off the cell is drawn into the preview picture
+        // here (PlotCell, with the preview modes).
+    }
+    RenderPos = static_cast<uint16_t>(RenderPos + 2);
+    if (RenderPos % kRowBytes == 0) NewLine(true);
+    if (!Settings.ScrollbackOn) {
+        const uint32_t wait = PacingWait(Settings.Speed);
+        if (wait != 0) WaitMicroseconds(wait);
+    }
+}
+
+void PutChars(std::span<const uint8_t> chars) {
+    for (uint8_t c : chars) PutChar(c);
+}
+
+void NewLine(bool wrap) {
+    if (!wrap) {
+        const uint16_t next = static_cast<uint16_t>(RenderPos + kRowBytes);
+        RenderPos = static_cast<uint16_t>(next - next % kRowBytes);
+    }
+    if (RenderPos <= ScreenLastOffset) return;
+    RenderPos = static_cast<uint16_t>(RenderPos - kRowBytes);
+
+    const uint16_t windowCells = static_cast<uint16_t>(ScreenLines * kRowCells);
+    if (Settings.ScrollbackOn) std::memcpy(LineBuffer.data(), RenderBuffer.data(), kRowBytes);
+    if (mode::IsText(Settings.DisplayMode) && Settings.AsciiOn) {
+        uint8_t* store = AttrStore();
+        if (Settings.ScrollbackOn) {
+            for (uint16_t k = 0; k < kRowCells; ++k) LineBuffer[2 * k + 1] = store[k];
+        }
+        std::memmove(store, store + kRowCells, windowCells - kRowCells);
+        std::memset(store + windowCells - kRowCells, kPlainAttribute, kRowCells);
+    }
+    if (Settings.ScrollbackOn) {
+        RecordWrite(ScrollbackFile, LineBuffer.data());
+        std::memmove(RenderBuffer.data(), RenderBuffer.data() + kRowBytes,
+                     ScreenLastOffset - (kRowBytes - 1));
+        FillCells(RenderBuffer.data() + (ScreenLines - 1) * kRowBytes, kRowCells);
+        TopLine = static_cast<uint16_t>(TopLine + 1);
+    } else {
+        BlankLineBelow(false);
+    }
+}
+
+}  // namespace px

@@ -1,0 +1,43 @@
+// The cell writer and the render window: every printable character of a
+// rendered file becomes a cell at RenderPos in RenderBuffer (and, by the
+// settings, on the text screen or in the preview picture); NewLine scrolls
+// the window and hands finished lines to the scrollback file.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+namespace px {
+
+constexpr uint16_t kRenderBufferBytes = 32000;  // 200 rows of 160 bytes
+constexpr uint16_t kRowBytes = 160;
+constexpr uint16_t kRowCells = 80;
+constexpr uint16_t kAttrStoreBytes = 16000;  // one byte per cell of the largest window
+constexpr uint16_t kBlankCell = 0x0720;
+constexpr uint8_t kPlainAttribute = 0x07;
+
+extern std::array<uint8_t, kRenderBufferBytes> RenderBuffer;
+extern uint16_t RenderPos;  // byte offset of the current cell, always even
+extern uint8_t RenderAttribute;
+
+// The viewer block in its role of attribute store: the true attribute of
+// every window cell, index row * 80 + column.
+uint8_t* AttrStore();
+
+// Shade accounting of the preview modes, by attribute and shade character
+// (176, 177, 178).
+extern std::array<std::array<uint32_t, 3>, 256> ShadeUsage;
+extern std::array<std::array<uint8_t, 3>, 256> ShadeColour;
+extern uint8_t NextShadeRegister;
+
+// The whole render window blank, the attribute store plain.
+void ClearRenderWindow();
+// Everything of the cell writer as at the start of a file.
+void ResetRenderState();
+
+void PutChars(std::span<const uint8_t> chars);
+void PutChar(uint8_t c);
+void NewLine(bool wrap);
+
+}  // namespace px

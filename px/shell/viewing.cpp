@@ -1,0 +1,80 @@
+// The viewing sequence and the view-all mode.
+#include "px/shell/viewing.h"
+
+#include <algorithm>
+
+#include "px/shell/state.h"
+#include "px/sys/services.h"
+#include "px/view/palettes.h"
+#include "px/view/text_view.h"
+
+namespace px {
+
+bool AbortRequested = false;
+bool WideFile = false;
+
+namespace {
+
+PathText EntryPath(uint16_t index) {
+    PathText path = BrowserState.BrowseDir;
+    path.Append(FileListName(index).view());
+    return path;
+}
+
+}  // namespace
+
+void ViewFile(const PathText& path) {
+    const std::string_view name = path.view();
+    const PathText extension = UpperCase(PathText(name.substr(name.size() - std::min<std::size_t>(3, name.size()))));
+    if (extension == "PCX") {
+        // PCX images go to their own viewer (ViewPcxFile, with the PCX viewer).
+        return;
+    }
+    WideFile = extension == "BIN";
+    if (mode::IsText(Settings.DisplayMode)) {
+        ViewPalette = TextPalette;
+        ViewGreyPalette = TextGreyPalette;
+    } else if (mode::IsPreview(Settings.DisplayMode)) {
+        ViewPalette = VgaPalette;
+        ViewGreyPalette = VgaGreyPalette;
+    }
+    ViewTextFile(path);
+}
+
+void ViewSelection() {
+    bool viewed = false;
+    if (Settings.SlideShowOn) {
+        AbortRequested = false;
+        for (uint16_t i = 1; i <= BrowserState.FileCount && !AbortRequested; ++i) {
+            if (TagFlags[i] == 0) continue;
+            ViewFile(EntryPath(i));
+            viewed = true;
+        }
+    }
+    if (!viewed) ViewFile(EntryPath(BrowserState.CurrentIndex));
+    if (mode::IsText(Settings.DisplayMode)) {
+        ClearTextScreen();
+    } else {
+        FillWords(GraphicsScreen(), 32000, 0);
+    }
+    SetScreenMode(mode::Browser);
+}
+
+void RunViewAll() {
+    if (BrowserState.FileCount == 0) ExitProgram();
+    std::fill(TagFlags.begin() + 1, TagFlags.end(), 1);
+    Settings.SlideShowOn = true;
+    if (Settings.LoopCount == 0) {
+        do {
+            ViewSelection();
+        } while (!AbortRequested);
+    } else {
+        for (uint16_t pass = 1; pass <= Settings.LoopCount; ++pass) {
+            ViewSelection();
+            if (AbortRequested) break;
+        }
+    }
+    ExitProgram();
+}
+
+}  // namespace px

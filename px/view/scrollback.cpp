@@ -1,0 +1,117 @@
+// The scrollback store and the four line movements of the text modes. The
+// window is moved in memory and redrawn whole after a vertical retrace, so
+// one record is read per line step.
+#include "px/view/scrollback.h"
+
+#include <cstring>
+
+#include "px/render/render_buffer.h"
+#include "px/shell/state.h"
+#include "px/shell/viewing.h"
+#include "px/sys/services.h"
+
+namespace px {
+
+uint16_t TopLine = 1;
+uint16_t LineCount = 0;
+std::array<uint8_t, 160> LineBuffer{};
+RecordFile ScrollbackFile;
+const PathText ScrollbackName("SCROLL.DAT");
+
+namespace {
+
+constexpr uint16_t kShownBytes = 8000;  // 50 rows
+
+uint16_t WindowCells() { return static_cast<uint16_t>(ScreenLines * kRowCells); }
+uint16_t LastRowOffset() { return static_cast<uint16_t>((ScreenLines - 1) * kRowBytes); }
+
+void ReadLine(uint16_t record) {
+    RecordSeek(ScrollbackFile, record);
+    RecordRead(ScrollbackFile, LineBuffer.data());
+}
+
+// In the ASCII view the true attributes of a line that enters the window go
+// to the attribute store at the given row, and the line shows plain.
+void StoreLineAttributes(uint16_t row) {
+    if (!Settings.AsciiOn) return;
+    uint8_t* store = AttrStore() + row * kRowCells;
+    for (uint16_t k = 0; k < kRowCells; ++k) {
+        store[k] = LineBuffer[2 * k + 1];
+        LineBuffer[2 * k + 1] = kPlainAttribute;
+    }
+}
+
+void BlankRow(uint8_t* row) {
+    for (uint16_t k = 0; k < kRowCells; ++k) {
+        row[2 * k] = ' ';
+        row[2 * k + 1] = kPlainAttribute;
+    }
+}
+
+}  // namespace
+
+bool CanMoveBack() { return TopLine > 1 && TopLine < kNegativeLines; }
+
+bool CanMoveForward() {
+    return static_cast<uint16_t>(TopLine + ScreenLines - 1) < LineCount;
+}
+
+bool PictureBelowTop() { return TopLine > kNegativeLines; }
+
+void ShowRenderBuffer() {
+    WaitRetraceEnd();
+    std::memcpy(TextScreen(), RenderBuffer.data(), kShownBytes);
+}
+
+// For a 160-column file each movement hands over to its wide form, and in
+// the preview modes to its pixel form; both come with those views.
+
+void ShowNextLine() {
+    if (!CanMoveForward()) return;
+    TopLine = static_cast<uint16_t>(TopLine + 1);
+    ReadLine(static_cast<uint16_t>(TopLine + ScreenLines - 2));
+    if (!mode::IsText(Settings.DisplayMode)) return;
+    if (Settings.AsciiOn) {
+        uint8_t* store = AttrStore();
+        std::memmove(store, store + kRowCells, WindowCells() - kRowCells);
+        StoreLineAttributes(ScreenLines - 1);
+    }
+    std::memmove(RenderBuffer.data(), RenderBuffer.data() + kRowBytes, LastRowOffset());
+    std::memcpy(RenderBuffer.data() + LastRowOffset(), LineBuffer.data(), kRowBytes);
+    ShowRenderBuffer();
+}
+
+void ShowPreviousLine() {
+    if (!CanMoveBack()) return;
+    TopLine = static_cast<uint16_t>(TopLine - 1);
+    ReadLine(static_cast<uint16_t>(TopLine - 1));
+    if (!mode::IsText(Settings.DisplayMode)) return;
+    if (Settings.AsciiOn) {
+        uint8_t* store = AttrStore();
+        std::memmove(store + kRowCells, store, WindowCells() - kRowCells);
+        StoreLineAttributes(0);
+    }
+    std::memmove(RenderBuffer.data() + kRowBytes, RenderBuffer.data(), LastRowOffset());
+    std::memcpy(RenderBuffer.data(), LineBuffer.data(), kRowBytes);
+    ShowRenderBuffer();
+}
+
+void BlankLineBelow(bool attributesToo) {
+    TopLine = static_cast<uint16_t>(TopLine + 1);
+    if (!mode::IsText(Settings.DisplayMode)) return;
+    std::memmove(RenderBuffer.data(), RenderBuffer.data() + kRowBytes, LastRowOffset());
+    BlankRow(RenderBuffer.data() + LastRowOffset());
+    if (attributesToo && Settings.AsciiOn) {
+        uint8_t* store = AttrStore();
+        std::memmove(store, store + kRowCells, WindowCells() - kRowCells);
+        std::memset(store + WindowCells() - kRowCells, kPlainAttribute, kRowCells);
+    }
+    ShowRenderBuffer();
+}
+
+void BlankLineAbove() {
+    // Only the preview form of ShowPreviousLine uses this; it moves pixels.
+    TopLine = static_cast<uint16_t>(TopLine - 1);
+}
+
+}  // namespace px

@@ -1,0 +1,35 @@
+// The scrollback store: the scratch file SCROLL.DAT of 160-byte line
+// records, the numbering of the viewing window over it, and the line
+// movements of the paging loop and the renderer.
+//
+// TopLine and LineCount are 16-bit; values above 64000 stand for negative
+// positions (65535 is -1), so pictures stay below 64000 lines.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "px/sys/files.h"
+#include "px/sys/text.h"
+
+namespace px {
+
+constexpr uint16_t kNegativeLines = 64000;
+
+extern uint16_t TopLine;
+extern uint16_t LineCount;
+extern std::array<uint8_t, 160> LineBuffer;
+extern RecordFile ScrollbackFile;
+extern const PathText ScrollbackName;  // "SCROLL.DAT", in the current directory
+
+bool CanMoveBack();
+bool CanMoveForward();
+bool PictureBelowTop();
+
+void ShowRenderBuffer();
+void ShowNextLine();
+void ShowPreviousLine();
+void BlankLineBelow(bool attributesToo);
+void BlankLineAbove();
+
+}  // namespace px
