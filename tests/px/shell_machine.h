@@ -1,0 +1,69 @@
+// A freshly powered-on machine for in-process tests of PX, drive C: a new
+// temporary host directory; helpers to lay out files and to read the text
+// screen as characters and attributes.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/machine.h"
+#include "platform/video.h"
+
+namespace px_test {
+
+namespace fs = std::filesystem;
+
+class PxMachine : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "px_test_XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        root = pattern;
+        config.rootDirectory = root.string();
+        PowerOn();
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        for (auto& entry : fs::recursive_directory_iterator(root, ignored))
+            fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+        fs::remove_all(root, ignored);
+    }
+
+    void PowerOn() { pc::ResetMachine(config); }
+
+    void HostFile(const std::string& relative, const std::string& content = "") {
+        fs::path path = root / relative;
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << content;
+    }
+    std::string HostContent(const std::string& relative) {
+        std::ifstream in(root / relative, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    bool HostExists(const std::string& relative) { return fs::exists(root / relative); }
+
+    // Characters and attributes of a text-screen row (1-based), from column 1.
+    static std::string RowChars(int row, int columns = 80) {
+        std::string text;
+        const uint8_t* cells = pc::TextMemory() + (row - 1) * 160;
+        for (int c = 0; c < columns; ++c) text += static_cast<char>(cells[c * 2]);
+        return text;
+    }
+    static std::vector<uint8_t> RowAttrs(int row, int columns = 80) {
+        std::vector<uint8_t> attrs;
+        const uint8_t* cells = pc::TextMemory() + (row - 1) * 160;
+        for (int c = 0; c < columns; ++c) attrs.push_back(cells[c * 2 + 1]);
+        return attrs;
+    }
+
+    fs::path root;
+    pc::MachineConfig config;
+};
+
+}  // namespace px_test
