@@ -95,7 +95,7 @@ int gRunRegisters = 0;
 uint64_t gRunStart_us = 0;
 
 void StartRun(uint8_t index) {
-    if (gRunOpen && gWriteComponent == 0 && index == static_cast<uint8_t>(gRunFirst + gRunRegisters)) {
+    if (gRunOpen && gWriteComponent == 0 && index == gRunFirst + gRunRegisters) {
         return;
     }
     vga::FlushDacPortTrace();
@@ -151,6 +151,8 @@ void LoadDefaultDac(uint8_t mode) {
     gWriteComponent = 0;
     gReadAddress = 0;
     gReadComponent = 0;
+    gRunOpen = false;
+    gRunRegisters = 0;
 }
 
 const std::array<uint8_t, 768>& DacRegisters() { return gDac; }

@@ -1,0 +1,158 @@
+// The picture RenderFrame makes of a small known screen in each mode.
+#include <array>
+#include <memory>
+
+#include "platform/video.h"
+#include "tests/platform/core_machine.h"
+
+namespace {
+
+using core_test::CoreMachine;
+
+using Rgb = std::array<uint8_t, 3>;
+
+class CoreDisplay : public CoreMachine {
+protected:
+    Rgb Pixel(int x, int y) const {
+        const uint8_t* p = &frame->rgb[(static_cast<std::size_t>(y) * frame->width + x) * 3];
+        return {p[0], p[1], p[2]};
+    }
+    void Render(bool blinkPhaseOn = true, bool cursorPhaseOn = false) {
+        pc::RenderFrame(*frame, blinkPhaseOn, cursorPhaseOn);
+    }
+    void PutCell(int row, int column, uint8_t character, uint8_t attribute) {
+        pc::TextMemory()[row * 160 + column * 2] = character;
+        pc::TextMemory()[row * 160 + column * 2 + 1] = attribute;
+    }
+
+    std::unique_ptr<pc::Frame> frame = std::make_unique<pc::Frame>();
+};
+
+constexpr Rgb kBlack = {0, 0, 0};
+constexpr Rgb kBlue = {0, 0, 170};
+constexpr Rgb kBrown = {170, 85, 0};
+constexpr Rgb kLightGrey = {170, 170, 170};
+constexpr Rgb kDarkGrey = {85, 85, 85};
+constexpr Rgb kYellow = {255, 255, 85};
+constexpr Rgb kWhite = {255, 255, 255};
+
+TEST_F(CoreDisplay, TextCellsUseTheAttributeMapAndTheFont) {
+    // Row 0: a full block in yellow on blue, a space in brown on light grey.
+    PutCell(0, 0, 219, 0x1E);
+    PutCell(0, 1, ' ', 0x76);
+    // Row 1: a lower half block, white on black.
+    PutCell(1, 0, 220, 0x0F);
+    Render();
+    EXPECT_EQ(frame->width, 640);
+    EXPECT_EQ(frame->height, 400);
+    EXPECT_EQ(Pixel(0, 0), kYellow);
+    EXPECT_EQ(Pixel(7, 15), kYellow);
+    EXPECT_EQ(Pixel(8, 0), kLightGrey);
+    EXPECT_EQ(Pixel(15, 15), kLightGrey);
+    EXPECT_EQ(Pixel(16, 0), kBlack);
+    // The lower half block in the 8x16 font starts at scan line 7.
+    EXPECT_EQ(Pixel(3, 16 + 6), kBlack);
+    EXPECT_EQ(Pixel(3, 16 + 7), kWhite);
+    EXPECT_EQ(Pixel(3, 31), kWhite);
+}
+
+TEST_F(CoreDisplay, ColourSixIsBrownThroughRegister20) {
+    PutCell(0, 0, 219, 0x06);
+    Render();
+    EXPECT_EQ(Pixel(0, 0), kBrown);
+}
+
+TEST_F(CoreDisplay, DacChangesShowAtOnceAndAreWidenedToEightBits) {
+    PutCell(0, 0, 219, 0x01);
+    pc::VideoSetDacRegister(1, 63, 32, 1);
+    Render();
+    EXPECT_EQ(Pixel(0, 0), (Rgb{255, 130, 4}));
+}
+
+TEST_F(CoreDisplay, Bit7BlinksTheCharacterOrBrightensTheBackground) {
+    PutCell(0, 0, 219, 0x9E);  // blinking yellow on blue
+    Render(true);
+    EXPECT_EQ(Pixel(0, 0), kYellow);
+    Render(false);
+    EXPECT_EQ(Pixel(0, 0), kBlue);
+    pc::VideoSetBlink(false);
+    PutCell(0, 0, ' ', 0x8E);  // bright black background
+    Render(false);
+    EXPECT_EQ(Pixel(0, 0), kDarkGrey);
+}
+
+TEST_F(CoreDisplay, FiftyRowsUseTheEightLineFont) {
+    pc::VideoLoadRomFont8x8();
+    PutCell(49, 79, 220, 0x0F);
+    Render();
+    EXPECT_EQ(frame->height, 400);
+    EXPECT_EQ(Pixel(632, 49 * 8 + 3), kBlack);
+    EXPECT_EQ(Pixel(632, 49 * 8 + 4), kWhite);
+}
+
+TEST_F(CoreDisplay, CursorIsDrawnOnlyWhenVisibleAndInItsPhase) {
+    PutCell(2, 3, ' ', 0x07);
+    pc::VideoSetCursorPos(2, 3);
+    const int x = 3 * 8;
+    const int bottom = 2 * 16 + 15;
+    Render(true, false);
+    EXPECT_EQ(Pixel(x, bottom), kBlack);
+    Render(true, true);
+    EXPECT_EQ(Pixel(x, bottom), kLightGrey);
+    EXPECT_EQ(Pixel(x, 2 * 16), kBlack);
+    pc::VideoSetCursorShape(0x2607);
+    Render(true, true);
+    EXPECT_EQ(Pixel(x, bottom), kBlack);
+}
+
+TEST_F(CoreDisplay, Mode13hShowsBytesThroughTheDac) {
+    pc::VideoSetMode(0x13);
+    pc::GraphicsMemory()[199 * 320 + 319] = 40;
+    pc::GraphicsMemory()[5] = 15;
+    Render();
+    EXPECT_EQ(frame->width, 320);
+    EXPECT_EQ(frame->height, 200);
+    EXPECT_EQ(Pixel(319, 199), (Rgb{255, 0, 0}));
+    EXPECT_EQ(Pixel(5, 0), kWhite);
+    EXPECT_EQ(Pixel(4, 0), kBlack);
+}
+
+TEST_F(CoreDisplay, Mode0DhBuildsPixelsFromThePlanesLeftmostBitFirst) {
+    pc::VideoSetMode(0x0D);
+    // Byte 41 covers pixels 8-15 of row 1: plane 0 sets pixels 8 and 15,
+    // planes 1 and 2 pixel 9, plane 3 pixel 15. So pixel 8 is colour 1,
+    // pixel 9 colour 6, pixel 15 colour 9.
+    const uint8_t plane0 = 0x81;
+    const uint8_t planes12 = 0x40;
+    const uint8_t plane3 = 0x01;
+    pc::OutPort(0x3C4, 2);
+    pc::OutPort(0x3C5, 0x01);
+    pc::WritePlanes(41, &plane0, 1);
+    pc::OutPort(0x3C5, 0x06);
+    pc::WritePlanes(41, &planes12, 1);
+    pc::OutPort(0x3C5, 0x08);
+    pc::WritePlanes(41, &plane3, 1);
+    Render();
+    EXPECT_EQ(frame->width, 320);
+    EXPECT_EQ(frame->height, 200);
+    EXPECT_EQ(Pixel(8, 1), kBlue);
+    EXPECT_EQ(Pixel(9, 1), kBrown);
+    EXPECT_EQ(Pixel(15, 1), (Rgb{20, 20, 20}));  // colour 9 -> DAC 17, grey 5
+    EXPECT_EQ(Pixel(10, 1), kBlack);
+    EXPECT_EQ(Pixel(8, 0), kBlack);
+}
+
+TEST_F(CoreDisplay, Mode0DhShowsColours8To15ThroughDac16To23KeptOnPurpose) {
+    // A 16-colour image that loads only DAC 0-15 shows its bright colours
+    // as the default greys of 16-23, as the adapter does.
+    pc::VideoSetMode(0x0D);
+    std::array<uint8_t, 48> white{};
+    white.fill(63);
+    pc::VideoSetDacBlock(0, 16, white.data());
+    const uint8_t all = 0xFF;
+    pc::WritePlanes(0, &all, 1);
+    Render();
+    EXPECT_EQ(Pixel(0, 0), (Rgb{97, 97, 97}));  // DAC 23, grey 24
+}
+
+}  // namespace
