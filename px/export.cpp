@@ -1,0 +1,199 @@
+// The export front-end: a headless machine in-process, drive C: a fresh
+// temporary directory that holds the input and SCROLL.DAT and is removed
+// afterwards, the renderer with the default settings, and the records
+// written out as cells or as a picture.
+#include "px/export.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "host/common/png_writer.h"
+#include "platform/machine.h"
+#include "platform/video.h"
+#include "px/render/ansi.h"
+#include "px/shell/state.h"
+#include "px/view/palettes.h"
+
+namespace px {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kCellWidth = 8;
+constexpr int kCellHeight = 16;
+constexpr int kLineBytes = 160;
+constexpr const char* kInputName = "INPUT.ART";
+
+enum class OutputKind { Cells, Picture };
+
+bool KindOf(const std::string& path, OutputKind& kind) {
+    std::string extension = fs::path(path).extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (extension == ".bin") kind = OutputKind::Cells;
+    else if (extension == ".png") kind = OutputKind::Picture;
+    else return false;
+    return true;
+}
+
+// A temporary directory that is removed with everything in it.
+class ScratchDirectory {
+public:
+    ScratchDirectory() {
+        std::string pattern = (fs::temp_directory_path() / "px-export-XXXXXX").string();
+        if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    }
+    ~ScratchDirectory() {
+        std::error_code ignored;
+        if (!path_.empty()) fs::remove_all(path_, ignored);
+    }
+    ScratchDirectory(const ScratchDirectory&) = delete;
+    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+// The input under a DOS name in the scratch drive: a hard link where the
+// file system allows one, else a copy.
+bool PlaceInput(const fs::path& input, const fs::path& target, std::string& error) {
+    std::error_code code;
+    if (!fs::is_regular_file(input, code)) {
+        error = code ? code.message() : (fs::exists(input) ? "not a regular file" : "no such file");
+        return false;
+    }
+    std::ifstream probe(input, std::ios::binary);
+    if (!probe) {
+        error = std::strerror(errno);
+        return false;
+    }
+    fs::create_hard_link(input, target, code);
+    if (!code) return true;
+    fs::copy_file(input, target, code);
+    if (code) error = code.message();
+    return !code;
+}
+
+bool ReadRecords(const fs::path& directory, std::vector<uint8_t>& cells) {
+    for (const auto& entry : fs::directory_iterator(directory)) {
+        std::string name = entry.path().filename().string();
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        if (name != "SCROLL.DAT") continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        cells.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        cells.resize(cells.size() - cells.size() % kLineBytes);
+        return true;
+    }
+    return false;
+}
+
+// The 16 text colours as the adapter shows them with the text palette.
+std::array<std::array<uint8_t, 3>, 16> TextColours() {
+    std::array<std::array<uint8_t, 3>, 16> colours{};
+    for (int c = 0; c < 16; ++c) {
+        const int reg = pc::AttributePaletteRegister(c);
+        for (int k = 0; k < 3; ++k) {
+            colours[c][k] = static_cast<uint8_t>((TextPalette[reg * 3 + k] * 255 + 31) / 63);
+        }
+    }
+    return colours;
+}
+
+// Cells to pixels: 8 pixels a cell, 16 rows a line; bit 7 of the attribute
+// is a bright background.
+std::vector<uint8_t> Picture(const std::vector<uint8_t>& cells, int lines) {
+    const auto colours = TextColours();
+    const uint8_t* font = pc::VideoFont16();
+    const std::size_t rowBytes = 80 * kCellWidth * 3;
+    std::vector<uint8_t> rgb(rowBytes * kCellHeight * std::max(lines, 1), 0);
+    for (int line = 0; line < lines; ++line) {
+        for (int column = 0; column < 80; ++column) {
+            const uint8_t character = cells[line * kLineBytes + column * 2];
+            const uint8_t attribute = cells[line * kLineBytes + column * 2 + 1];
+            const auto& fg = colours[attribute & 0x0F];
+            const auto& bg = colours[attribute >> 4];
+            for (int y = 0; y < kCellHeight; ++y) {
+                const uint8_t bits = font[character * kCellHeight + y];
+                uint8_t* pixel = rgb.data() + (static_cast<std::size_t>(line) * kCellHeight + y) * rowBytes +
+                                 column * kCellWidth * 3;
+                for (int x = 0; x < kCellWidth; ++x, pixel += 3) {
+                    const auto& colour = (bits & (0x80 >> x)) ? fg : bg;
+                    pixel[0] = colour[0];
+                    pixel[1] = colour[1];
+                    pixel[2] = colour[2];
+                }
+            }
+        }
+    }
+    return rgb;
+}
+
+bool WriteCells(const std::string& path, const std::vector<uint8_t>& cells) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(cells.data()), static_cast<std::streamsize>(cells.size()));
+    out.close();
+    return static_cast<bool>(out);
+}
+
+int Fail(const std::string& message) {
+    std::cerr << "px: " << message << "\n";
+    return 1;
+}
+
+}  // namespace
+
+int RunExport(int argc, char** argv) {
+    if (argc != 4) {
+        std::cerr << "usage: px --export IN OUT   (OUT ending in .bin or .png)\n";
+        return 2;
+    }
+    const std::string input = argv[2];
+    const std::string output = argv[3];
+    OutputKind kind = OutputKind::Cells;
+    if (!KindOf(output, kind)) return Fail(output + ": the output must end in .bin or .png");
+
+    ScratchDirectory scratch;
+    if (scratch.path().empty()) return Fail("cannot create a temporary directory");
+    std::string error;
+    if (!PlaceInput(input, scratch.path() / kInputName, error)) {
+        return Fail("cannot read " + input + ": " + error);
+    }
+
+    pc::MachineConfig config;
+    config.virtualTime = true;
+    config.rootDirectory = scratch.path().string();
+    config.mousePresent = false;
+    pc::AttachHost(nullptr);
+    pc::ResetMachine(config);
+    try {
+        ParseCommandLine();
+        RenderFile(PathText(std::string("C:\\") + kInputName));
+    } catch (const pc::ProgramExit& exit) {
+        return Fail("rendering " + input + " stopped with code " + std::to_string(exit.code));
+    }
+    if (!RenderOpened) return Fail("cannot read " + input);
+
+    std::vector<uint8_t> cells;
+    if (!ReadRecords(scratch.path(), cells)) return Fail("rendering " + input + " left no lines");
+    const int lines = static_cast<int>(cells.size() / kLineBytes);
+    const bool written =
+        kind == OutputKind::Cells
+            ? WriteCells(output, cells)
+            : host::WritePng(output, 80 * kCellWidth, kCellHeight * std::max(lines, 1),
+                             Picture(cells, lines).data());
+    if (!written) return Fail("cannot write " + output + ": " + std::strerror(errno));
+    return 0;
+}
+
+}  // namespace px

@@ -1,0 +1,12 @@
+// px --export IN OUT: renders IN as a viewing with scrollback on would, in
+// the 80x25 window, and writes every line that reaches the scrollback to
+// OUT: ".bin" the raw cells (160 bytes a line), ".png" the picture in the
+// 8x16 font with the text palette and iCE colours. No screen, no window.
+#pragma once
+
+namespace px {
+
+// argv[1] is "--export". Returns the process's exit code.
+int RunExport(int argc, char** argv);
+
+}  // namespace px
