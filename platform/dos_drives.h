@@ -74,7 +74,8 @@ bool NormaliseDosName(std::string_view component, bool allowWildcards, std::stri
 // The 8.3 forms of a host directory's entries, sorted by host name. Host
 // names that fit 8.3 keep their upper-case form; the others get a short form
 // NAME~N.EXT. Symlinks that lead outside the drive's root are left out.
-std::vector<DirEntry> ListDirectory(const std::filesystem::path& hostDirectory,
+// The listing stays valid until the next call.
+const std::vector<DirEntry>& ListDirectory(const std::filesystem::path& hostDirectory,
                                     const std::filesystem::path& driveRoot);
 // The host name of the entry with this 8.3 name, or "" when there is none.
 std::string FindHostName(const std::filesystem::path& hostDirectory,

@@ -92,6 +92,7 @@ bool InsideRoot(const fs::path& target, const fs::path& root) {
 
 struct CachedListing {
     int64_t directoryStamp = 0;
+    bool settled = false;
     std::vector<DirEntry> entries;
 };
 std::map<std::string, CachedListing> listingCache;
@@ -176,15 +177,18 @@ bool NormaliseDosName(std::string_view component, bool allowWildcards, std::stri
     return true;
 }
 
-std::vector<DirEntry> ListDirectory(const fs::path& hostDirectory, const fs::path& driveRoot) {
+const std::vector<DirEntry>& ListDirectory(const fs::path& hostDirectory, const fs::path& driveRoot) {
+    static const std::vector<DirEntry> kNothing;
     struct stat info {};
-    if (stat(hostDirectory.c_str(), &info) != 0) return {};
+    if (stat(hostDirectory.c_str(), &info) != 0) return kNothing;
     int64_t stamp = NanosecondsOf(info.st_mtim);
-    auto cached = listingCache.find(hostDirectory.string());
-    if (cached != listingCache.end() && cached->second.directoryStamp == stamp) return cached->second.entries;
-    std::vector<DirEntry> entries = ReadListing(hostDirectory, driveRoot);
-    if (StampSettled(stamp)) listingCache[hostDirectory.string()] = CachedListing{stamp, entries};
-    return entries;
+    CachedListing& cached = listingCache[hostDirectory.string()];
+    if (!cached.settled || cached.directoryStamp != stamp) {
+        cached.entries = ReadListing(hostDirectory, driveRoot);
+        cached.directoryStamp = stamp;
+        cached.settled = StampSettled(stamp);
+    }
+    return cached.entries;
 }
 
 std::string FindHostName(const fs::path& hostDirectory, const fs::path& driveRoot, std::string_view dosName) {
