@@ -9,11 +9,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/machine.h"
 #include "platform/video.h"
+#include "px/shell/state.h"
 
 namespace px_test {
 
@@ -36,6 +38,19 @@ protected:
     }
 
     void PowerOn() { pc::ResetMachine(config); }
+
+    // Powers on with that command line and runs PX's start-up; the exit
+    // code when the start-up ended the program.
+    std::optional<int> Parse(std::vector<std::string> arguments) {
+        config.commandLine = std::move(arguments);
+        PowerOn();
+        try {
+            px::ParseCommandLine();
+        } catch (const pc::ProgramExit& exit) {
+            return exit.code;
+        }
+        return std::nullopt;
+    }
 
     void HostFile(const std::string& relative, const std::string& content = "") {
         fs::path path = root / relative;

@@ -20,18 +20,6 @@ protected:
         pc::SetTraceSink(nullptr);
         PxMachine::TearDown();
     }
-    // Runs ParseCommandLine on a fresh machine; the exit code when it ended
-    // the program.
-    std::optional<int> Parse(std::vector<std::string> arguments) {
-        config.commandLine = std::move(arguments);
-        PowerOn();
-        try {
-            px::ParseCommandLine();
-        } catch (const pc::ProgramExit& exit) {
-            return exit.code;
-        }
-        return std::nullopt;
-    }
 };
 
 struct SwitchCase {
