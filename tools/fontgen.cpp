@@ -5,15 +5,17 @@
 //
 // The 8x16 font is taken glyph by glyph in its own order, which must be
 // code page 437. The 8x8 font is mapped through its Unicode table onto code
-// page 437; characters it has no glyph for stay empty, and the generator
-// fails unless those are exactly the ones the platform draws itself.
+// page 437. A glyph counts for a character only when the character is the
+// first code point the table gives for it: later ones are stand-ins (a
+// single-line corner for a double-line one, an arrow for a triangle). The
+// characters without a glyph of their own stay empty and are listed in
+// kMissing8x8; the platform draws them itself.
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,8 @@ struct PsfFont {
     int width = 8;
     int height = 0;
     std::vector<uint8_t> glyphs;
+    // Code point -> glyph, for code points that come first in their glyph's
+    // entry of the Unicode table.
     std::map<char32_t, int> glyphOfCodePoint;
 };
 
@@ -62,13 +66,13 @@ bool ParsePsf1(const std::vector<uint8_t>& b, PsfFont& font) {
     if ((mode & 0x06) == 0) return true;
     std::size_t at = 4 + glyphBytes;
     for (int glyph = 0; glyph < font.glyphCount && at + 1 < b.size(); ++glyph) {
-        bool inSequence = false;
+        bool first = true;
         while (at + 1 < b.size()) {
             const uint16_t entry = static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
             at += 2;
             if (entry == 0xFFFF) break;
-            if (entry == 0xFFFE) inSequence = true;
-            if (!inSequence) font.glyphOfCodePoint.emplace(entry, glyph);
+            if (first && entry != 0xFFFE) font.glyphOfCodePoint.emplace(entry, glyph);
+            first = false;
         }
     }
     return true;
@@ -88,12 +92,13 @@ bool ParsePsf2(const std::vector<uint8_t>& b, PsfFont& font) {
     if ((flags & 1) == 0) return true;
     std::size_t at = headerSize + glyphBytes;
     for (int glyph = 0; glyph < font.glyphCount && at < b.size(); ++glyph) {
-        bool inSequence = false;
+        bool first = true;
         while (at < b.size()) {
             if (b[at] == 0xFF) { ++at; break; }
-            if (b[at] == 0xFE) { ++at; inSequence = true; continue; }
+            if (b[at] == 0xFE) { ++at; first = false; continue; }
             const char32_t cp = NextUtf8(b, at);
-            if (!inSequence) font.glyphOfCodePoint.emplace(cp, glyph);
+            if (first) font.glyphOfCodePoint.emplace(cp, glyph);
+            first = false;
         }
     }
     return true;
@@ -141,20 +146,20 @@ int main(int argc, char** argv) {
 
     const std::vector<uint8_t> rom16(font16.glyphs.begin(), font16.glyphs.begin() + 256 * 16);
     std::vector<uint8_t> rom8(256 * 8, 0);
-    const std::set<int> drawnByPlatform = {0x10, 0x11, 0x9E, 0xA9, 0xEC, 0xEF, 0xF0};
-    std::set<int> missing;
+    std::vector<uint8_t> missing(256, 0);
+    int missingCount = 0;
     for (int c = 0; c < 256; ++c) {
         const auto found = font8.glyphOfCodePoint.find(pc::Cp437ToUnicode(static_cast<uint8_t>(c)));
         if (found == font8.glyphOfCodePoint.end()) {
-            missing.insert(c);
+            missing[c] = 1;
+            ++missingCount;
             continue;
         }
         for (int row = 0; row < 8; ++row) rom8[c * 8 + row] = font8.glyphs[found->second * 8 + row];
     }
-    if (missing != drawnByPlatform) {
-        std::string list;
-        for (int c : missing) list += " " + std::to_string(c);
-        Fail("the 8x8 font lacks unexpected characters:" + list);
+    // A font that is not a PC font at all would leave most characters empty.
+    if (missingCount > 64) {
+        Fail("the 8x8 font lacks " + std::to_string(missingCount) + " characters of code page 437");
         return 1;
     }
 
@@ -164,6 +169,7 @@ int main(int argc, char** argv) {
            "namespace pc::fontdata {\n\n";
     WriteTable(out, "kRom8x16", rom16);
     WriteTable(out, "kRom8x8", rom8);
+    WriteTable(out, "kMissing8x8", missing);
     out << "}  // namespace pc::fontdata\n";
     return out ? 0 : 1;
 }
