@@ -83,8 +83,11 @@ uint16_t Character(uint8_t c) {
     case 0x09: return Tab;
     default: break;
     }
-    // Characters typed with Alt and the number pad carry no scan code.
-    const uint8_t scan = (c >= 0x20 && c <= 0x7E) ? kScanOfCharacter[c - 0x20] : 0;
+    // Control characters come from Ctrl and a letter; characters typed with
+    // Alt and the number pad carry no scan code.
+    uint8_t scan = 0;
+    if (c >= 0x01 && c <= 0x1A) scan = kScanOfCharacter['A' + c - 1 - 0x20];
+    if (c >= 0x20 && c <= 0x7E) scan = kScanOfCharacter[c - 0x20];
     return static_cast<uint16_t>(scan << 8 | c);
 }
 

@@ -10,7 +10,7 @@ namespace pc {
 void WaitMicroseconds(uint32_t microseconds);
 
 // Speaker on at the given frequency, and off. A tone is traced when it ends
-// as "beep <hz> Hz <length-us> us".
+// as "beep <hz> <length-us>", stamped with the moment it started.
 void SpeakerOn(uint16_t hertz);
 void SpeakerOff();
 

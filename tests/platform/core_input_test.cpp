@@ -38,6 +38,7 @@ TEST_F(CoreInput, KeyValues) {
         {pc::key::Character('a'), 0x1E61}, {pc::key::Character('A'), 0x1E41},
         {pc::key::Character(' '), 0x3920}, {pc::key::Character('1'), 0x0231},
         {pc::key::Character('\r'), 0x1C0D}, {pc::key::Character(0xE1), 0x00E1},
+        {pc::key::Character(0x03), 0x2E03}, {pc::key::Character(0x1B), 0x011B},
         {pc::key::Alt('c'), 0x2E00},       {pc::key::Alt('D'), 0x2000},
         {pc::key::Alt('m'), 0x3200},       {pc::key::Function(1), 0x3B00},
         {pc::key::Function(7), 0x4100},    {pc::key::Function(10), 0x4400},
