@@ -2,6 +2,7 @@
 #include "px/shell/file_list.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "px/sys/files.h"
@@ -22,9 +23,27 @@ uint8_t* Entry(uint16_t index) { return FileList + (index - 1u) * kFileEntryByte
 // another is the smaller. The name bytes after the length are zero, so the
 // whole 12-byte fields compare the same way, with the length for the case
 // of names that end in zero bytes.
+// The fields are read as big-endian numbers, 8 bytes and then 4, which
+// order the same as the bytes one by one.
+static_assert(std::endian::native == std::endian::little);
+uint64_t Bytes8(const uint8_t* p) {
+    uint64_t value = 0;
+    std::memcpy(&value, p, 8);
+    return __builtin_bswap64(value);
+}
+uint32_t Bytes4(const uint8_t* p) {
+    uint32_t value = 0;
+    std::memcpy(&value, p, 4);
+    return __builtin_bswap32(value);
+}
+
 bool NameLess(const uint8_t* a, const uint8_t* b) {
-    int order = std::memcmp(a + 1, b + 1, kFileEntryBytes - 1);
-    if (order != 0) return order < 0;
+    uint64_t headA = Bytes8(a + 1);
+    uint64_t headB = Bytes8(b + 1);
+    if (headA != headB) return headA < headB;
+    uint32_t tailA = Bytes4(a + 9);
+    uint32_t tailB = Bytes4(b + 9);
+    if (tailA != tailB) return tailA < tailB;
     return a[0] < b[0];
 }
 

@@ -1,0 +1,86 @@
+// The file list's speed: the scan of a 5200-file directory with *.* (cut to
+// 5000 names and sorted), and the exchange sort of a full list alone.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/machine.h"
+#include "px/shell/file_list.h"
+#include "px/shell/state.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A temporary drive C: holding 5200 files in a shuffled order of names.
+class Drive {
+public:
+    Drive() {
+        std::string pattern = (fs::temp_directory_path() / "px_bench_XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) std::abort();
+        root_ = pattern;
+        std::mt19937 random(1996);
+        for (int i = 0; i < 5200; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "%c%06u.ANS", 'A' + static_cast<int>(random() % 26),
+                          static_cast<unsigned>(random() % 1000000));
+            std::ofstream(root_ / name);
+        }
+    }
+    ~Drive() {
+        std::error_code ignored;
+        fs::remove_all(root_, ignored);
+    }
+    const fs::path& root() const { return root_; }
+
+private:
+    fs::path root_;
+};
+
+void StartPx(const Drive& drive) {
+    pc::MachineConfig config;
+    config.rootDirectory = drive.root().string();
+    config.commandLine = {"*.*"};
+    pc::ResetMachine(config);
+    px::ParseCommandLine();
+}
+
+void BM_ScanFiftyTwoHundredFiles(benchmark::State& state) {
+    static Drive drive;
+    StartPx(drive);
+    for (auto _ : state) {
+        px::ScanFiles();
+        benchmark::DoNotOptimize(px::BrowserState.FileCount);
+    }
+    if (px::BrowserState.FileCount != 5000) state.SkipWithError("the scan did not list 5000 names");
+}
+BENCHMARK(BM_ScanFiftyTwoHundredFiles)->Unit(benchmark::kMillisecond);
+
+void BM_SortFullList(benchmark::State& state) {
+    static Drive drive;
+    StartPx(drive);
+    px::ScanFiles();
+    std::vector<uint8_t> shuffled(px::FileList, px::FileList + 5000 * 13);
+    std::mt19937 random(7);
+    for (int i = 4999; i > 0; --i) {
+        int j = static_cast<int>(random() % (i + 1));
+        for (int b = 0; b < 13; ++b) std::swap(shuffled[i * 13 + b], shuffled[j * 13 + b]);
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::memcpy(px::FileList, shuffled.data(), shuffled.size());
+        state.ResumeTiming();
+        px::SortFileList();
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_SortFullList)->Unit(benchmark::kMillisecond);
+
+}  // namespace
