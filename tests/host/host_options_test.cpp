@@ -1,0 +1,132 @@
+// Host options and the DOS command line that follows them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/common/options.h"
+
+namespace {
+
+struct Parsed {
+    bool ok = false;
+    std::string error;
+    host::Options options;
+};
+
+Parsed Parse(std::vector<std::string> args) {
+    args.insert(args.begin(), "/usr/bin/px");
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    Parsed parsed;
+    parsed.ok = host::ParseOptions(static_cast<int>(args.size()), argv.data(), parsed.options,
+                                   parsed.error);
+    return parsed;
+}
+
+using Words = std::vector<std::string>;
+
+TEST(HostOptions, DosCommandLineStartsAtTheFirstNonOptionOrAfterDoubleDash) {
+    struct Case {
+        Words args;
+        Words commandLine;
+    };
+    const Case cases[] = {
+        {{}, {}},
+        {{"--headless", "/V", "*.ANS"}, {"/V", "*.ANS"}},
+        {{"--headless", "--", "--keys", "x"}, {"--keys", "x"}},
+        {{"/V", "--headless"}, {"/V", "--headless"}},
+        {{"--keys", "Esc", "  a  b\tc ", "d"}, {"a", "b", "c", "d"}},
+        {{"--", "--"}, {"--"}},
+        {{"-x"}, {"-x"}},
+    };
+    for (const Case& c : cases) {
+        Parsed parsed = Parse(c.args);
+        ASSERT_TRUE(parsed.ok) << parsed.error;
+        EXPECT_EQ(parsed.options.machine.commandLine, c.commandLine)
+            << "args: " << ::testing::PrintToString(c.args);
+    }
+}
+
+TEST(HostOptions, MachineSettings) {
+    Parsed parsed = Parse({"--headless", "--root", "/tmp/art", "--drive", "d=/tmp/d",
+                           "--cd", "C:\\ART", "--clock", "1996-02-29 23:59:58",
+                           "--free-memory=120", "--disk-free", "3", "--no-mouse",
+                           "--final", "a.txt", "--final", "b.png", "--trace", "t.log"});
+    ASSERT_TRUE(parsed.ok) << parsed.error;
+    const host::Options& o = parsed.options;
+    EXPECT_TRUE(o.headless);
+    EXPECT_EQ(o.machine.rootDirectory, "/tmp/art");
+    ASSERT_EQ(o.machine.extraDrives.size(), 1u);
+    EXPECT_EQ(o.machine.extraDrives[0].first, 'D');
+    EXPECT_EQ(o.machine.extraDrives[0].second, "/tmp/d");
+    EXPECT_EQ(o.machine.startDirectory, "C:\\ART");
+    EXPECT_EQ(o.machine.startClock.year, 1996);
+    EXPECT_EQ(o.machine.startClock.month, 2);
+    EXPECT_EQ(o.machine.startClock.day, 29);
+    EXPECT_EQ(o.machine.startClock.hour, 23);
+    EXPECT_EQ(o.machine.startClock.minute, 59);
+    EXPECT_EQ(o.machine.startClock.second, 58);
+    EXPECT_EQ(o.machine.freeMemoryKb, 120u);
+    EXPECT_EQ(o.machine.diskFreeBytes, 3 * 1024);
+    EXPECT_FALSE(o.machine.mousePresent);
+    EXPECT_EQ(o.finalDumps, (Words{"a.txt", "b.png"}));
+    EXPECT_EQ(o.traceFile, "t.log");
+}
+
+TEST(HostOptions, Defaults) {
+    Parsed parsed = Parse({});
+    ASSERT_TRUE(parsed.ok);
+    const pc::MachineConfig& m = parsed.options.machine;
+    EXPECT_FALSE(parsed.options.headless);
+    EXPECT_TRUE(m.virtualTime);
+    EXPECT_EQ(m.startDirectory, "C:\\");
+    EXPECT_EQ(m.freeMemoryKb, 600u);
+    EXPECT_EQ(m.diskFreeBytes, -1);
+    EXPECT_TRUE(m.mousePresent);
+    EXPECT_FALSE(m.rootDirectory.empty());
+    EXPECT_GE(m.startClock.year, 2000);  // the host's time now
+}
+
+TEST(HostOptions, BadUsageNamesTheProblem) {
+    struct Case {
+        Words args;
+        std::string inError;
+    };
+    const Case cases[] = {
+        {{"--bogus"}, "--bogus"},
+        {{"--root"}, "needs a value"},
+        {{"--clock", "1996-02-30 10:00:00"}, "--clock"},
+        {{"--clock", "1996-1-1 10:00:00"}, "--clock"},
+        {{"--clock", "1996-01-01 24:00:00"}, "--clock"},
+        {{"--free-memory", "12k"}, "--free-memory"},
+        {{"--free-memory", "-5"}, "--free-memory"},
+        {{"--disk-free", ""}, "--disk-free"},
+        {{"--drive", "DD=/x"}, "--drive"},
+        {{"--drive", "1=/x"}, "--drive"},
+        {{"--script", "/nonexistent/keys.txt"}, "/nonexistent/keys.txt"},
+    };
+    for (const Case& c : cases) {
+        Parsed parsed = Parse(c.args);
+        EXPECT_FALSE(parsed.ok) << ::testing::PrintToString(c.args);
+        EXPECT_NE(parsed.error.find(c.inError), std::string::npos)
+            << ::testing::PrintToString(c.args) << " gave: " << parsed.error;
+    }
+}
+
+TEST(HostOptions, ClockAcceptsLeapDaysOnlyInLeapYears) {
+    pc::DateTime clock;
+    EXPECT_TRUE(host::ParseClock("2000-02-29 00:00:00", clock));
+    EXPECT_FALSE(host::ParseClock("1900-02-29 00:00:00", clock));  // before DOS's 1980 anyway
+    EXPECT_FALSE(host::ParseClock("2100-02-29 00:00:00", clock));
+    EXPECT_FALSE(host::ParseClock("1979-12-31 23:59:59", clock));
+    EXPECT_TRUE(host::ParseClock("2107-12-31 23:59:59", clock));
+}
+
+TEST(HostOptions, ProgramNameIsTheLastPathComponent) {
+    EXPECT_EQ(host::ProgramName("/work/build/px/px"), "px");
+    EXPECT_EQ(host::ProgramName("reader"), "reader");
+}
+
+}  // namespace
