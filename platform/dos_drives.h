@@ -85,6 +85,12 @@ std::string FindHostName(const std::filesystem::path& hostDirectory,
 void InvalidateListings();
 EntryInfo StatEntry(const std::filesystem::path& hostPath);
 
+// ---- dos_codepage.cpp
+// A host name (UTF-8) in code page 437; false when some of its characters
+// have no form there (they are left out).
+bool HostNameToDos(std::string_view host, std::string& name);
+std::string DosNameToHost(std::string_view name);
+
 // ---- dos_clock.cpp
 // The current DOS date and time packed as in a directory entry, and the
 // same for a host time stamp (seconds since 1970, taken as DOS local time).

@@ -88,7 +88,7 @@ DosResult CreateFile(std::string_view path, uint8_t attributes, bool failWhenExi
     if (location.error) return DosResult{0, location.error};
     if (FreeHandle() == 0) return DosResult{0, error::TooManyOpenFiles};
     std::string hostName = FindHostName(location.hostDirectory, DriveRoot(location.drive), location.name);
-    fs::path hostPath = location.hostDirectory / (hostName.empty() ? location.name : hostName);
+    fs::path hostPath = location.hostDirectory / (hostName.empty() ? DosNameToHost(location.name) : hostName);
     if (!hostName.empty()) {
         if (failWhenExists) return DosResult{0, error::FileExists};
         EntryInfo existing = StatEntry(hostPath);

@@ -8,8 +8,8 @@
 // allowed characters of its first extension ("LONGFILENAME.ANS" becomes
 // "LONGFI~1.ANS"). The numbers go in sorted host-name order among the names
 // that share a short form, so the same directory always gives the same forms.
-// Characters beyond ASCII are dropped from host names: the host speaks UTF-8,
-// DOS code page 437.
+// Host names are UTF-8 and show in code page 437; characters that code page
+// does not have are dropped from the short form.
 //
 // Attributes: a directory has 10h, a file 20h (archive); a host dot-file is
 // hidden (02h); a host entry without the owner's write bit is read-only (01h).
@@ -47,16 +47,19 @@ std::string UpperAscii(std::string_view text) {
 }
 
 // The host name as it is, upper case, when it already fits 8.3.
-bool FitsEightThree(std::string_view host, std::string& dosName) {
+bool FitsEightThree(std::string_view hostName, std::string& dosName) {
+    std::string converted;
+    if (!HostNameToDos(hostName, converted)) return false;
+    std::string_view host = converted;
     size_t dot = host.find('.');
     std::string_view name = host.substr(0, dot);
     std::string_view extension = dot == std::string_view::npos ? std::string_view() : host.substr(dot + 1);
     if (name.empty() || name.size() > 8 || extension.size() > 3) return false;
     if (dot != std::string_view::npos && extension.empty()) return false;
     for (char c : name)
-        if (static_cast<unsigned char>(c) >= 128 || !AllowedInName(c)) return false;
+        if (!AllowedInName(c)) return false;
     for (char c : extension)
-        if (static_cast<unsigned char>(c) >= 128 || !AllowedInName(c)) return false;
+        if (!AllowedInName(c)) return false;
     dosName = UpperAscii(host);
     return true;
 }
@@ -65,7 +68,7 @@ std::string UsableCharacters(std::string_view part, size_t limit) {
     std::string result;
     for (char c : part) {
         if (result.size() == limit) break;
-        if (static_cast<unsigned char>(c) < 128 && AllowedInName(c)) result += Upper(c);
+        if (AllowedInName(c)) result += Upper(c);
     }
     return result;
 }
@@ -73,15 +76,20 @@ std::string UsableCharacters(std::string_view part, size_t limit) {
 // Name part and first extension of a host name that does not fit 8.3, its
 // leading dots left out.
 void ShortFormParts(std::string_view host, std::string& base, std::string& extension) {
+    auto usable = [](std::string_view part, size_t limit) {
+        std::string converted;
+        HostNameToDos(part, converted);
+        return UsableCharacters(converted, limit);
+    };
     size_t start = host.find_first_not_of('.');
     std::string_view rest = start == std::string_view::npos ? std::string_view() : host.substr(start);
     size_t dot = rest.find('.');
-    base = UsableCharacters(rest.substr(0, dot), 6);
+    base = usable(rest.substr(0, dot), 6);
     if (base.empty()) base = "_";
     extension.clear();
     if (dot != std::string_view::npos) {
         std::string_view after = rest.substr(dot + 1);
-        extension = UsableCharacters(after.substr(0, after.find('.')), 3);
+        extension = usable(after.substr(0, after.find('.')), 3);
     }
 }
 

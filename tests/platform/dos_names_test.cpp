@@ -31,6 +31,20 @@ TEST_F(DosMachine, HostNamesShowAsStableEightThreeForms) {
     EXPECT_EQ(ReadAll("readme~1.txt"), "lower");
 }
 
+TEST_F(DosMachine, AccentedHostNamesShowInCodePage437AndBack) {
+    HostFile("caf\u00e9.txt", "accent");
+    HostFile("\u65e5\u672c.txt", "no such letters");
+    EXPECT_EQ(Find("*.*", 0), (std::vector<std::string>{"CAF\x82.TXT", "_~1.TXT"}));
+    EXPECT_EQ(ReadAll("caf\x82.txt"), "accent");
+
+    pc::DosResult created = pc::DosCreate("\x8e.TXT", 0);
+    ASSERT_TRUE(created.ok());
+    pc::DosClose(static_cast<uint16_t>(created.value));
+    EXPECT_TRUE(std::filesystem::exists(root / "\u00c4.TXT"));
+    EXPECT_EQ(ReadAll("\x8e.TXT"), "");
+    EXPECT_TRUE(pc::DosOpen("\x8e.TXT", 0).ok());
+}
+
 TEST_F(DosMachine, LongNamesGivenByTheProgramAreCutToEightThree) {
     HostFile("LONGFILE.TEX", "cut");
     EXPECT_EQ(ReadAll("LongFileName.Text"), "cut");
