@@ -382,17 +382,50 @@ TEST_F(HostRun, FinalDumpsOfAKnownTextScreen) {
 }
 
 TEST_F(HostRun, FinalDumpsInAGraphicsMode) {
-    Result r = Run({"--headless", "--final", Path("g.png"), "--final", Path("g.json"), "--final",
-                    Path("g.txt")},
-                   DrawInMode13);
+    Result r = Run({"--headless", "--final", Path("g.png")}, DrawInMode13);
     EXPECT_EQ(r.status, 0);
     PngPixel pixel = ReadPngPixel(Path("g.png"), 10, 20);
-    EXPECT_EQ(pixel.width, 320u);
-    EXPECT_EQ(pixel.height, 200u);
     EXPECT_EQ(pixel.rgb, (std::array<int, 3>{0, 255, 0}));
-    EXPECT_NE(ReadFile(Path("g.json")).find("\"mode\":\"13h\",\"rows\":25"), std::string::npos);
-    // The text memory's first 25 rows, 80 characters and a line break each.
-    EXPECT_EQ(ReadFile(Path("g.txt")).size(), 25u * 81u);
+}
+
+void Enter80x50() {
+    pc::VideoLoadRomFont8x8();
+}
+void EnterMode0D() {
+    pc::VideoSetMode(0x0D);
+}
+void EnterMode13() {
+    pc::VideoSetMode(0x13);
+}
+
+TEST_F(HostRun, DumpSizesFollowTheMode) {
+    struct Case {
+        const char* name;
+        host::ProgramEntry entry;
+        std::size_t rows;
+        png_uint_32 width;
+        png_uint_32 height;
+        std::string json;
+    };
+    const Case cases[] = {
+        {"80x50", Enter80x50, 50, 640, 400, "{\"mode\":\"03h\",\"rows\":50,"},
+        // Graphics modes: the text memory's first 25 rows.
+        {"0Dh", EnterMode0D, 25, 320, 200, "{\"mode\":\"0Dh\",\"rows\":25,"},
+        {"13h", EnterMode13, 25, 320, 200, "{\"mode\":\"13h\",\"rows\":25,"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Result r = Run({"--headless", "--final", Path("d.txt"), "--final", Path("d.bin"),
+                        "--final", Path("d.png"), "--final", Path("d.json")},
+                       c.entry);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(ReadFile(Path("d.txt")).size(), c.rows * 81);  // 80 characters and a line break
+        EXPECT_EQ(ReadFile(Path("d.bin")).size(), c.rows * 160);
+        PngPixel png = ReadPngPixel(Path("d.png"), 0, 0);
+        EXPECT_EQ(png.width, c.width);
+        EXPECT_EQ(png.height, c.height);
+        EXPECT_EQ(ReadFile(Path("d.json")).rfind(c.json, 0), 0u) << ReadFile(Path("d.json"));
+    }
 }
 
 }  // namespace
