@@ -7,8 +7,8 @@
 // it starts at the drive's current directory. "." and ".." are taken out
 // before anything is looked up, as DOS canonicalises a path; ".." at the root
 // stays at the root, so no path leaves a drive's host directory. Limits as
-// DOS's: 127 characters for the path given, 63 for a directory, 79 for the
-// whole resolved path ("C:\ART\X.ANS"); beyond them error 3.
+// DOS's: 127 characters for the path given and 63 for a directory (so that a
+// whole path such as "C:\ART\X.ANS" stays within 79); beyond them error 3.
 #include <array>
 #include <system_error>
 
@@ -22,7 +22,6 @@ namespace fs = std::filesystem;
 
 constexpr size_t kMaxPathArgument = 127;
 constexpr size_t kMaxDirectory = 63;
-constexpr size_t kMaxFullPath = 79;
 
 struct Drive {
     bool present = false;
@@ -149,12 +148,7 @@ Location ResolveParent(std::string_view path, bool allowWildcards) {
     if ((result.error = SplitPath(terminated, result.drive, components))) return result;
     components.pop_back();
     if ((result.error = WalkDirectories(result.drive, components, result.hostDirectory))) return result;
-    if (!NormaliseDosName(last, allowWildcards, result.name)) {
-        result.error = error::FileNotFound;
-        return result;
-    }
-    size_t fullLength = 3 + JoinedLength(components) + (components.empty() ? 0 : 1) + result.name.size();
-    if (fullLength > kMaxFullPath) result.error = error::PathNotFound;
+    if (!NormaliseDosName(last, allowWildcards, result.name)) result.error = error::FileNotFound;
     return result;
 }
 
