@@ -26,6 +26,8 @@ const std::array<uint8_t, 768>& DacRegisters();
 void DacWriteAddress(uint8_t index);
 void DacReadAddress(uint8_t index);
 uint8_t DacWriteAddressValue();
+// 0 after a write address was set, 3 after a read address.
+uint8_t DacState();
 void DacWriteData(uint8_t value);
 uint8_t DacReadData();
 // Reports the run of port writes in progress, if any, to the trace.

@@ -88,6 +88,7 @@ uint8_t gWriteAddress = 0;
 int gWriteComponent = 0;
 uint8_t gReadAddress = 0;
 int gReadComponent = 0;
+bool gReading = false;
 
 bool gRunOpen = false;
 uint8_t gRunFirst = 0;
@@ -151,6 +152,7 @@ void LoadDefaultDac(uint8_t mode) {
     gWriteComponent = 0;
     gReadAddress = 0;
     gReadComponent = 0;
+    gReading = false;
     gRunOpen = false;
     gRunRegisters = 0;
 }
@@ -159,16 +161,20 @@ const std::array<uint8_t, 768>& DacRegisters() { return gDac; }
 
 void DacWriteAddress(uint8_t index) {
     StartRun(index);
+    gReading = false;
     gWriteAddress = index;
     gWriteComponent = 0;
 }
 
 void DacReadAddress(uint8_t index) {
+    gReading = true;
     gReadAddress = index;
     gReadComponent = 0;
 }
 
 uint8_t DacWriteAddressValue() { return gWriteAddress; }
+
+uint8_t DacState() { return gReading ? 0x03 : 0x00; }
 
 void DacWriteData(uint8_t value) {
     gDac[gWriteAddress * 3 + gWriteComponent] = value & 0x3F;

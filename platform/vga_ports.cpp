@@ -6,24 +6,13 @@
 #include "platform/vga.h"
 
 namespace pc {
-namespace {
-
-bool gDacReading = false;
-
-}  // namespace
 
 void OutPort(uint16_t port, uint8_t value) {
     switch (port) {
     case 0x3C4: vga::SequencerWriteIndex(value); break;
     case 0x3C5: vga::SequencerWriteData(value); break;
-    case 0x3C7:
-        gDacReading = true;
-        vga::DacReadAddress(value);
-        break;
-    case 0x3C8:
-        gDacReading = false;
-        vga::DacWriteAddress(value);
-        break;
+    case 0x3C7: vga::DacReadAddress(value); break;
+    case 0x3C8: vga::DacWriteAddress(value); break;
     case 0x3C9: vga::DacWriteData(value); break;
     default: break;
     }
@@ -33,7 +22,7 @@ uint8_t InPort(uint16_t port) {
     switch (port) {
     case 0x3C4: return vga::SequencerReadIndex();
     case 0x3C5: return vga::SequencerReadData();
-    case 0x3C7: return gDacReading ? 0x03 : 0x00;
+    case 0x3C7: return vga::DacState();
     case 0x3C8: return vga::DacWriteAddressValue();
     case 0x3C9: return vga::DacReadData();
     case 0x3DA: return vga::ReadInputStatus1();
