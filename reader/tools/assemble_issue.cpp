@@ -15,7 +15,8 @@
 //     One source line per article line, exactly as many lines as the
 //     article's line count. "\e" is the escape character 27, "\\" a
 //     backslash. Colours by ESC [ ... m only, at most 79 visible
-//     characters, so that each line draws exactly one screen row.
+//     characters, so that each line draws exactly one screen row, and at
+//     most 255 bytes with its sequences, the longest line the reader reads.
 //
 //   screens/{title,menu,header,end}.scr
 //     Optional "#" comment lines, then three blocks in this order, each a
@@ -52,6 +53,7 @@ namespace fs = std::filesystem;
 constexpr int kScreenRows = 25;
 constexpr int kScreenColumns = 80;
 constexpr int kMaxVisibleColumns = 79;
+constexpr std::size_t kMaxLineBytes = 255;
 constexpr uint8_t kEscape = 27;
 constexpr uint8_t kEndOfFileMark = 26;
 
@@ -264,6 +266,10 @@ std::vector<std::string> ReadArticle(const fs::path& file, const reader::Article
     for (std::size_t i = 0; i < lines.size(); ++i) {
         std::string bytes = ArticleLineBytes(lines[i], file, i + 1);
         if (bytes.starts_with("***-[")) Refuse(file, i + 1, "looks like a section marker");
+        if (bytes.size() > kMaxLineBytes) {
+            Refuse(file, i + 1, std::to_string(bytes.size()) +
+                                    " bytes in the data file, at most 255 (the reader cuts the rest)");
+        }
         CheckOneRow(bytes, file, i + 1);
         out.push_back(std::move(bytes));
     }

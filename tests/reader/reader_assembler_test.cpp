@@ -30,6 +30,12 @@ std::string ScreenSource() {
     return text;
 }
 
+std::string Times(const std::string& text, int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i) out += text;
+    return out;
+}
+
 std::string MenuLine(int number) {
     const std::string title = "Article " + std::to_string(number);
     return title + std::string(33 - title.size() - 4, '.') + " Who";
@@ -175,6 +181,9 @@ TEST(ReaderAssembler, RefusesFaultySources) {
              Replace(i / kIntro, "INTRO line 2", "\\e[0m" + std::string(80, 'x') + "\\e[0m");
          },
          "01-INTRO.ans.txt:2: 80 visible characters, at most 79"},
+        {"line longer than the reader reads",
+         [](const fs::path& i) { Replace(i / kIntro, "INTRO line 2", Times("\\e[1;31mx", 32)); },
+         "01-INTRO.ans.txt:2: 256 bytes in the data file, at most 255"},
         {"marker line in an article",
          [](const fs::path& i) { Replace(i / kIntro, "INTRO line 2", "***-[END];"); },
          "looks like a section marker"},
