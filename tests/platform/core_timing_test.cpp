@@ -53,6 +53,17 @@ TEST_F(CoreTiming, RetraceBitIsSetInTheLastMillisecondOfTheFrame) {
     }
 }
 
+TEST_F(CoreTiming, RealTimeRetraceWaitSleepsInsteadOfPolling) {
+    pc::MachineConfig config;
+    config.virtualTime = false;
+    PowerOn(config);
+    WaitRetraceEnd();
+    const uint64_t start = pc::NowMicroseconds();
+    const int reads = WaitRetraceEnd() + WaitRetraceEnd();
+    EXPECT_LE(reads, 12);
+    EXPECT_GE(pc::NowMicroseconds() - start, kFrame_us);
+}
+
 TEST_F(CoreTiming, VirtualClockNeverGoesBack) {
     pc::AdvanceTo(500);
     pc::AdvanceTo(200);
