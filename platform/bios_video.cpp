@@ -132,7 +132,8 @@ void VideoTeletype(uint8_t character) {
     gCursorRow = static_cast<uint8_t>(std::min<int>(gCursorRow, gTextRows - 1));
     gCursorColumn = static_cast<uint8_t>(std::min<int>(gCursorColumn, kColumns - 1));
     switch (character) {
-    case 0x07: return;  // the bell moves nothing on the screen
+    // The bell moves nothing on the screen.
+    case 0x07: return;
     case 0x08:
         if (gCursorColumn > 0) --gCursorColumn;
         return;

@@ -70,7 +70,8 @@ constexpr Palette MakeMode13Palette() {
             ++entry;
         }
     }
-    return p;  // 248-255 stay black
+    // 248-255 stay black.
+    return p;
 }
 
 constexpr Palette MakeTextPalette() {

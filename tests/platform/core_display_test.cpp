@@ -70,13 +70,15 @@ TEST_F(CoreDisplay, DacChangesShowAtOnceAndAreWidenedToEightBits) {
 }
 
 TEST_F(CoreDisplay, Bit7BlinksTheCharacterOrBrightensTheBackground) {
-    PutCell(0, 0, 219, 0x9E);  // blinking yellow on blue
+    // Blinking yellow on blue.
+    PutCell(0, 0, 219, 0x9E);
     Render(true);
     EXPECT_EQ(Pixel(0, 0), kYellow);
     Render(false);
     EXPECT_EQ(Pixel(0, 0), kBlue);
     pc::VideoSetBlink(false);
-    PutCell(0, 0, ' ', 0x8E);  // bright black background
+    // With blinking off: a bright black background.
+    PutCell(0, 0, ' ', 0x8E);
     Render(false);
     EXPECT_EQ(Pixel(0, 0), kDarkGrey);
 }
@@ -137,7 +139,8 @@ TEST_F(CoreDisplay, Mode0DhBuildsPixelsFromThePlanesLeftmostBitFirst) {
     EXPECT_EQ(frame->height, 200);
     EXPECT_EQ(Pixel(8, 1), kBlue);
     EXPECT_EQ(Pixel(9, 1), kBrown);
-    EXPECT_EQ(Pixel(15, 1), (Rgb{20, 20, 20}));  // colour 9 -> DAC 17, grey 5
+    // Colour 9 goes to DAC 17, the grey 5.
+    EXPECT_EQ(Pixel(15, 1), (Rgb{20, 20, 20}));
     EXPECT_EQ(Pixel(10, 1), kBlack);
     EXPECT_EQ(Pixel(8, 0), kBlack);
 }
@@ -152,7 +155,8 @@ TEST_F(CoreDisplay, Mode0DhShowsColours8To15ThroughDac16To23KeptOnPurpose) {
     const uint8_t all = 0xFF;
     pc::WritePlanes(0, &all, 1);
     Render();
-    EXPECT_EQ(Pixel(0, 0), (Rgb{97, 97, 97}));  // DAC 23, grey 24
+    // DAC 23, the grey 24.
+    EXPECT_EQ(Pixel(0, 0), (Rgb{97, 97, 97}));
 }
 
 }  // namespace
