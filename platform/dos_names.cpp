@@ -13,6 +13,7 @@
 //
 // Attributes: a directory has 10h, a file 20h (archive); a host dot-file is
 // hidden (02h); a host entry without the owner's write bit is read-only (01h).
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include <map>
 #include <string>
 #include <system_error>
+#include <unordered_set>
 
 #include "platform/dos.h"
 #include "platform/dos_drives.h"
@@ -100,6 +102,7 @@ bool InsideRoot(const fs::path& target, const fs::path& root) {
 struct CachedListing {
     int64_t directoryStamp = 0;
     bool settled = false;
+    std::vector<std::string> hostNames;
     std::vector<DirEntry> entries;
 };
 std::map<std::string, CachedListing> listingCache;
@@ -118,32 +121,44 @@ bool StampSettled(int64_t stamp) {
     return now - stamp > 2'000'000'000;
 }
 
-std::vector<DirEntry> ReadListing(const fs::path& directory, const fs::path& root) {
+// The names of the files and directories DOS may see, sorted. The entry
+// types come with the directory read; only symlinks cost a look further.
+std::vector<std::string> ReadHostNames(const fs::path& directory, const fs::path& root) {
     std::vector<std::string> hostNames;
-    std::error_code error;
-    for (fs::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
-        const fs::directory_entry& entry = *it;
-        std::error_code statError;
-        if (entry.is_symlink(statError)) {
-            fs::path target = fs::canonical(entry.path(), statError);
-            if (statError || !InsideRoot(target, root)) continue;
+    DIR* stream = opendir(directory.c_str());
+    if (stream == nullptr) return hostNames;
+    while (const struct dirent* entry = readdir(stream)) {
+        std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        unsigned char type = entry->d_type;
+        if (type == DT_LNK || type == DT_UNKNOWN) {
+            std::error_code error;
+            fs::path path = directory / name;
+            if (type == DT_LNK) {
+                fs::path target = fs::canonical(path, error);
+                if (error || !InsideRoot(target, root)) continue;
+            }
+            fs::file_status status = fs::status(path, error);
+            if (fs::is_regular_file(status)) type = DT_REG;
+            else if (fs::is_directory(status)) type = DT_DIR;
         }
-        fs::file_status status = entry.status(statError);
-        if (statError) continue;
-        if (!fs::is_regular_file(status) && !fs::is_directory(status)) continue;
-        hostNames.push_back(entry.path().filename().string());
+        if (type == DT_REG || type == DT_DIR) hostNames.emplace_back(name);
     }
+    closedir(stream);
     std::sort(hostNames.begin(), hostNames.end());
+    return hostNames;
+}
 
+std::vector<DirEntry> NameEntries(const std::vector<std::string>& hostNames) {
     std::vector<DirEntry> entries(hostNames.size());
     std::vector<bool> fits(hostNames.size(), false);
-    std::map<std::string, bool> taken;
+    std::unordered_set<std::string> taken;
     for (size_t i = 0; i < hostNames.size(); ++i) {
         entries[i].hostName = hostNames[i];
         std::string dosName;
         if (FitsEightThree(hostNames[i], dosName) && !taken.contains(dosName)) {
             entries[i].dosName = dosName;
-            taken[dosName] = true;
+            taken.insert(dosName);
             fits[i] = true;
         }
     }
@@ -161,7 +176,7 @@ std::vector<DirEntry> ReadListing(const fs::path& directory, const fs::path& roo
             std::string digits = "~" + std::to_string(number);
             candidate = base.substr(0, 8 - digits.size()) + digits + suffix;
         } while (taken.contains(candidate));
-        taken[candidate] = true;
+        taken.insert(candidate);
         entries[i].dosName = candidate;
     }
     return entries;
@@ -191,7 +206,11 @@ const std::vector<DirEntry>& ListDirectory(const fs::path& hostDirectory, const 
     int64_t stamp = NanosecondsOf(info.st_mtim);
     CachedListing& cached = listingCache[hostDirectory.string()];
     if (!cached.settled || cached.directoryStamp != stamp) {
-        cached.entries = ReadListing(hostDirectory, driveRoot);
+        std::vector<std::string> hostNames = ReadHostNames(hostDirectory, driveRoot);
+        if (hostNames != cached.hostNames || cached.entries.size() != hostNames.size()) {
+            cached.entries = NameEntries(hostNames);
+            cached.hostNames = std::move(hostNames);
+        }
         cached.directoryStamp = stamp;
         cached.settled = StampSettled(stamp);
     }
