@@ -1,5 +1,6 @@
 #include "host/common/options.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <ctime>
