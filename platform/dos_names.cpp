@@ -134,6 +134,7 @@ std::vector<std::string> ReadHostNames(const fs::path& directory, const fs::path
         if (type == DT_LNK || type == DT_UNKNOWN) {
             std::error_code error;
             fs::path path = directory / name;
+            if (type == DT_UNKNOWN && fs::is_symlink(fs::symlink_status(path, error))) type = DT_LNK;
             if (type == DT_LNK) {
                 fs::path target = fs::canonical(path, error);
                 if (error || !InsideRoot(target, root)) continue;
