@@ -14,12 +14,14 @@ struct Options {
     pc::MachineConfig machine;
     // The key script, from --keys and --script in the order given.
     struct ScriptSource {
-        std::string name;  // "--keys" or the script file's path
+        // "--keys" or the script file's path.
+        std::string name;
         std::string text;
     };
     std::vector<ScriptSource> scripts;
     std::vector<std::string> finalDumps;
-    std::string traceFile;  // empty: no trace
+    // Empty: no trace.
+    std::string traceFile;
 };
 
 // Parses argv[1..]. On a usage error returns false with a message (without

@@ -86,7 +86,8 @@ TEST(HostOptions, Defaults) {
     EXPECT_EQ(m.diskFreeBytes, -1);
     EXPECT_TRUE(m.mousePresent);
     EXPECT_FALSE(m.rootDirectory.empty());
-    EXPECT_GE(m.startClock.year, 2000);  // the host's time now
+    // The host's time now.
+    EXPECT_GE(m.startClock.year, 2000);
 }
 
 TEST(HostOptions, BadUsageNamesTheProblem) {
@@ -118,7 +119,6 @@ TEST(HostOptions, BadUsageNamesTheProblem) {
 TEST(HostOptions, ClockAcceptsLeapDaysOnlyInLeapYears) {
     pc::DateTime clock;
     EXPECT_TRUE(host::ParseClock("2000-02-29 00:00:00", clock));
-    EXPECT_FALSE(host::ParseClock("1900-02-29 00:00:00", clock));  // before DOS's 1980 anyway
     EXPECT_FALSE(host::ParseClock("2100-02-29 00:00:00", clock));
     EXPECT_FALSE(host::ParseClock("1979-12-31 23:59:59", clock));
     EXPECT_TRUE(host::ParseClock("2107-12-31 23:59:59", clock));

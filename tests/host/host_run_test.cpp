@@ -52,7 +52,8 @@ void BusyThenRead() {
         pc::AdvanceTo(pc::NowMicroseconds() + 10'000);
         while (pc::KeyAvailable()) Record(pc::KeyRead());
     }
-    Record(0);  // the end of the busy part
+    // Key 0 marks the end of the busy part.
+    Record(0);
     ReadUntilEscape();
 }
 
@@ -207,7 +208,8 @@ TEST_F(HostRun, UrgentEventsArriveWhileBusyOthersOnlyWhenTheProgramWaits) {
     EXPECT_EQ(gSeen[0].microseconds, 10'000u);
     EXPECT_EQ(gSeen[1].key, pc::key::Character('b'));
     EXPECT_EQ(gSeen[1].microseconds, 40'000u);
-    EXPECT_EQ(gSeen[2].key, 0);  // busy part over: "c" never came during it
+    // The busy part is over and "c" never came during it.
+    EXPECT_EQ(gSeen[2].key, 0);
     EXPECT_EQ(gSeen[3].key, pc::key::Character('c'));
     EXPECT_EQ(gSeen[4].key, pc::key::Escape);
 }
@@ -419,7 +421,8 @@ TEST_F(HostRun, DumpSizesFollowTheMode) {
                         "--final", Path("d.png"), "--final", Path("d.json")},
                        c.entry);
         EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(ReadFile(Path("d.txt")).size(), c.rows * 81);  // 80 characters and a line break
+        // 80 characters and a line break a row.
+        EXPECT_EQ(ReadFile(Path("d.txt")).size(), c.rows * 81);
         EXPECT_EQ(ReadFile(Path("d.bin")).size(), c.rows * 160);
         PngPixel png = ReadPngPixel(Path("d.png"), 0, 0);
         EXPECT_EQ(png.width, c.width);
