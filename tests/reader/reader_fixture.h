@@ -93,6 +93,7 @@ struct ReaderRun {
     int exitCode = -1;
     Screen screen;
     std::string dac;
+    std::string json;  // mode, cursor and background
     std::string trace;
     std::string stderrText;
 
@@ -109,17 +110,20 @@ inline ReaderRun RunReader(const fs::path& dir, const std::string& keys) {
     ReaderRun run;
     const fs::path bin = dir / "final.bin";
     const fs::path dac = dir / "final.dac";
+    const fs::path json = dir / "final.json";
     const fs::path trace = dir / "trace.txt";
     const fs::path err = dir / "stderr.txt";
     fs::remove(bin);
     fs::remove(dac);
-    const std::string command = "'" + kReaderBinary.string() + "' --headless --root '" +
-                                dir.string() + "' --keys '" + keys + "' --final '" +
-                                bin.string() + "' --final '" + dac.string() + "' --trace '" +
-                                trace.string() + "' 2>'" + err.string() + "'";
+    fs::remove(json);
+    std::string command = "'" + kReaderBinary.string() + "' --headless --root '" + dir.string() +
+                          "' --keys '" + keys + "'";
+    for (const fs::path& dump : {bin, dac, json}) command += " --final '" + dump.string() + "'";
+    command += " --trace '" + trace.string() + "' 2>'" + err.string() + "'";
     run.exitCode = ExitStatus(std::system(command.c_str()));
     run.screen.cells = ReadFile(bin);
     run.dac = ReadFile(dac);
+    run.json = ReadFile(json);
     run.trace = ReadFile(trace);
     run.stderrText = ReadFile(err);
     return run;

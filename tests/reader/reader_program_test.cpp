@@ -67,6 +67,9 @@ TEST_F(ReaderProgram, RefusesToStartWithoutASoundDataFile) {
         EXPECT_EQ(run.screen.Attr(1, 1), 0x07);
         EXPECT_EQ(run.CountTrace("beep 1000 200000"), 1) << run.trace;
         EXPECT_EQ(run.CountTrace("mode 03h"), 0) << "the screen was drawn";
+        EXPECT_NE(run.json.find("\"cursor\":{\"row\":2,\"column\":1,\"visible\":true}"),
+                  std::string::npos)
+            << run.json;
     }
 }
 
@@ -91,6 +94,10 @@ TEST_F(ReaderProgram, TitleFadesToTheMenuAndEscapeLeavesTheEndScreen) {
     EXPECT_EQ(run.CountTrace("dac-port 0 256"), 64 + 101);
     EXPECT_TRUE(StartsWithScreen(run.screen, reader::EndScreen, 3000));
     EXPECT_TRUE(BlankFrom(run.screen, 3000));
+    // The DOS prompt comes back on row 19, under the end screen.
+    EXPECT_NE(run.json.find("\"cursor\":{\"row\":19,\"column\":1,\"visible\":true}"),
+              std::string::npos)
+        << run.json;
 }
 
 TEST_F(ReaderProgram, TitleWaitsTwoAndAHalfSecondsUnlessAKeyComes) {
