@@ -235,6 +235,9 @@ void Feed(uint8_t byte) {
     } else if (byte >= 0x40 && byte <= 0x7E) {
         console.state = ParseState::Text;
         Execute(byte);
+    } else if (byte == 27) {
+        // A broken-off sequence gives way to the next one.
+        console.state = ParseState::Escape;
     } else {
         console.state = ParseState::Text;
     }

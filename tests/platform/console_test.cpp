@@ -77,6 +77,8 @@ const std::vector<CellCase> kCellCases = {
     {"other sequences swallowed", "\x1b[=7hA\x1b[?7lB\x1b[6nC\x1b[0;59;\"dir;x\";13pD", {"ABCD"},
      {"07070707"}, 0, 4},
     {"escape without bracket dropped", "\x1bXY", {"XY  "}, {"07070707"}, 0, 2},
+    {"escape breaks off a sequence", "\x1b[1;3\x1b[32mA", {"A   "}, {"02070707"}, 0, 1},
+    {"other bytes break off a sequence", "\x1b[1\x01" "A", {"A   "}, {"07070707"}, 0, 1},
     {"carriage return", "AB\rC", {"CB  "}, {"07070707"}, 0, 1},
     {"line feed keeps the column", "AB\nC", {"AB  ", "  C "}, {"07070707", "07070707"}, 1, 3},
     {"backspace does not erase", "AB\b", {"AB  "}, {"07070707"}, 0, 1},
