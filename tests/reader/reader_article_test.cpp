@@ -78,6 +78,15 @@ TEST_F(Article, LongLineIsDrawnAsItsFirst255Characters) {
     EXPECT_EQ(CaptureText(9, 4), "next");
 }
 
+TEST_F(Article, CaptureStopsAtTheEndOfItsBuffer) {
+    std::vector<std::string> lines;
+    for (int i = 1; i <= 400; ++i) lines.push_back("line " + std::to_string(i));
+    Intro(lines);
+    reader::RenderArticle(1);
+    // Line k lands on capture row k + 4; row 369 is the buffer's last.
+    EXPECT_EQ(CaptureText(reader::kCaptureRows - 1, 8), "line 365");
+}
+
 TEST_F(Article, EmptyOrMissingSectionShowsNoText) {
     for (const std::string& data :
          {Section("INTRO", {}), Section("DISC", {"not this"}) + "***-[INTRO]; \r\n"}) {
