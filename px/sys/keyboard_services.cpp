@@ -31,7 +31,16 @@ uint16_t ReadKey() {
 void WaitMicroseconds(uint32_t microseconds) { pc::WaitMicroseconds(microseconds); }
 void Sound(uint16_t hertz) { pc::SpeakerOn(hertz); }
 void NoSound() { pc::SpeakerOff(); }
-void ReleaseTimeSlice() { pc::Idle(); }
+namespace {
+uint32_t IdleCallCount = 0;
+}  // namespace
+
+uint32_t IdleCalls() { return IdleCallCount; }
+
+void ReleaseTimeSlice() {
+    ++IdleCallCount;
+    pc::Idle();
+}
 [[noreturn]] void Halt(uint8_t exitCode) { pc::Terminate(exitCode); }
 
 void CycleDisplayMode() {

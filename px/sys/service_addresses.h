@@ -1,4 +1,5 @@
-// The addresses registered at start-up, shared by the service files.
+// What the service files share: the addresses registered at start-up, and
+// the count of idle calls (the moments at which input may have arrived).
 #pragma once
 
 #include <cstdint>
@@ -12,5 +13,6 @@ struct ServiceAddressRecord {
     uint8_t* memoryError = nullptr;
 };
 ServiceAddressRecord& ServiceAddresses();
+uint32_t IdleCalls();
 
 }  // namespace px

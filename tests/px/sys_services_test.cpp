@@ -187,7 +187,11 @@ TEST_F(Services, MouseButtonsAndPosition) {
     px::MouseSetPos(96, 320);
     EXPECT_EQ(px::MouseX(), 320);
     EXPECT_EQ(px::MouseY(), 96);
+    // A click seen by one poll is seen by each of its button tests.
     pc::MouseHostClick(pc::MouseButton::Right);
+    px::ReleaseTimeSlice();
+    EXPECT_FALSE(px::LeftButtonDown());
+    EXPECT_FALSE(px::MiddleButtonDown());
     EXPECT_TRUE(px::RightButtonDown());
     px::WaitRightReleased();
     EXPECT_FALSE(px::RightButtonDown());
