@@ -31,25 +31,31 @@ void BottomCheck() {
     }
 }
 
+// Stores one cell; nothing lands outside the text buffer, wherever the
+// cursor stood.
+void PutCell(uint8_t character) {
+    if (PipeOffset + 1u >= kTextScreenBytes) return;
+    uint8_t* screen = TextScreen();
+    screen[PipeOffset] = character;
+    screen[PipeOffset + 1] = PipeAttribute;
+}
+
 }  // namespace
 
 void WriteTextRun(std::string_view text) {
-    uint8_t* screen = TextScreen();
     for (char ch : text) {
         auto c = static_cast<uint8_t>(ch);
         if (c == 8) {
             if (PipeOffset > 0) {
                 PipeOffset = static_cast<uint16_t>(PipeOffset - 2);
-                screen[PipeOffset] = ' ';
-                screen[PipeOffset + 1] = PipeAttribute;
+                PutCell(' ');
             }
         } else if (c == 10) {
             PipeOffset = static_cast<uint16_t>(PipeOffset + kRowBytes);
         } else if (c == 13) {
             PipeOffset = static_cast<uint16_t>(PipeOffset - PipeOffset % kRowBytes);
         } else {
-            screen[PipeOffset] = c;
-            screen[PipeOffset + 1] = PipeAttribute;
+            PutCell(c);
             PipeOffset = static_cast<uint16_t>(PipeOffset + 2);
         }
         BottomCheck();

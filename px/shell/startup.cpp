@@ -78,21 +78,14 @@ uint16_t SpeedValue(std::string_view arg) {
     }
 }
 
+// One call of the writer per line, CR LF included. The fourth line is cut
+// after "[/M:25|" so that the writer never sees the bar before "50" as a
+// colour code.
 void WriteUsage() {
     static constexpr std::string_view kLines[] = {
         "Pembrix v3.0",
         "(c) 1996 Pembrix Software. Freeware: copy it, do not sell it.",
-    };
-    for (std::string_view line : kLines) {
-        WritePipeText(line);
-        WritePipeText("\r\n");
-    }
-    Text<80> rule;
-    for (int i = 0; i < 77; ++i) rule.Append('\xC4');
-    rule.Append("\r\n");
-    WritePipeText(rule);
-    WritePipeText("Usage: PX [FileSpec] [/M:25|");
-    static constexpr std::string_view kRest[] = {
+        "",  // the rule
         "50|VGA25|VGA50] [/B:ON|OFF] [SS:ON|OFF] [/SEC:##]",
         "          [/A:ON|OFF] [/G:ON|OFF] [/I:ON|OFF] [/S:1|2|3|4|5 [/V] [/L:##] [/P]",
         "",
@@ -115,10 +108,16 @@ void WriteUsage() {
         "           internal ones (it may take up to 10 seconds to retrieve them).",
         "",
     };
-    for (std::string_view line : kRest) {
-        LineText text(line);
-        text.Append("\r\n");
-        WritePipeText(text);
+    constexpr std::size_t kRuleLine = 2;
+    constexpr std::size_t kUsageLine = 3;
+    for (std::size_t i = 0; i < std::size(kLines); ++i) {
+        LineText line(kLines[i]);
+        if (i == kRuleLine) {
+            for (int n = 0; n < 77; ++n) line.Append('\xC4');
+        }
+        if (i == kUsageLine) WritePipeText("Usage: PX [FileSpec] [/M:25|");
+        line.Append("\r\n");
+        WritePipeText(line);
     }
 }
 

@@ -15,6 +15,7 @@ void RegisterServiceAddresses(uint8_t* renderBuffer, uint16_t* speed, uint16_t* 
                               uint8_t* memoryError);
 
 // ---- Screen memory.
+constexpr uint32_t kTextScreenBytes = 32768;
 uint8_t* TextScreen();      // B800:0000
 uint8_t* GraphicsScreen();  // A000:0000 (mode 13h)
 void WritePlanes(uint16_t offset, const uint8_t* source, uint16_t count);  // mode 0Dh

@@ -147,4 +147,13 @@ TEST_F(PipeWriter, CarriageReturnGoesToColumnOne) {
     EXPECT_EQ(RowChars(5, 11).substr(9), "AB");
 }
 
+TEST_F(PipeWriter, CursorFarBelowTheScreenStaysInsideTheTextBuffer) {
+    pc::VideoSetCursorPos(254, 79);
+    px::WritePipeText("|1FAB\nC\bD");
+    EXPECT_EQ(px::PipeAttribute, 0x1F);
+    px::SetCursorPos(1, 1);
+    px::WritePipeText("E");
+    EXPECT_EQ(RowChars(1, 1), "E");
+}
+
 }  // namespace
