@@ -98,45 +98,44 @@ bool ReadRecords(const fs::path& directory, std::vector<uint8_t>& cells) {
     return false;
 }
 
-// The 16 text colours as the adapter shows them with the text palette.
-std::array<std::array<uint8_t, 3>, 16> TextColours() {
-    std::array<std::array<uint8_t, 3>, 16> colours{};
+// The 16 text colours as the adapter shows them with the text palette, as
+// 8-bit red, green, blue.
+std::array<uint8_t, 48> TextColours() {
+    std::array<uint8_t, 48> colours{};
     for (int c = 0; c < 16; ++c) {
         const int reg = pc::AttributePaletteRegister(c);
         for (int k = 0; k < 3; ++k) {
-            colours[c][k] = static_cast<uint8_t>((TextPalette[reg * 3 + k] * 255 + 31) / 63);
+            colours[c * 3 + k] = static_cast<uint8_t>((TextPalette[reg * 3 + k] * 255 + 31) / 63);
         }
     }
     return colours;
 }
 
-// Cells to pixels: 8 pixels a cell, 16 rows a line; bit 7 of the attribute
-// is a bright background.
-std::vector<uint8_t> Picture(const std::vector<uint8_t>& cells, int lines) {
-    const auto colours = TextColours();
+// Pixel row y of the picture as colour numbers: 8 pixels a cell, 16 rows a
+// line; bit 7 of the attribute is a bright background.
+void PictureRow(const std::vector<uint8_t>& cells, int y, uint8_t* row) {
     const uint8_t* font = pc::VideoFont16();
-    const std::size_t rowBytes = 80 * kCellWidth * 3;
-    std::vector<uint8_t> rgb(rowBytes * kCellHeight * std::max(lines, 1), 0);
-    for (int line = 0; line < lines; ++line) {
-        for (int column = 0; column < 80; ++column) {
-            const uint8_t character = cells[line * kLineBytes + column * 2];
-            const uint8_t attribute = cells[line * kLineBytes + column * 2 + 1];
-            const auto& fg = colours[attribute & 0x0F];
-            const auto& bg = colours[attribute >> 4];
-            for (int y = 0; y < kCellHeight; ++y) {
-                const uint8_t bits = font[character * kCellHeight + y];
-                uint8_t* pixel = rgb.data() + (static_cast<std::size_t>(line) * kCellHeight + y) * rowBytes +
-                                 column * kCellWidth * 3;
-                for (int x = 0; x < kCellWidth; ++x, pixel += 3) {
-                    const auto& colour = (bits & (0x80 >> x)) ? fg : bg;
-                    pixel[0] = colour[0];
-                    pixel[1] = colour[1];
-                    pixel[2] = colour[2];
-                }
-            }
+    const uint8_t* line = cells.data() + static_cast<std::size_t>(y / kCellHeight) * kLineBytes;
+    const int glyphRow = y % kCellHeight;
+    for (int column = 0; column < 80; ++column, row += kCellWidth) {
+        const uint8_t character = line[column * 2];
+        const uint8_t attribute = line[column * 2 + 1];
+        const uint8_t bits = font[character * kCellHeight + glyphRow];
+        for (int x = 0; x < kCellWidth; ++x) {
+            row[x] = (bits & (0x80 >> x)) ? (attribute & 0x0F) : (attribute >> 4);
         }
     }
-    return rgb;
+}
+
+bool WritePicture(const std::string& path, std::vector<uint8_t> cells) {
+    // An empty picture is one blank line: a PNG has at least one row.
+    if (cells.empty()) {
+        for (int column = 0; column < 80; ++column) cells.insert(cells.end(), {' ', 0x07});
+    }
+    const int lines = static_cast<int>(cells.size() / kLineBytes);
+    const auto colours = TextColours();
+    return host::WritePalettePng(path, 80 * kCellWidth, lines * kCellHeight, colours.data(), 16,
+                                 [&cells](int y, uint8_t* row) { PictureRow(cells, y, row); });
 }
 
 bool WriteCells(const std::string& path, const std::vector<uint8_t>& cells) {
@@ -186,12 +185,8 @@ int RunExport(int argc, char** argv) {
 
     std::vector<uint8_t> cells;
     if (!ReadRecords(scratch.path(), cells)) return Fail("rendering " + input + " left no lines");
-    const int lines = static_cast<int>(cells.size() / kLineBytes);
     const bool written =
-        kind == OutputKind::Cells
-            ? WriteCells(output, cells)
-            : host::WritePng(output, 80 * kCellWidth, kCellHeight * std::max(lines, 1),
-                             Picture(cells, lines).data());
+        kind == OutputKind::Cells ? WriteCells(output, cells) : WritePicture(output, cells);
     if (!written) return Fail("cannot write " + output + ": " + std::strerror(errno));
     return 0;
 }

@@ -313,6 +313,8 @@ void RenderFile(const PathText& path) {
         ReadBlock(SeqLength);
         if (ReadCount == SeqLength || ReadError != 0) {
             if (InSequence && SeqLength >= 2) ExecuteSequence();
+            InSequence = false;
+            SeqLength = 0;
             break;
         }
         SeqLength = 0;
