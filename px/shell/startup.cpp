@@ -50,7 +50,7 @@ bool IsOn(std::string_view value) { return value == "ON" || value == "ACTIVE"; }
 bool IsOff(std::string_view value) { return value == "OFF" || value == "INACTIVE"; }
 
 bool Switch(std::string_view arg, std::string_view name) {
-    std::size_t n = name.size() + 1;  // the slash or dash
+    std::size_t n = name.size() + 1;
     if (arg.size() < n || (arg[0] != '/' && arg[0] != '-')) return false;
     return arg.substr(1, name.size()) == name;
 }
