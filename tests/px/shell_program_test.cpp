@@ -124,7 +124,9 @@ TEST_F(Program, UsageScreen) {
     for (int i = 0; i < 77; ++i) rule += "\u2500";
     EXPECT_EQ(Trimmed(run.rows[2]), rule);
     for (std::size_t i = 0; i < expected.size(); ++i) {
-        if (i != 2) EXPECT_EQ(Trimmed(run.rows[i]), expected[i]) << "row " << i + 1;
+        if (i != 2) {
+            EXPECT_EQ(Trimmed(run.rows[i]), expected[i]) << "row " << i + 1;
+        }
     }
     // Ended at once: no mode set, no exit picture, the cursor below the text.
     EXPECT_EQ(run.trace.find("mode 03h"), std::string::npos);
@@ -166,7 +168,9 @@ TEST_F(Program, OnlyEscapeOrTheRightButtonEndsTheLoop) {
     for (const Case& c : cases) {
         Outcome run = Run(c.keys, {});
         EXPECT_EQ(run.exitCode, c.exitCode) << c.keys;
-        if (c.exitCode == 0) EXPECT_NE(run.json.find(kCursorBelowThePicture), std::string::npos) << c.keys;
+        if (c.exitCode == 0) {
+            EXPECT_NE(run.json.find(kCursorBelowThePicture), std::string::npos) << c.keys;
+        }
     }
 }
 

@@ -239,7 +239,9 @@ TEST_F(Startup, SetScreenMode) {
         EXPECT_EQ(pc::VideoMode(), c.videoMode) << std::hex << c.mode;
         EXPECT_EQ(px::ScreenLines, c.lines) << std::hex << c.mode;
         EXPECT_EQ(px::ScreenLastOffset, c.lines * 160 - 1) << std::hex << c.mode;
-        if (c.videoMode == 0x03) EXPECT_EQ(pc::VideoTextRows(), c.rows) << std::hex << c.mode;
+        if (c.videoMode == 0x03) {
+            EXPECT_EQ(pc::VideoTextRows(), c.rows) << std::hex << c.mode;
+        }
         std::array<uint8_t, 768> dac{};
         pc::ReadDac(dac);
         EXPECT_EQ(dac, *c.palette) << std::hex << c.mode;
