@@ -1,0 +1,67 @@
+// Every piece of the third-party corpus (read where it lies, never copied)
+// goes through px --export to a picture and to cells without a crash, a
+// sanitizer report or a message. Skipped when the corpus is not there.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include "tests/px/export_run.h"
+
+namespace pxtest {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kCorpus = PEMBRIX_SOURCE_DIR "/../shared/corpus";
+
+std::vector<fs::path> Pieces() {
+    std::vector<fs::path> pieces;
+    for (const auto& entry : fs::recursive_directory_iterator(kCorpus)) {
+        const std::string name = entry.path().filename().string();
+        if (!entry.is_regular_file() || name == "README.md" || name.rfind("LICENSE", 0) == 0) continue;
+        pieces.push_back(entry.path());
+    }
+    std::sort(pieces.begin(), pieces.end());
+    return pieces;
+}
+
+TEST(CorpusExport, EveryPieceRenders) {
+    if (!fs::is_directory(kCorpus)) GTEST_SKIP() << "no corpus at " << kCorpus;
+    const std::vector<fs::path> pieces = Pieces();
+    ASSERT_FALSE(pieces.empty());
+    const fs::path out = fs::temp_directory_path() / ("px-corpus-" + std::to_string(::getpid()));
+    fs::create_directories(out);
+
+    std::atomic<std::size_t> next{0};
+    std::mutex failuresLock;
+    std::vector<std::string> failures;
+    auto work = [&](int worker) {
+        const fs::path mine = out / std::to_string(worker);
+        fs::create_directories(mine);
+        for (std::size_t i = next++; i < pieces.size(); i = next++) {
+            for (const char* kind : {"out.png", "out.bin"}) {
+                const ExportResult result = RunExport(pieces[i], mine / kind, mine / "stderr.txt");
+                if (result.exitCode != 0 || !result.error.empty() || !fs::exists(mine / kind)) {
+                    std::lock_guard<std::mutex> lock(failuresLock);
+                    failures.push_back(pieces[i].string() + " (" + kind + "): exit " +
+                                       std::to_string(result.exitCode) + " " + result.error);
+                }
+                fs::remove(mine / kind);
+            }
+        }
+    };
+    std::vector<std::thread> workers;
+    const int count = std::max(2u, std::min(8u, std::thread::hardware_concurrency()));
+    for (int w = 0; w < count; ++w) workers.emplace_back(work, w);
+    for (std::thread& t : workers) t.join();
+    fs::remove_all(out);
+
+    EXPECT_TRUE(failures.empty()) << failures.size() << " failed, first: " << failures.front();
+}
+
+}  // namespace
+}  // namespace pxtest

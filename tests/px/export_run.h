@@ -1,0 +1,57 @@
+// Running px --export and reading what it wrote.
+#pragma once
+
+#include <png.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace pxtest {
+
+struct ExportResult {
+    int exitCode = -1;
+    std::string error;  // what px wrote on standard error
+};
+
+// tempDir, when given, is the TMPDIR of the run.
+inline ExportResult RunExport(const std::filesystem::path& in, const std::filesystem::path& out,
+                              const std::filesystem::path& errorFile,
+                              const std::filesystem::path& tempDir = {}) {
+    const std::string environment = tempDir.empty() ? "" : "TMPDIR='" + tempDir.string() + "' ";
+    const std::string command = environment + PEMBRIX_BINARY_DIR "/px/px --export '" +
+                                in.string() + "' '" + out.string() + "' 2> '" +
+                                errorFile.string() + "'";
+    ExportResult result;
+    const int status = std::system(command.c_str());
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream error(errorFile);
+    std::stringstream text;
+    text << error.rdbuf();
+    result.error = text.str();
+    return result;
+}
+
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb;
+    const uint8_t* At(int x, int y) const { return rgb.data() + (y * width + x) * 3; }
+};
+
+inline bool ReadPicture(const std::filesystem::path& path, Picture& picture) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.string().c_str())) return false;
+    image.format = PNG_FORMAT_RGB;
+    picture.width = static_cast<int>(image.width);
+    picture.height = static_cast<int>(image.height);
+    picture.rgb.assign(PNG_IMAGE_SIZE(image), 0);
+    return png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr) != 0;
+}
+
+}  // namespace pxtest

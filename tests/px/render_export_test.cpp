@@ -1,0 +1,119 @@
+// px --export: the cells and the picture of a rendering with scrollback on,
+// the errors, and nothing left behind.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "tests/px/export_run.h"
+#include "tests/px/render_fixture.h"
+
+namespace pxtest {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Export : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("px-export-test-" + std::to_string(::getpid()));
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    fs::path Write(const std::string& name, const std::string& bytes) {
+        std::ofstream(dir_ / name, std::ios::binary) << bytes;
+        return dir_ / name;
+    }
+    ExportResult Run(const fs::path& in, const std::string& out) {
+        ExportResult result = RunExport(in, dir_ / out, dir_ / "stderr.txt", TempDir());
+        EXPECT_TRUE(TempDirEmpty()) << "scratch left behind";
+        return result;
+    }
+    std::vector<uint8_t> Read(const std::string& name) {
+        std::ifstream in(dir_ / name, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    // Each run gets a temporary directory of its own, which must be empty
+    // again when it ends.
+    fs::path TempDir() {
+        fs::create_directories(dir_ / "tmp");
+        return dir_ / "tmp";
+    }
+    bool TempDirEmpty() { return fs::is_empty(dir_ / "tmp"); }
+
+    fs::path dir_;
+};
+
+// Three lines, the last one blank and dropped; the scrolled-out lines of a
+// long picture are all there, in their true colours.
+TEST_F(Export, CellsOfEveryLine) {
+    //   Red        (light red on black)
+    //   Blue back  (grey on blue)
+    const fs::path in = Write("two lines.ans", Esc("~[1;31mRed\r\n~[0;44mBlue back\r\n\r\n"));
+    ASSERT_EQ(Run(in, "out.bin").exitCode, 0);
+    const std::vector<uint8_t> cells = Read("out.bin");
+    ASSERT_EQ(cells.size(), 2u * 160u);
+    const Grid want{{"Red", "Blue back"}, {"www", "bbbbbbbbb"}, {{'w', 0x0C}, {'b', 0x17}}};
+    EXPECT_EQ(CompareCells(cells.data(), 2, want), "");
+
+    std::string art;
+    for (int i = 1; i <= 300; ++i) art += "~[3" + std::to_string(i % 8) + "m" + std::to_string(i) + "\r\n";
+    ASSERT_EQ(Run(Write("LONG.ANS", Esc(art)), "long.BIN").exitCode, 0);
+    const std::vector<uint8_t> long_cells = Read("long.BIN");
+    ASSERT_EQ(long_cells.size(), 300u * 160u);
+    EXPECT_EQ(long_cells[299 * 160], '3');
+    EXPECT_EQ(long_cells[299 * 160 + 1], 0x01);  // line 300 in ANSI colour 4, blue
+}
+
+// The picture: 8 pixels a cell, 16 rows a line, the text palette's colours
+// and bright backgrounds for bit 7.
+TEST_F(Export, PictureInTextColours) {
+    //   █ (light red)  then a space on bright red (attribute C1h)
+    const fs::path in = Write("ART.ANS", Esc("~[1;31m\xDB~[0;5;41;34m "));
+    ASSERT_EQ(Run(in, "out.png").exitCode, 0);
+    Picture picture;
+    ASSERT_TRUE(ReadPicture(dir_ / "out.png", picture));
+    EXPECT_EQ(picture.width, 640);
+    EXPECT_EQ(picture.height, 16);
+    const uint8_t* block = picture.At(3, 8);
+    EXPECT_EQ((std::vector<int>{block[0], block[1], block[2]}), (std::vector<int>{255, 85, 85}));
+    const uint8_t* bright = picture.At(12, 8);
+    EXPECT_EQ((std::vector<int>{bright[0], bright[1], bright[2]}), (std::vector<int>{255, 85, 85}));
+    const uint8_t* empty = picture.At(20, 8);
+    EXPECT_EQ((std::vector<int>{empty[0], empty[1], empty[2]}), (std::vector<int>{0, 0, 0}));
+}
+
+TEST_F(Export, ErrorsAreReported) {
+    const fs::path art = Write("ART.ANS", "Hello");
+    struct Case {
+        const char* name;
+        fs::path in;
+        fs::path out;
+    };
+    const std::vector<Case> cases = {
+        {"missing input", dir_ / "NONE.ANS", dir_ / "out.png"},
+        {"directory as input", dir_, dir_ / "out.png"},
+        {"unknown output type", art, dir_ / "out.gif"},
+        {"output directory missing", art, dir_ / "no" / "out.bin"},
+        {"output directory missing, picture", art, dir_ / "no" / "out.png"},
+    };
+    for (const Case& c : cases) {
+        const ExportResult result = RunExport(c.in, c.out, dir_ / "stderr.txt", TempDir());
+        EXPECT_NE(result.exitCode, 0) << c.name;
+        EXPECT_NE(result.error.find("px: "), std::string::npos) << c.name;
+        EXPECT_FALSE(fs::exists(c.out)) << c.name;
+        EXPECT_TRUE(TempDirEmpty()) << c.name;
+    }
+}
+
+TEST_F(Export, EmptyFileGivesOneBlankLine) {
+    ASSERT_EQ(Run(Write("EMPTY.ANS", ""), "out.bin").exitCode, 0);
+    EXPECT_EQ(Read("out.bin").size(), 0u);
+    ASSERT_EQ(Run(Write("EMPTY.ANS", ""), "out.png").exitCode, 0);
+    Picture picture;
+    ASSERT_TRUE(ReadPicture(dir_ / "out.png", picture));
+    EXPECT_EQ(picture.height, 16);
+}
+
+}  // namespace
+}  // namespace pxtest
