@@ -11,6 +11,7 @@ namespace px {
 
 namespace {
 
+constexpr uint16_t kAccessDenied = 5;
 constexpr uint16_t kDiskReadError = 100;
 constexpr uint16_t kDiskWriteError = 101;
 constexpr uint16_t kFileNotOpen = 103;
@@ -37,9 +38,14 @@ void RecordRewrite(RecordFile& file, const PathText& path, uint16_t recordSize) 
     Opened(file, pc::DosCreate(DosPath(path), 0), recordSize);
 }
 
+// Opened for reading and writing; a read-only file, which would refuse
+// that, is opened for reading.
 void RecordReset(RecordFile& file, const PathText& path, uint16_t recordSize) {
     if (file.open) RecordClose(file);
-    Opened(file, pc::DosOpen(DosPath(path), 2), recordSize);
+    std::string dosPath = DosPath(path);
+    pc::DosResult result = pc::DosOpen(dosPath, 2);
+    if (result.error == kAccessDenied) result = pc::DosOpen(dosPath, 0);
+    Opened(file, result, recordSize);
 }
 
 void RecordSeek(RecordFile& file, uint32_t record) {

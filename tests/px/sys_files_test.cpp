@@ -232,6 +232,27 @@ TEST_F(RecordFiles, WriteSeekAndRead) {
     EXPECT_FALSE(HostExists("SCROLL.DAT"));
 }
 
+TEST_F(RecordFiles, AReadOnlyFileCanBeRead) {
+    HostFile("WIDE.BIN", std::string(320, 'w') + std::string(320, 'v'));
+    fs::permissions(root / "WIDE.BIN", fs::perms::owner_read);
+    px::RecordFile file;
+    std::array<uint8_t, 320> row{};
+    EXPECT_EQ(Stops([&] {
+                  px::RecordReset(file, P("C:\\WIDE.BIN"), 320);
+                  px::RecordSeek(file, 1);
+                  px::RecordRead(file, row.data());
+                  px::RecordClose(file);
+              }),
+              std::nullopt);
+    EXPECT_EQ(row[0], 'v');
+    // Writing to it is still an I/O error.
+    EXPECT_EQ(Stops([&] {
+                  px::RecordReset(file, P("C:\\WIDE.BIN"), 320);
+                  px::RecordWrite(file, row.data());
+              }),
+              5);
+}
+
 TEST_F(RecordFiles, AnIoErrorEndsTheProgramWithItsNumber) {
     HostFile("TWO.DAT", std::string(320, 'x'));
     fs::create_directories(root / "FULL");
