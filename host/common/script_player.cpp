@@ -57,7 +57,18 @@ void ScriptPlayer::EndScript() {
 }
 
 void ScriptPlayer::Idle() {
-    bool advanced = false;
+    // A waiting loop that lets time pass itself (a delay between two looks
+    // at the keyboard) is not slowed down further; one that only idles lets
+    // 1 ms pass per call.
+    uint64_t entered = pc::NowMicroseconds();
+    bool advanced = idledBefore_ && entered > lastIdleMicroseconds_;
+    idledBefore_ = true;
+    lastIdleMicroseconds_ = entered;
+    IdleStep(advanced);
+    lastIdleMicroseconds_ = pc::NowMicroseconds();
+}
+
+void ScriptPlayer::IdleStep(bool advanced) {
     while (true) {
         if (queue_.empty()) EndScript();
         uint64_t due = HeadDue();

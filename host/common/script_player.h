@@ -4,7 +4,8 @@
 // Idle (the program waits for input) delivers the head when due, at most one
 // input event per call (snaps and pauses do not count and are passed in the
 // same call); a head not yet due lets the clock run towards it by at most
-// 1 ms per call. Poll (the program looks at keyboard or mouse, busy or not)
+// 1 ms per call, unless the program let time pass itself since its last
+// idle call. Poll (the program looks at keyboard or mouse, busy or not)
 // delivers only a due head written with "!". A key that finds the keyboard
 // buffer full stays at the head for the next call.
 #pragma once
@@ -35,6 +36,7 @@ public:
 private:
     enum class Delivery { Input, Passed, Blocked };
 
+    void IdleStep(bool advanced);
     uint64_t HeadDue() const;
     Delivery DeliverHead();
     [[noreturn]] void EndScript();
@@ -42,6 +44,8 @@ private:
     std::deque<ScriptEvent> queue_;
     std::string programName_;
     uint64_t lastDeliveryMicroseconds_ = 0;
+    uint64_t lastIdleMicroseconds_ = 0;
+    bool idledBefore_ = false;
 };
 
 }  // namespace host
