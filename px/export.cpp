@@ -187,7 +187,12 @@ int RunExport(int argc, char** argv) {
     if (!ReadRecords(scratch.path(), cells)) return Fail("rendering " + input + " left no lines");
     const bool written =
         kind == OutputKind::Cells ? WriteCells(output, cells) : WritePicture(output, cells);
-    if (!written) return Fail("cannot write " + output + ": " + std::strerror(errno));
+    if (!written) {
+        const std::string reason = std::strerror(errno);
+        std::error_code ignored;
+        fs::remove(output, ignored);
+        return Fail("cannot write " + output + ": " + reason);
+    }
     return 0;
 }
 

@@ -55,6 +55,8 @@ bool WritePalettePng(const std::string& path, int width, int height, const uint8
         return false;
     }
     png_init_io(png, file.get());
+    // Long pictures pass libpng's default limit of a million rows.
+    png_set_user_limits(png, 0x7FFFFFFF, 0x7FFFFFFF);
     const int depth = colours <= 16 ? 4 : 8;
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
                  depth, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
