@@ -35,6 +35,35 @@ TEST_F(RenderFixture, ThirtyLinesWithCrLf) {
     EXPECT_EQ(CompareCells(px::RenderBuffer.data(), 200, {}), "");
 }
 
+// Types Escape on the second look at the input, so that the render stops
+// at its poll after the first 256 bytes.
+class EscapeOnSecondPoll : public pc::Host {
+public:
+    void Idle() override {}
+    void Poll() override {
+        if (++polls_ == 2) pc::KeyboardPush(pc::key::Escape);
+    }
+
+private:
+    int polls_ = 0;
+};
+
+// The same 30 lines, stopped before the end step: six records written while
+// rendering, TopLine at 7.
+TEST_F(RenderFixture, ThirtyLinesLeaveTopLineAtSevenBeforeTheEndStep) {
+    Start();
+    std::string art;
+    for (int i = 0; i < 30; ++i) art += "L\r\n";
+    art += std::string(4096 - art.size(), '\r');
+    EscapeOnSecondPoll host;
+    pc::AttachHost(&host);
+    Render(art);
+    pc::AttachHost(nullptr);
+    EXPECT_TRUE(px::RenderAborted);
+    EXPECT_EQ(px::TopLine, 7);
+    EXPECT_EQ(Records().size(), 6u);
+}
+
 struct CountCase {
     const char* name;
     std::string art;
