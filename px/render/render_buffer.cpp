@@ -3,7 +3,6 @@
 // per-character pacing of the emulated line speed.
 #include "px/render/render_buffer.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "px/shell/state.h"

@@ -3,7 +3,6 @@
 
 #include "px/render/render_buffer.h"
 #include "px/shell/state.h"
-#include "px/shell/viewing.h"
 #include "px/sys/services.h"
 #include "px/view/palettes.h"
 #include "px/view/scrollback.h"

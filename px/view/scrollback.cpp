@@ -7,7 +7,6 @@
 
 #include "px/render/render_buffer.h"
 #include "px/shell/state.h"
-#include "px/shell/viewing.h"
 #include "px/sys/services.h"
 
 namespace px {

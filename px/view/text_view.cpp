@@ -2,9 +2,6 @@
 // paging loop with its animated moves, and the clean-up of SCROLL.DAT.
 #include "px/view/text_view.h"
 
-#include <algorithm>
-#include <cstring>
-
 #include "px/render/ansi.h"
 #include "px/render/pipe_writer.h"
 #include "px/render/render_buffer.h"
@@ -115,6 +112,16 @@ void TimedWait() {
     if (last == keys::Escape) AbortRequested = true;
 }
 
+// The toggles of the prompt, the polls and the key loop; true when the key was one of them.
+bool HandleToggleKey(uint16_t key) {
+    switch (key) {
+        case 'A': case 'a': ToggleAscii(); return true;
+        case 'G': case 'g': ToggleGrey(); return true;
+        case 'I': case 'i': ToggleIce(); return true;
+        default: return false;
+    }
+}
+
 void ShowPrompt() {
     if (RenderAborted) AbortRequested = true;
     if (TextDisplay()) {
@@ -137,13 +144,7 @@ void ShowPrompt() {
                 escaped = true;
                 break;
             }
-            switch (key) {
-                case 'A': case 'a': ToggleAscii(); break;
-                case 'G': case 'g': ToggleGrey(); break;
-                case 'I': case 'i': ToggleIce(); break;
-                case keys::F4: CycleSpeed(); break;
-                default: break;
-            }
+            if (!HandleToggleKey(key) && key == keys::F4) CycleSpeed();
         } else if (LeftButtonDown()) {
             WaitButtonsReleased();
             break;
@@ -161,18 +162,8 @@ void ShowPrompt() {
     if (escaped || !Settings.SlideShowOn) AbortRequested = true;
 }
 
-// The toggles both polls share; true when the key was one of them.
-bool HandleToggleKey(uint16_t key) {
-    switch (key) {
-        case 'A': case 'a': ToggleAscii(); return true;
-        case 'G': case 'g': ToggleGrey(); return true;
-        case 'I': case 'i': ToggleIce(); return true;
-        default: return false;
-    }
-}
-
-// One step of an animated move: false when the move ends here, with
-// viewingEnds set when the whole viewing ends.
+// The poll before each step of an animated move: go on, stop the move
+// (the key is dropped), or leave the viewing.
 enum class Step { Go, Stop, Leave };
 
 Step PollStep(uint16_t ownKey, uint16_t otherOwnKey) {
@@ -242,8 +233,8 @@ bool MoveEnd() {
     return true;
 }
 
-// The rise from the bottom and, for a short picture, the centring; true
-// when no input stopped them.
+// The rise from the bottom and, for a short picture, the centring; input
+// stops either.
 void ScrollIn() {
     TopLine = static_cast<uint16_t>(1 - ScreenLines);
     for (uint16_t i = 0; i < LineCount; ++i) {
