@@ -281,11 +281,11 @@ void WriteWindowRows() {
             const uint8_t* store = AttrStore() + r * kRowCells;
             for (uint16_t k = 0; k < kRowCells; ++k) LineBuffer[2 * k + 1] = store[k];
         }
-        RecordWrite(ScrollbackFile, LineBuffer.data());
+        WriteScrollLine(LineBuffer.data());
         TopLine = static_cast<uint16_t>(TopLine + 1);
     }
     ClearRenderWindow();
-    RecordClose(ScrollbackFile);
+    CloseScrollbackFile();
 }
 
 }  // namespace
@@ -297,7 +297,7 @@ void RenderFile(const PathText& path) {
     OpenInput(path, ReadBuffer.data(), kReadBufferSize, &ReadCount, &ReadError);
     RenderOpened = ReadError == 0;
     if (!RenderOpened) return;
-    if (Settings.ScrollbackOn) RecordRewrite(ScrollbackFile, ScrollbackName, kRowBytes);
+    if (Settings.ScrollbackOn) CreateScrollbackFile();
     if (mode::IsText(Settings.DisplayMode) && !Settings.ScrollbackOn) ClearTextScreen();
     RenderAborted = false;
     InSequence = false;
@@ -323,7 +323,7 @@ void RenderFile(const PathText& path) {
 
     CloseInput();
     if (RenderAborted) {
-        if (Settings.ScrollbackOn) RecordClose(ScrollbackFile);
+        if (Settings.ScrollbackOn) CloseScrollbackFile();
         return;
     }
     if (Settings.ScrollbackOn) WriteWindowRows();

@@ -125,7 +125,7 @@ void NewLine(bool wrap) {
         std::memset(store + windowCells - kRowCells, kPlainAttribute, kRowCells);
     }
     if (Settings.ScrollbackOn) {
-        RecordWrite(ScrollbackFile, LineBuffer.data());
+        WriteScrollLine(LineBuffer.data());
         std::memmove(RenderBuffer.data(), RenderBuffer.data() + kRowBytes,
                      ScreenLastOffset - (kRowBytes - 1));
         FillCells(RenderBuffer.data() + (ScreenLines - 1) * kRowBytes, kRowCells);

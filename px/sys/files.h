@@ -46,6 +46,8 @@ void RecordReset(RecordFile& file, const PathText& path, uint16_t recordSize);  
 void RecordSeek(RecordFile& file, uint32_t record);
 void RecordRead(RecordFile& file, void* record);
 void RecordWrite(RecordFile& file, const void* record);
+// count consecutive records in one write (count x record size below 64 KB)
+void RecordWriteMany(RecordFile& file, const void* records, uint16_t count);
 void RecordClose(RecordFile& file);
 void RecordErase(const PathText& path);
 [[noreturn]] void RuntimeError(uint16_t code);

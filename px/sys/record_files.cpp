@@ -67,6 +67,16 @@ void RecordWrite(RecordFile& file, const void* record) {
     if (result.value < file.recordSize) RuntimeError(kDiskWriteError);
 }
 
+void RecordWriteMany(RecordFile& file, const void* records, uint16_t count) {
+    CheckOpen(file);
+    const uint32_t bytes = static_cast<uint32_t>(count) * file.recordSize;
+    if (bytes == 0) return;
+    if (bytes > 0xFFFF) RuntimeError(kDiskWriteError);
+    pc::DosResult result = pc::DosWrite(file.handle, records, static_cast<uint16_t>(bytes));
+    Check(result.error);
+    if (result.value < bytes) RuntimeError(kDiskWriteError);
+}
+
 void RecordClose(RecordFile& file) {
     CheckOpen(file);
     file.open = false;

@@ -20,6 +20,15 @@ const PathText ScrollbackName("SCROLL.DAT");
 namespace {
 
 constexpr uint16_t kShownBytes = 8000;  // 50 rows
+constexpr uint16_t kGatheredLines = 32;
+
+std::array<uint8_t, kGatheredLines * 160> GatheredLines{};
+uint16_t GatheredCount = 0;
+
+void WriteGatheredLines() {
+    RecordWriteMany(ScrollbackFile, GatheredLines.data(), GatheredCount);
+    GatheredCount = 0;
+}
 
 uint16_t WindowCells() { return static_cast<uint16_t>(ScreenLines * kRowCells); }
 uint16_t LastRowOffset() { return static_cast<uint16_t>((ScreenLines - 1) * kRowBytes); }
@@ -48,6 +57,22 @@ void BlankRow(uint8_t* row) {
 }
 
 }  // namespace
+
+void CreateScrollbackFile() {
+    GatheredCount = 0;
+    RecordRewrite(ScrollbackFile, ScrollbackName, kRowBytes);
+}
+
+void WriteScrollLine(const uint8_t* line) {
+    std::memcpy(GatheredLines.data() + GatheredCount * kRowBytes, line, kRowBytes);
+    GatheredCount = static_cast<uint16_t>(GatheredCount + 1);
+    if (GatheredCount == kGatheredLines) WriteGatheredLines();
+}
+
+void CloseScrollbackFile() {
+    WriteGatheredLines();
+    RecordClose(ScrollbackFile);
+}
 
 bool CanMoveBack() { return TopLine > 1 && TopLine < kNegativeLines; }
 

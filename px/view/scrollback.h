@@ -22,6 +22,13 @@ extern std::array<uint8_t, 160> LineBuffer;
 extern RecordFile ScrollbackFile;
 extern const PathText ScrollbackName;  // "SCROLL.DAT", in the current directory
 
+// The renderer's side of the file: created empty, one record per line in
+// order, closed. Lines are gathered and written a few records at a time;
+// the file holds every line written once it is closed.
+void CreateScrollbackFile();
+void WriteScrollLine(const uint8_t* line);
+void CloseScrollbackFile();
+
 bool CanMoveBack();
 bool CanMoveForward();
 bool PictureBelowTop();

@@ -63,6 +63,17 @@ INSTANTIATE_TEST_SUITE_P(
                       BadInput{"SeventyThousandLines", Lines(70000)}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A full disk stops the program with the runtime's write error, whether
+// the scratch file fills while lines scroll out or at the end of the file.
+TEST(BadInputWrap, FullDiskStopsWithWriteError) {
+    for (int lines : {10, 100}) {
+        ViewRun run;
+        run.Write("ART.ANS", Lines(lines));
+        const RunResult result = run.Run("Enter", "/V /L:1 ART.ANS", "--disk-free 1");
+        EXPECT_EQ(result.exitCode, 101) << lines << " lines";
+    }
+}
+
 // Past the 16-bit line numbers: 70000 lines leave LineCount at 70000 - 65536
 // = 4464, so the viewer pages over the first 4464 lines only. Kept on
 // purpose: pictures beyond 64000 lines are outside the design.

@@ -39,10 +39,11 @@ public:
     }
 
     // Runs px with the switches after "--", the art folder as C:.
-    RunResult Run(const std::string& keys, const std::string& switches) {
+    RunResult Run(const std::string& keys, const std::string& switches,
+                  const std::string& hostOptions = "") {
         const auto dump = root_ / "final.bin";
         const auto trace = root_ / "trace.txt";
-        std::string command = std::string(PEMBRIX_BINARY_DIR "/px/px") + " --headless --root " +
+        std::string command = std::string(PEMBRIX_BINARY_DIR "/px/px") + " --headless " + hostOptions + " --root " +
                               (root_ / "art").string() + " --keys '" + keys + "' --final " +
                               dump.string() + " --trace " + trace.string() + " -- " + switches +
                               " > /dev/null 2>&1";
