@@ -70,6 +70,28 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{"ToggleDuringScrollIn", 40, "wait:100 !a wait:10 !a", Window(1, 16, 40)}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// In 80x50 the window is 50 rows: the last page of a long picture, and a
+// short one centred with line 1 on row 21.
+TEST(PagingMoves, FiftyLineMode) {
+    struct Case {
+        int lines;
+        int firstRow;
+        int firstLine;
+    };
+    for (const Case& c : {Case{100, 1, 51}, Case{10, 21, 1}}) {
+        ViewRun run;
+        run.Write("ART.ANS", Lines(c.lines));
+        const RunResult result = run.Run("", "/M:50 /V /L:1 ART.ANS");
+        ASSERT_EQ(result.cells.size(), 50u * 160u);
+        Grid want;
+        want.chars.assign(50, "");
+        for (int line = c.firstLine, row = c.firstRow; line <= c.lines && row <= 50; ++line, ++row) {
+            want.chars[row - 1] = "Line " + std::to_string(line);
+        }
+        EXPECT_EQ(CompareCells(result.cells.data(), 50, want), "") << c.lines << " lines";
+    }
+}
+
 // The top row of a final display shows "Line N": N, or 0 for another text.
 int TopLineShown(const RunResult& result) {
     std::string row;
