@@ -1,0 +1,48 @@
+// The view-all mode: every listed file in turn, LoopCount passes (0: until
+// Escape), then the exit screen. Each viewing ends with one beep.
+#include <gtest/gtest.h>
+
+#include "tests/px/view_run.h"
+
+namespace pxtest {
+namespace {
+
+int Beeps(const std::string& trace) {
+    int count = 0;
+    for (std::size_t at = trace.find(" beep 1000 "); at != std::string::npos;
+         at = trace.find(" beep 1000 ", at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+struct ViewAllCase {
+    const char* name;
+    std::string switches;
+    std::string keys;
+    int viewings;
+};
+
+void PrintTo(const ViewAllCase& c, std::ostream* os) { *os << c.name; }
+
+class ViewAll : public ::testing::TestWithParam<ViewAllCase> {};
+
+TEST_P(ViewAll, ViewsAndExits) {
+    ViewRun run;
+    run.Write("ONE.ANS", "One\r\n");
+    run.Write("TWO.ANS", "Two\r\n");
+    const RunResult result = run.Run(GetParam().keys, GetParam().switches + " *.ANS");
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(Beeps(result.trace), GetParam().viewings);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Passes, ViewAll,
+    ::testing::Values(ViewAllCase{"OnePass", "/V /L:1", "Enter Enter", 2},
+                      ViewAllCase{"TwoPasses", "/V /L:2", "Enter Enter Enter Enter", 4},
+                      ViewAllCase{"EscapeStopsThePass", "/V /L:2", "Esc", 1},
+                      ViewAllCase{"UntilEscape", "/V", "Enter Enter Enter Esc", 4}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace pxtest
