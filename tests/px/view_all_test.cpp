@@ -44,5 +44,17 @@ INSTANTIATE_TEST_SUITE_P(
                       ViewAllCase{"UntilEscape", "/V", "Enter Enter Enter Esc", 4}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Escape during an animated move leaves the viewer and stops the passes.
+TEST(ViewAllMoves, EscapeDuringMoveStopsTheSequence) {
+    ViewRun run;
+    std::string art;
+    for (int i = 1; i <= 100; ++i) art += "Line " + std::to_string(i) + "\r\n";
+    run.Write("LONG.ANS", art);
+    const RunResult result = run.Run("Home PgDn wait:100 !Esc", "/V /L:2 LONG.ANS");
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(Beeps(result.trace), 1);
+    EXPECT_FALSE(run.Exists("SCROLL.DAT"));
+}
+
 }  // namespace
 }  // namespace pxtest
