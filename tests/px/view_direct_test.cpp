@@ -143,6 +143,47 @@ TEST_F(DirectView, MissingFileShowsNothing) {
     EXPECT_FALSE(ScratchFileExists());
 }
 
+// Keeps the screen as it was at the first look at the input, which the
+// render makes before its first byte; Enter when PX waits.
+class ScreenAtFirstPoll : public pc::Host {
+public:
+    void Idle() override { pc::KeyboardPush(pc::key::Enter); }
+    void Poll() override {
+        if (screen.empty()) screen.assign(pc::TextMemory(), pc::TextMemory() + 4000);
+    }
+    std::vector<uint8_t> screen;
+};
+
+// With scrollback on, the processing box is drawn over the screen in dark
+// grey (the "▓▓" dark grey on light grey) while the file renders: rows 11 to 15 are
+// painted 08h, the box itself fills rows 12 to 14.
+TEST_F(DirectView, ProcessingBoxWhileRendering) {
+    Start();
+    WriteArt("Picture");
+    for (int i = 0; i < 2000; ++i) pc::TextMemory()[2 * i] = 'z';  // the screen before
+    ScreenAtFirstPoll host;
+    pc::AttachHost(&host);
+    px::ViewFile(px::PathText("C:\\ART.ANS"));
+    ASSERT_EQ(host.screen.size(), 4000u);
+    Grid want;
+    want.legend = {{'d', 0x08}, {'g', 0x78}, {'w', 0x0F}};
+    const std::string z(80, 'z');
+    for (int row = 1; row <= 25; ++row) {
+        want.chars.push_back(z);
+        want.attrs.push_back(row >= 11 && row <= 15 ? std::string(80, 'd') : "");
+    }
+    want.chars[11] = " \xDC\xDB\xDB\xDF\xDF\xDF\xB2" + std::string(36, '\xDF') + "\xB2\xB2 " +
+                     std::string(28, '\xDF') + "\xDB\xDB\xDC" + z.substr(78);
+    want.attrs[11] = std::string(44, 'd') + "gg" + std::string(34, 'd');
+    want.chars[12] = "\xDE\xDB" + std::string(23, ' ') + "p  r  O  c  e  s  s  i  n  g" +
+                     std::string(24, ' ') + "\xDB\xDD" + z.substr(79);
+    want.attrs[12] = std::string(25, 'd') + std::string(52, 'w') + std::string(3, 'd');
+    want.chars[13] = " \xDF\xDB\xDB" + std::string(10, '\xDC') + "\xB2\xB2 " + std::string(45, '\xDC') +
+                     "\xB2" + std::string(6, '\xDC') + "\xB2\xB2" + std::string(4, '\xDC') +
+                     "\xDB\xDB\xDF" + z.substr(78);
+    EXPECT_EQ(CompareCells(host.screen.data(), 25, want), "");
+}
+
 int CountOf(const std::string& text, const std::string& what) {
     int count = 0;
     for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
