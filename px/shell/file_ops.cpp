@@ -1,0 +1,93 @@
+// The tagged-file operations.
+#include "px/shell/file_ops.h"
+
+#include <string>
+#include <string_view>
+
+#include "px/render/pipe_writer.h"
+#include "px/shell/line_input.h"
+#include "px/shell/state.h"
+#include "px/sys/files.h"
+#include "px/sys/services.h"
+
+namespace px {
+
+namespace {
+
+constexpr uint8_t kTargetInputLength = 50;
+constexpr std::size_t kLongestDosPath = 79;
+
+enum class Operation { Copy, Move, Delete };
+
+std::string Repeated(char c, std::size_t count) { return std::string(count, c); }
+
+// A directory followed by a name, or false when the whole would not reach
+// DOS unchanged: a cut path could name some other file.
+bool JoinPath(const PathText& directory, uint16_t entry, PathText& path) {
+    const Text<12> name = FileListName(entry);
+    if (name.Empty() || directory.length + name.length > kLongestDosPath) return false;
+    path = directory;
+    path.Append(name.view());
+    return true;
+}
+
+// A source is deleted by a move only after its copy returned 0; a copy
+// that fails leaves no target and keeps the source.
+void ApplyTo(Operation operation, const PathText& targetDir, uint16_t entry) {
+    PathText source;
+    if (!JoinPath(BrowserState.BrowseDir, entry, source)) return;
+    if (operation == Operation::Delete) {
+        DeleteFile(source);
+        return;
+    }
+    PathText target;
+    if (!JoinPath(targetDir, entry, target)) return;
+    const uint16_t result = CopyFile(source, target);
+    if (operation == Operation::Move && result == 0) DeleteFile(source);
+}
+
+void ApplyToSelection(Operation operation, const PathText& targetDir) {
+    bool tagged = false;
+    for (uint16_t i = 1; i <= BrowserState.FileCount; ++i) {
+        if (TagFlags[i] == 0) continue;
+        ApplyTo(operation, targetDir, i);
+        tagged = true;
+    }
+    if (!tagged) ApplyTo(operation, targetDir, BrowserState.CurrentIndex);
+}
+
+void CopyOrMove(Operation operation) {
+    const LineText typed = TargetDirPrompt();
+    if (typed.Empty()) return;
+    PathText targetDir(typed.view());
+    if (targetDir[targetDir.length - 1] != '\\') targetDir.Append('\\');
+    ApplyToSelection(operation, targetDir);
+}
+
+}  // namespace
+
+LineText TargetDirPrompt() {
+    for (uint8_t row = 11; row <= 15; ++row) PaintAttributes(row, 1, 0x08, 80, 0);
+    const std::string top = "|08 \xDC\xDB\xDB" + Repeated('\xDF', 3) + "\xB2" + Repeated('\xDF', 36) +
+                            "|78\xB2\xB2|08 " + Repeated('\xDF', 28) + "\xDB\xDB\xDC\r\n";
+    const std::string middle = "|08\xDE\xDB |07enter destination:" + Repeated(' ', 56) + "|08\xDB\xDD\r\n";
+    const std::string bottom = "|08 \xDF\xDB\xDB" + Repeated('\xDC', 10) + "\xB2\xB2 " + Repeated('\xDC', 45) +
+                               "\xB2" + Repeated('\xDC', 6) + "\xB2\xB2" + Repeated('\xDC', 4) +
+                               "\xDB\xDB\xDF|07\r\n";
+    SetCursorPos(12, 1);
+    WritePipeText(top);
+    WritePipeText(middle);
+    WritePipeText(bottom);
+    WritePipeText("|0F");
+    SetCursorPos(13, 23);
+    NormalCursor();
+    LineText typed = LineInput(kTargetInputLength);
+    HideCursor();
+    return typed;
+}
+
+void CopyTagged() { CopyOrMove(Operation::Copy); }
+void MoveTagged() { CopyOrMove(Operation::Move); }
+void DeleteTagged() { ApplyToSelection(Operation::Delete, PathText()); }
+
+}  // namespace px
