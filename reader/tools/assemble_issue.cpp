@@ -19,36 +19,33 @@
 //     most 255 bytes with its sequences, the longest line the reader reads.
 //
 //   screens/{title,menu,header,end}.scr
-//     Optional "#" comment lines, then three blocks in this order, each a
-//     line holding only its name and 25 lines of 80 characters:
-//       chars:  the glyphs of the cells
-//       fg:     hex digits 0-F, the foreground colour of each cell
-//       bg:     hex digits 0-F, the background; 8-F set the blink bit:
-//               attribute = fg | (bg & 7) << 4 | (bg >= 8 ? 80h : 0)
+//     Screen sources of 25 rows (tools/screen_source.h).
 //
 // Data file: for each article in ArticleTable order the marker line
 // "***-[KEY];", its lines and "***-[END];", all ending in CR LF, in CP437;
 // then the end-of-file mark 26 and a 128-byte SAUCE record.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
-#include <stdexcept>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
-#include "platform/cp437.h"
 #include "reader/article_table.h"
 #include "reader/stored_screens.h"
+#include "tools/screen_source.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+
+using screen_source::DecodeUtf8;
+using screen_source::ReadWholeFile;
+using screen_source::Refuse;
+using screen_source::SplitLines;
+using screen_source::ToCp437;
 
 constexpr int kScreenRows = 25;
 constexpr int kScreenColumns = 80;
@@ -63,100 +60,6 @@ constexpr const char* kSauceAuthor = "Fenk Staff";
 constexpr const char* kSauceGroup = "Fenk";
 constexpr const char* kSauceDate = "19960401";
 constexpr const char* kSauceFont = "IBM VGA";
-
-struct SourceError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-[[noreturn]] void Refuse(const fs::path& file, std::size_t line, const std::string& what) {
-    std::ostringstream message;
-    message << file.string();
-    if (line > 0) message << ':' << line;
-    message << ": " << what;
-    throw SourceError(message.str());
-}
-
-std::string ReadWholeFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) Refuse(file, 0, "cannot be read");
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// Lines split at LF; a final LF ends the last line rather than starting an
-// empty one. A CR before the LF is dropped.
-std::vector<std::string> SplitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::string current;
-    for (char c : text) {
-        if (c == '\n') {
-            if (!current.empty() && current.back() == '\r') current.pop_back();
-            lines.push_back(current);
-            current.clear();
-        } else {
-            current.push_back(c);
-        }
-    }
-    if (!current.empty()) lines.push_back(current);
-    return lines;
-}
-
-std::u32string DecodeUtf8(const std::string& bytes, const fs::path& file, std::size_t line) {
-    std::u32string out;
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        const uint8_t lead = static_cast<uint8_t>(bytes[i]);
-        int extra = 0;
-        char32_t value = 0;
-        if (lead < 0x80) {
-            value = lead;
-        } else if ((lead & 0xE0) == 0xC0) {
-            extra = 1;
-            value = lead & 0x1F;
-        } else if ((lead & 0xF0) == 0xE0) {
-            extra = 2;
-            value = lead & 0x0F;
-        } else if ((lead & 0xF8) == 0xF0) {
-            extra = 3;
-            value = lead & 0x07;
-        } else {
-            Refuse(file, line, "is not valid UTF-8");
-        }
-        if (i + extra >= bytes.size() && extra > 0) {
-            Refuse(file, line, "ends inside a UTF-8 character");
-        }
-        for (int k = 1; k <= extra; ++k) {
-            const uint8_t next = static_cast<uint8_t>(bytes[i + k]);
-            if ((next & 0xC0) != 0x80) Refuse(file, line, "is not valid UTF-8");
-            value = value << 6 | (next & 0x3F);
-        }
-        out.push_back(value);
-        i += extra + 1;
-    }
-    return out;
-}
-
-// Unicode to code page 437; the printable ASCII range wins where the
-// table gives a character twice.
-const std::unordered_map<char32_t, uint8_t>& Cp437Bytes() {
-    static const std::unordered_map<char32_t, uint8_t> bytes = [] {
-        std::unordered_map<char32_t, uint8_t> map;
-        for (int b = 0x20; b < 0x7F; ++b) map.emplace(static_cast<char32_t>(b), static_cast<uint8_t>(b));
-        for (int b = 0; b < 256; ++b) map.emplace(pc::Cp437ToUnicode(static_cast<uint8_t>(b)), static_cast<uint8_t>(b));
-        return map;
-    }();
-    return bytes;
-}
-
-uint8_t ToCp437(char32_t c, const fs::path& file, std::size_t line) {
-    const auto& bytes = Cp437Bytes();
-    const auto found = bytes.find(c);
-    if (found == bytes.end()) {
-        char code[16] = {};
-        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
-        Refuse(file, line, std::string("character ") + code + " has no code page 437 form");
-    }
-    return found->second;
-}
 
 // Bytes the console acts on instead of drawing them, and the end-of-file
 // mark, which would end the data file's text early.
@@ -278,64 +181,16 @@ std::vector<std::string> ReadArticle(const fs::path& file, const reader::Article
 
 // ---- Stored screens.
 
-int HexDigit(char32_t c) {
-    if (c >= U'0' && c <= U'9') return static_cast<int>(c - U'0');
-    if (c >= U'A' && c <= U'F') return static_cast<int>(c - U'A' + 10);
-    if (c >= U'a' && c <= U'f') return static_cast<int>(c - U'a' + 10);
-    return -1;
-}
-
+// The screen's description (columns, rows, cell bytes) and its cells.
 reader::StoredScreen ReadScreen(const fs::path& file) {
-    const auto lines = SplitLines(ReadWholeFile(file));
-    std::size_t at = 0;
-    while (at < lines.size() && (lines[at].empty() || lines[at][0] == '#')) ++at;
-
-    // One block: its name line, then 25 lines of 80 values.
-    auto block = [&](const char* name) {
-        if (at >= lines.size() || lines[at] != name) {
-            Refuse(file, at + 1, std::string("expected a line holding only \"") + name + "\"");
-        }
-        ++at;
-        std::vector<std::u32string> rows;
-        for (int r = 0; r < kScreenRows; ++r, ++at) {
-            if (at >= lines.size()) Refuse(file, at + 1, std::string(name) + " block ends early");
-            rows.push_back(DecodeUtf8(lines[at], file, at + 1));
-            if (rows.back().size() != kScreenColumns) {
-                Refuse(file, at + 1, "row has " + std::to_string(rows.back().size()) +
-                                         " characters, expected 80");
-            }
-        }
-        return rows;
-    };
-    const std::size_t charsStart = at + 2;
-    const auto chars = block("chars:");
-    const std::size_t fgStart = at + 2;
-    const auto fg = block("fg:");
-    const std::size_t bgStart = at + 2;
-    const auto bg = block("bg:");
-    for (; at < lines.size(); ++at) {
-        if (!lines[at].empty()) Refuse(file, at + 1, "text after the bg: block");
-    }
-
+    const std::vector<uint8_t> cells = screen_source::ReadScreenCells(file, kScreenRows);
     reader::StoredScreen screen{};
     const uint16_t description[3] = {kScreenColumns, kScreenRows, reader::kScreenBytes};
     for (int w = 0; w < 3; ++w) {
         screen[w * 2] = static_cast<uint8_t>(description[w] & 0xFF);
         screen[w * 2 + 1] = static_cast<uint8_t>(description[w] >> 8);
     }
-    uint8_t* cells = screen.data() + reader::kScreenDescriptionBytes;
-    for (int r = 0; r < kScreenRows; ++r) {
-        for (int c = 0; c < kScreenColumns; ++c) {
-            const int foreground = HexDigit(fg[r][c]);
-            const int background = HexDigit(bg[r][c]);
-            if (foreground < 0) Refuse(file, fgStart + r, "not a hex digit in column " + std::to_string(c + 1));
-            if (background < 0) Refuse(file, bgStart + r, "not a hex digit in column " + std::to_string(c + 1));
-            const int blink = background >= 8 ? 0x80 : 0;
-            cells[r * 160 + c * 2] = ToCp437(chars[r][c], file, charsStart + r);
-            cells[r * 160 + c * 2 + 1] =
-                static_cast<uint8_t>(blink | (background & 7) << 4 | foreground);
-        }
-    }
+    std::copy(cells.begin(), cells.end(), screen.begin() + reader::kScreenDescriptionBytes);
     return screen;
 }
 
@@ -399,12 +254,7 @@ void AppendScreen(std::string& out, const char* name, const reader::StoredScreen
     out += "const StoredScreen ";
     out += name;
     out += "{{";
-    for (std::size_t i = 0; i < screen.size(); ++i) {
-        if (i % 16 == 0) out += "\n   ";
-        char byte[8] = {};
-        std::snprintf(byte, sizeof byte, " 0x%02X,", screen[i]);
-        out += byte;
-    }
+    screen_source::AppendByteList(out, screen);
     out += "\n}};\n\n";
 }
 
@@ -428,18 +278,6 @@ std::string ScreensSource(const std::array<std::string, reader::kArticleCount>& 
     return out;
 }
 
-// Written beside the target first and renamed, so a failed run leaves no
-// half-written output.
-void WriteOutput(const fs::path& file, const std::string& bytes) {
-    const fs::path temporary = file.string() + ".part";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!out) throw std::runtime_error(temporary.string() + ": cannot be written");
-    }
-    fs::rename(temporary, file);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -461,8 +299,8 @@ int main(int argc, char** argv) {
             ReadScreen(issue / "screens" / "header.scr"),
             ReadScreen(issue / "screens" / "end.scr"),
         };
-        WriteOutput(argv[2], DataFile(articles));
-        WriteOutput(argv[3], ScreensSource(menuTexts, screens));
+        screen_source::WriteOutput(argv[2], DataFile(articles));
+        screen_source::WriteOutput(argv[3], ScreensSource(menuTexts, screens));
     } catch (const std::exception& error) {
         std::fprintf(stderr, "assemble_issue: %s\n", error.what());
         return 1;
