@@ -10,6 +10,7 @@
 #include "px/sys/files.h"
 #include "px/sys/services.h"
 #include "px/view/colour_modes.h"
+#include "px/view/preview.h"
 #include "px/view/scrollback.h"
 
 namespace px {
@@ -163,9 +164,9 @@ void EraseToEndOfRow() {
         if (mode::IsText(Settings.DisplayMode) && !Settings.ScrollbackOn) {
             screen[offset] = ' ';
             screen[offset + 1] = shown;
+        } else if (mode::IsPreview(Settings.DisplayMode)) {
+            PlotCellAt(' ', RenderAttribute, CellPixelOffset(offset));
         }
-        // In the preview modes each of these cells is drawn into the picture
-        // as a space (PlotCellAt, with the preview modes).
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "px/shell/state.h"
 #include "px/sys/services.h"
+#include "px/view/preview.h"
 #include "px/view/scrollback.h"
 
 namespace px {
@@ -19,9 +20,6 @@ std::array<std::array<uint8_t, 3>, 256> ShadeColour{};
 uint8_t NextShadeRegister = 16;
 
 namespace {
-
-constexpr uint8_t kFirstShade = 176;
-constexpr uint8_t kLastShade = 178;
 
 struct PacingStep {
     uint16_t speed;
@@ -48,19 +46,28 @@ void FillCells(uint8_t* target, uint16_t cells) {
     }
 }
 
-void CountShade(uint8_t c) {
-    uint32_t& usage = ShadeUsage[RenderAttribute][c - kFirstShade];
+}  // namespace
+
+void CountShade(uint8_t c, uint8_t attribute) {
+    uint32_t& usage = ShadeUsage[attribute][c - kFirstShade];
     ++usage;
     if (usage != 1) return;
     // The first meeting of this attribute and shade takes a DAC register of
-    // its own (AllocateShadeColour, with the preview modes); once all are
-    // taken the pair shows its plain foreground.
-    if (NextShadeRegister == 0) {
-        ShadeColour[RenderAttribute][c - kFirstShade] = RenderAttribute & 0x0F;
+    // its own; once all are taken the pair shows its plain foreground.
+    uint8_t& colour = ShadeColour[attribute][c - kFirstShade];
+    if (NextShadeRegister != 0) {
+        AllocateShadeColour(NextShadeRegister, attribute, c);
+        colour = static_cast<uint8_t>(NextShadeRegister - 1);
+    } else {
+        colour = attribute & 0x0F;
     }
 }
 
-}  // namespace
+void ResetShadeTables() {
+    NextShadeRegister = 16;
+    for (auto& usage : ShadeUsage) usage.fill(0);
+    for (auto& colour : ShadeColour) colour.fill(0);
+}
 
 uint8_t* AttrStore() { return ViewerBlock; }
 
@@ -73,9 +80,7 @@ void ResetRenderState() {
     RenderAttribute = kPlainAttribute;
     RenderPos = 0;
     TopLine = 1;
-    NextShadeRegister = 16;
-    for (auto& usage : ShadeUsage) usage.fill(0);
-    for (auto& colour : ShadeColour) colour.fill(0);
+    ResetShadeTables();
     ClearRenderWindow();
 }
 
@@ -90,9 +95,8 @@ void PutChar(uint8_t c) {
         screen[RenderPos] = c;
         screen[RenderPos + 1] = shown;
     } else if (mode::IsPreview(Settings.DisplayMode)) {
-        if (c >= kFirstShade && c <= kLastShade) CountShade(c);
-        // With scrollback off the cell is drawn into the preview picture
-        // here (PlotCell, with the preview modes).
+        if (IsShade(c)) CountShade(c, RenderAttribute);
+        if (!Settings.ScrollbackOn) PlotCell(c, RenderAttribute);
     }
     RenderPos = static_cast<uint16_t>(RenderPos + 2);
     if (RenderPos % kRowBytes == 0) NewLine(true);

@@ -31,6 +31,13 @@ extern std::array<std::array<uint32_t, 3>, 256> ShadeUsage;
 extern std::array<std::array<uint8_t, 3>, 256> ShadeColour;
 extern uint8_t NextShadeRegister;
 
+// Counts one shade character c in the attribute; the pair's first meeting
+// in a file gives it its colour (a blend of its own, or its plain
+// foreground once the registers are used up).
+void CountShade(uint8_t c, uint8_t attribute);
+// The shade accounting as at the start of a file.
+void ResetShadeTables();
+
 // The whole render window blank, the attribute store plain.
 void ClearRenderWindow();
 // Everything of the cell writer as at the start of a file.

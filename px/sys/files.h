@@ -45,6 +45,8 @@ void RecordRewrite(RecordFile& file, const PathText& path, uint16_t recordSize);
 void RecordReset(RecordFile& file, const PathText& path, uint16_t recordSize);    // open existing
 void RecordSeek(RecordFile& file, uint32_t record);
 void RecordRead(RecordFile& file, void* record);
+// up to one record; the bytes read (fewer at the end of the file is no error)
+uint16_t RecordReadPart(RecordFile& file, void* record);
 void RecordWrite(RecordFile& file, const void* record);
 // count consecutive records in one write (count x record size below 64 KB)
 void RecordWriteMany(RecordFile& file, const void* records, uint16_t count);

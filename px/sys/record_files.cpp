@@ -60,6 +60,13 @@ void RecordRead(RecordFile& file, void* record) {
     if (result.value < file.recordSize) RuntimeError(kDiskReadError);
 }
 
+uint16_t RecordReadPart(RecordFile& file, void* record) {
+    CheckOpen(file);
+    pc::DosResult result = pc::DosRead(file.handle, record, file.recordSize);
+    Check(result.error);
+    return static_cast<uint16_t>(result.value);
+}
+
 void RecordWrite(RecordFile& file, const void* record) {
     CheckOpen(file);
     pc::DosResult result = pc::DosWrite(file.handle, record, file.recordSize);

@@ -5,7 +5,9 @@
 #include "px/shell/state.h"
 #include "px/sys/services.h"
 #include "px/view/palettes.h"
+#include "px/shell/viewing.h"
 #include "px/view/scrollback.h"
+#include "px/view/wide_view.h"
 
 namespace px {
 
@@ -41,8 +43,11 @@ void ToggleAscii() {
             attribute = store[i];
         }
     }
-    // A wide file redraws its own window (DrawWideWindow, with the wide view).
-    ShowRenderBuffer();
+    if (WideFile) {
+        DrawWideWindow();
+    } else {
+        ShowRenderBuffer();
+    }
 }
 
 }  // namespace px

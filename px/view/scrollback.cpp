@@ -1,13 +1,17 @@
-// The scrollback store and the four line movements of the text modes. The
+// The scrollback store and the four line movements. In the text modes the
 // window is moved in memory and redrawn whole after a vertical retrace, so
-// one record is read per line step.
+// one record is read per line step; in the preview modes the pixel band
+// moves and the entering line is drawn.
 #include "px/view/scrollback.h"
 
 #include <cstring>
 
 #include "px/render/render_buffer.h"
 #include "px/shell/state.h"
+#include "px/shell/viewing.h"
 #include "px/sys/services.h"
+#include "px/view/preview.h"
+#include "px/view/wide_view.h"
 
 namespace px {
 
@@ -49,6 +53,18 @@ void StoreLineAttributes(uint16_t row) {
     }
 }
 
+// The 80 cells of LineBuffer into the picture's row at RenderPos.
+void PlotLineBuffer() {
+    for (uint16_t k = 0; k < kRowCells; ++k) {
+        PlotCell(LineBuffer[2 * k], LineBuffer[2 * k + 1]);
+        RenderPos = static_cast<uint16_t>(RenderPos + 2);
+    }
+}
+
+void MoveBand(void (*step)(uint16_t, uint16_t)) {
+    for (uint16_t i = 0; i < PixelRowsPerLine(); ++i) step(kBandLeft, kBandWidth);
+}
+
 void BlankRow(uint8_t* row) {
     for (uint16_t k = 0; k < kRowCells; ++k) {
         row[2 * k] = ' ';
@@ -87,14 +103,23 @@ void ShowRenderBuffer() {
     std::memcpy(TextScreen(), RenderBuffer.data(), kShownBytes);
 }
 
-// For a 160-column file each movement hands over to its wide form, and in
-// the preview modes to its pixel form; both come with those views.
+// For a 160-column file each movement hands over to its wide form.
 
 void ShowNextLine() {
+    if (WideFile) {
+        WideShowNextLine();
+        return;
+    }
     if (!CanMoveForward()) return;
     TopLine = static_cast<uint16_t>(TopLine + 1);
     ReadLine(static_cast<uint16_t>(TopLine + ScreenLines - 2));
-    if (!mode::IsText(Settings.DisplayMode)) return;
+    if (!mode::IsText(Settings.DisplayMode)) {
+        BlankLineBelow(false);
+        TopLine = static_cast<uint16_t>(TopLine - 1);
+        RenderPos = static_cast<uint16_t>(ScreenLastOffset - (kRowBytes - 1));
+        PlotLineBuffer();
+        return;
+    }
     if (Settings.AsciiOn) {
         uint8_t* store = AttrStore();
         std::memmove(store, store + kRowCells, WindowCells() - kRowCells);
@@ -106,10 +131,20 @@ void ShowNextLine() {
 }
 
 void ShowPreviousLine() {
+    if (WideFile) {
+        WideShowPreviousLine();
+        return;
+    }
     if (!CanMoveBack()) return;
     TopLine = static_cast<uint16_t>(TopLine - 1);
     ReadLine(static_cast<uint16_t>(TopLine - 1));
-    if (!mode::IsText(Settings.DisplayMode)) return;
+    if (!mode::IsText(Settings.DisplayMode)) {
+        BlankLineAbove();
+        TopLine = static_cast<uint16_t>(TopLine + 1);
+        RenderPos = 0;
+        PlotLineBuffer();
+        return;
+    }
     if (Settings.AsciiOn) {
         uint8_t* store = AttrStore();
         std::memmove(store + kRowCells, store, WindowCells() - kRowCells);
@@ -121,8 +156,15 @@ void ShowPreviousLine() {
 }
 
 void BlankLineBelow(bool attributesToo) {
+    if (WideFile) {
+        WideBlankLineBelow(attributesToo);
+        return;
+    }
     TopLine = static_cast<uint16_t>(TopLine + 1);
-    if (!mode::IsText(Settings.DisplayMode)) return;
+    if (!mode::IsText(Settings.DisplayMode)) {
+        MoveBand(BandRowUp);
+        return;
+    }
     std::memmove(RenderBuffer.data(), RenderBuffer.data() + kRowBytes, LastRowOffset());
     BlankRow(RenderBuffer.data() + LastRowOffset());
     if (attributesToo && Settings.AsciiOn) {
@@ -133,9 +175,15 @@ void BlankLineBelow(bool attributesToo) {
     ShowRenderBuffer();
 }
 
+// Only the preview form of ShowPreviousLine uses this, so it only moves
+// pixels.
 void BlankLineAbove() {
-    // Only the preview form of ShowPreviousLine uses this; it moves pixels.
+    if (WideFile) {
+        WideBlankLineAbove();
+        return;
+    }
     TopLine = static_cast<uint16_t>(TopLine - 1);
+    MoveBand(BandRowDown);
 }
 
 }  // namespace px

@@ -12,6 +12,7 @@
 #include "px/view/colour_modes.h"
 #include "px/view/palettes.h"
 #include "px/view/scrollback.h"
+#include "px/view/wide_view.h"
 
 namespace px {
 
@@ -63,11 +64,6 @@ uint16_t LinesOfMode(uint16_t screenMode) {
 
 bool TextDisplay() { return mode::IsText(Settings.DisplayMode); }
 bool PreviewDisplay() { return mode::IsPreview(Settings.DisplayMode); }
-
-void EnterPictureMode() {
-    SetScreenMode(Settings.DisplayMode);
-    SetBrightBackground(Settings.IceOn);
-}
 
 void ShowProcessingBox() {
     const uint16_t middle = static_cast<uint16_t>(ScreenLines / 2);
@@ -304,8 +300,10 @@ void Page() {
             case keys::Home: stays = MoveHome(); break;
             case keys::End: stays = MoveEnd(); break;
             case keys::Left:
+                if (WideFile) PanLeft();
+                break;
             case keys::Right:
-                // A wide file pans here (PanLeft, PanRight, with the wide view).
+                if (WideFile) PanRight();
                 break;
             default: HandleToggleKey(key); break;
         }
@@ -318,10 +316,15 @@ void CleanUp() {
         RecordClose(ScrollbackFile);
         RecordErase(ScrollbackName);
     }
-    // A wide file closes its own file here (with the wide view).
+    if (WideFile) CloseWideFile();
 }
 
 }  // namespace
+
+void EnterPictureMode() {
+    SetScreenMode(Settings.DisplayMode);
+    SetBrightBackground(Settings.IceOn);
+}
 
 uint16_t CentredTarget() {
     return static_cast<uint16_t>(1 - (ScreenLines - LineCount) / 2);
@@ -331,27 +334,25 @@ void ViewTextFile(const PathText& path) {
     const PathText file = path;
     if (file.Empty() || !FileExists(file)) return;
     if (WideFile) {
-        // The 160-column view opens the file and enters the display mode here
-        // (OpenWideFile, with the wide view); until then a wide file shows
-        // nothing.
-        return;
-    }
-    if (Settings.ScrollbackOn) {
-        RenderIntoScrollback(file);
+        OpenWideFile(file);
     } else {
-        ClearTextScreen();
-        EnterPictureMode();
-        RenderFile(file);
+        if (Settings.ScrollbackOn) {
+            RenderIntoScrollback(file);
+        } else {
+            ClearTextScreen();
+            EnterPictureMode();
+            RenderFile(file);
+        }
+        // A file found but not opened shows nothing and leaves no scratch file.
+        if (!RenderOpened) return;
     }
-    // A file found but not opened shows nothing and leaves no scratch file.
-    if (!RenderOpened) return;
 
     if (Settings.SlideShowOn && !Settings.ScrollbackOn) {
         TimedWait();
         CleanUp();
         return;
     }
-    if (Settings.ScrollbackOn) {
+    if (Settings.ScrollbackOn && !WideFile) {
         RecordReset(ScrollbackFile, ScrollbackName, kRowBytes);
         if (RenderAborted) {
             AbortRequested = true;
@@ -359,7 +360,8 @@ void ViewTextFile(const PathText& path) {
             return;
         }
     }
-    if (RenderAborted || !Settings.ScrollbackOn) {
+    const bool drawnWhole = !Settings.ScrollbackOn && (!WideFile || PreviewDisplay());
+    if (RenderAborted || drawnWhole) {
         ShowPrompt();
     } else {
         Page();

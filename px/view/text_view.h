@@ -19,6 +19,9 @@ void ViewTextFile(const PathText& path);
 void PollScrollIn();
 void PollViewerInput();
 void Beep();
+// Enters the picture's display mode with iCE colour in force (entering a
+// mode restores blinking).
+void EnterPictureMode();
 
 // The TopLine at which a picture shorter than the screen stands centred.
 uint16_t CentredTarget();
