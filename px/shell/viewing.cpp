@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "px/pcx/pcx_viewer.h"
 #include "px/shell/state.h"
 #include "px/sys/services.h"
 #include "px/view/palettes.h"
@@ -27,7 +28,7 @@ void ViewFile(const PathText& path) {
     const std::string_view name = path.view();
     const PathText extension = UpperCase(PathText(name.substr(name.size() - std::min<std::size_t>(3, name.size()))));
     if (extension == "PCX") {
-        // PCX images go to their own viewer (ViewPcxFile, with the PCX viewer).
+        ViewPcxFile(path);
         return;
     }
     WideFile = extension == "BIN";

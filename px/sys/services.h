@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "px/sys/text.h"
 
@@ -58,6 +59,9 @@ void ReleaseTimeSlice();  // the idle call of every waiting loop
 [[noreturn]] void Halt(uint8_t exitCode);  // ends the program with that exit code
 void CycleDisplayMode();
 void CycleSpeed();
+
+// ---- DOS standard output: the console driver, at the cursor.
+void WriteStandardOutput(std::string_view bytes);
 
 // ---- Mouse.
 extern bool MousePresent;
