@@ -9,7 +9,10 @@
 #include "host/common/options.h"
 #include "host/common/script.h"
 #include "host/common/script_player.h"
+#include "host/common/real_time.h"
 #include "host/headless/headless_host.h"
+#include "host/terminal/terminal_host.h"
+#include "host/window/window_host.h"
 #include "platform/machine.h"
 
 namespace host {
@@ -39,6 +42,53 @@ struct HostGuard {
     ~HostGuard() { pc::AttachHost(nullptr); }
 };
 
+bool OpenWindow(const std::string& program, std::vector<ScriptEvent> events,
+                std::unique_ptr<ScriptPlayer>& player, std::unique_ptr<pc::Host>& frontEnd,
+                std::string& error) {
+    player = std::make_unique<ScriptPlayer>(std::move(events), program, ScriptEnd::KeepRunning);
+    frontEnd = WindowHost::Open(*player, program, error);
+    return frontEnd != nullptr;
+}
+
+bool OpenTerminal(const std::string& program, std::vector<ScriptEvent> events, bool mouse,
+                  std::unique_ptr<ScriptPlayer>& player, std::unique_ptr<pc::Host>& frontEnd,
+                  std::string& error) {
+    player = std::make_unique<ScriptPlayer>(std::move(events), program, ScriptEnd::KeepRunning);
+    frontEnd = TerminalHost::Open(*player, mouse, error);
+    return frontEnd != nullptr;
+}
+
+// The front-end asked for, or the first that works of the window (with a
+// display), the terminal (with a terminal on stdin and stdout) and headless.
+// The window and the terminal run on real time.
+bool OpenFrontEnd(const std::string& program, Options& options, std::vector<ScriptEvent> events,
+                  std::unique_ptr<ScriptPlayer>& player, std::unique_ptr<pc::Host>& frontEnd,
+                  std::string& error) {
+    const bool mouse = options.machine.mousePresent;
+    options.machine.virtualTime = false;
+    switch (options.frontEnd) {
+    case FrontEnd::Window:
+        return OpenWindow(program, std::move(events), player, frontEnd, error);
+    case FrontEnd::Terminal:
+        return OpenTerminal(program, std::move(events), mouse, player, frontEnd, error);
+    case FrontEnd::Automatic:
+        if (WindowHost::DisplayAvailable() && OpenWindow(program, events, player, frontEnd, error)) {
+            return true;
+        }
+        if (TerminalHost::Available() && OpenTerminal(program, events, mouse, player, frontEnd, error)) {
+            return true;
+        }
+        std::fprintf(stderr, "%s: no display and no terminal; running headless\n", program.c_str());
+        break;
+    case FrontEnd::Headless:
+        break;
+    }
+    options.machine.virtualTime = true;
+    player = std::make_unique<ScriptPlayer>(std::move(events), program);
+    frontEnd = std::make_unique<HeadlessHost>(*player);
+    return true;
+}
+
 }  // namespace
 
 int Run(int argc, char** argv, ProgramEntry entry) {
@@ -67,15 +117,13 @@ int Run(int argc, char** argv, ProgramEntry entry) {
         if (!trace) return UsageError(program, "cannot write trace file \"" + options.traceFile + "\"");
     }
 
-    if (!options.headless) {
-        std::fprintf(stderr, "%s: no window front-end exists yet; running headless\n",
-                     program.c_str());
+    std::unique_ptr<ScriptPlayer> player;
+    std::unique_ptr<pc::Host> frontEnd;
+    if (!OpenFrontEnd(program, options, std::move(events), player, frontEnd, error)) {
+        return UsageError(program, error);
     }
-
     pc::ResetMachine(options.machine);
-    ScriptPlayer player(std::move(events), program);
-    HeadlessHost headless(player);
-    pc::AttachHost(&headless);
+    pc::AttachHost(frontEnd.get());
     HostGuard hostGuard;
 
     TraceSinkGuard traceGuard;
@@ -96,7 +144,12 @@ int Run(int argc, char** argv, ProgramEntry entry) {
         status = exit.code;
     } catch (const ScriptEnded&) {
         status = kScriptEndedStatus;
+    } catch (const HostClosed& closed) {
+        status = closed.status;
     }
+    // The terminal is given back before anything more is written.
+    pc::AttachHost(nullptr);
+    frontEnd.reset();
     WriteFinalDumps(program, options.finalDumps);
     return status;
 }

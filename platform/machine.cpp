@@ -2,6 +2,7 @@
 // exit, the clock (virtual or real), the idle service and the event trace.
 #include "platform/machine.h"
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -20,6 +21,8 @@ uint64_t gVirtualNow_us = 0;
 std::chrono::steady_clock::time_point gRealStart = std::chrono::steady_clock::now();
 
 constexpr uint64_t kIdleStep_us = 1000;
+// The longest real-time sleep between two looks of the host at its input.
+constexpr uint64_t kRealSleepSlice_us = 4000;
 
 }  // namespace
 
@@ -72,7 +75,11 @@ void AdvanceTo(uint64_t microseconds) {
         if (microseconds > gVirtualNow_us) gVirtualNow_us = microseconds;
         return;
     }
-    std::this_thread::sleep_until(gRealStart + std::chrono::microseconds(microseconds));
+    for (uint64_t now = NowMicroseconds(); now < microseconds; now = NowMicroseconds()) {
+        const uint64_t until = std::min(microseconds, now + kRealSleepSlice_us);
+        std::this_thread::sleep_until(gRealStart + std::chrono::microseconds(until));
+        if (gHost != nullptr) gHost->Poll();
+    }
 }
 
 void Idle() {

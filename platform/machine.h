@@ -63,6 +63,8 @@ public:
     virtual void Poll() = 0;
     // Video memory or registers may have changed since the last call.
     virtual void Present() {}
+    // The speaker sounds at the given frequency, or falls silent at 0.
+    virtual void Tone(uint16_t /*hertz*/) {}
 };
 
 // Powers the machine on: mode 03h, a blank screen, the cursor at row 1,
@@ -84,7 +86,9 @@ const std::vector<std::string>& CommandLine();
 // Microseconds since power-on, virtual or real.
 uint64_t NowMicroseconds();
 // Lets time pass until the given moment: advances the virtual clock, or
-// sleeps in real time. Never goes back.
+// sleeps in real time, polling the host every few milliseconds meanwhile
+// (keys typed during a wait reach the buffer, as the keyboard interrupt
+// stores them on a PC). Never goes back.
 void AdvanceTo(uint64_t microseconds);
 
 // The idle service (int 2Fh, AX = 1680h): the program waits for input.

@@ -33,11 +33,13 @@ void SpeakerOn(uint16_t hertz) {
     gOn = true;
     gHertz = hertz;
     gStart_us = NowMicroseconds();
+    if (Host* host = AttachedHost()) host->Tone(hertz);
 }
 
 void SpeakerOff() {
     if (!gOn) return;
     gOn = false;
+    if (Host* host = AttachedHost()) host->Tone(0);
     const uint64_t length = NowMicroseconds() - gStart_us;
     TraceAt(gStart_us, "beep " + std::to_string(gHertz) + " " + std::to_string(length));
 }

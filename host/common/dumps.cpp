@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "host/common/png_writer.h"
+#include "host/common/utf8.h"
 #include "platform/cp437.h"
 #include "platform/video.h"
 
@@ -22,24 +23,6 @@ bool IsTextMode(uint8_t mode) {
 
 int DumpRows() {
     return IsTextMode(pc::VideoMode()) ? pc::VideoTextRows() : 25;
-}
-
-void AppendUtf8(std::string& out, char32_t code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
 }
 
 std::string HexMode(uint8_t mode) {

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string_view>
 
@@ -63,6 +64,13 @@ bool TakesValue(std::string_view name) {
         if (known == name) return true;
     }
     return false;
+}
+
+std::optional<FrontEnd> FrontEndOption(std::string_view arg) {
+    if (arg == "--headless") return FrontEnd::Headless;
+    if (arg == "--window") return FrontEnd::Window;
+    if (arg == "--terminal") return FrontEnd::Terminal;
+    return std::nullopt;
 }
 
 // Applies one option that takes a value.
@@ -183,8 +191,13 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
             break;
         }
         if (arg.size() < 3 || arg.substr(0, 2) != "--") break;
-        if (arg == "--headless") {
-            options.headless = true;
+        if (const std::optional<FrontEnd> frontEnd = FrontEndOption(arg)) {
+            if (options.frontEnd != FrontEnd::Automatic && options.frontEnd != *frontEnd) {
+                error = "choose one of --headless, --window and --terminal";
+                return false;
+            }
+            options.frontEnd = *frontEnd;
+            options.headless = *frontEnd == FrontEnd::Headless;
             continue;
         }
         if (arg == "--no-mouse") {

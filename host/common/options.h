@@ -8,8 +8,14 @@
 
 namespace host {
 
+// The front-end that runs the program; Automatic picks the window when a
+// display is available, else the terminal, else headless.
+enum class FrontEnd { Automatic, Headless, Window, Terminal };
+
 struct Options {
+    // --headless was given (the same as frontEnd == FrontEnd::Headless).
     bool headless = false;
+    FrontEnd frontEnd = FrontEnd::Automatic;
     // The machine as the program finds it, the DOS command line included.
     pc::MachineConfig machine;
     // The key script, from --keys and --script in the order given.

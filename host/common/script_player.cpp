@@ -15,8 +15,9 @@ constexpr uint64_t kIdleStepMicroseconds = 1000;
 
 }  // namespace
 
-ScriptPlayer::ScriptPlayer(std::vector<ScriptEvent> events, std::string programName)
-    : queue_(events.begin(), events.end()), programName_(std::move(programName)) {}
+ScriptPlayer::ScriptPlayer(std::vector<ScriptEvent> events, std::string programName,
+                           ScriptEnd atEnd)
+    : queue_(events.begin(), events.end()), programName_(std::move(programName)), atEnd_(atEnd) {}
 
 uint64_t ScriptPlayer::HeadDue() const {
     return lastDeliveryMicroseconds_ + queue_.front().delayMicroseconds;
@@ -70,7 +71,10 @@ void ScriptPlayer::Idle() {
 
 void ScriptPlayer::IdleStep(bool advanced) {
     while (true) {
-        if (queue_.empty()) EndScript();
+        if (queue_.empty()) {
+            if (atEnd_ == ScriptEnd::KeepRunning) return;
+            EndScript();
+        }
         uint64_t due = HeadDue();
         uint64_t now = pc::NowMicroseconds();
         if (due > now) {

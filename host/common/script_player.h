@@ -24,9 +24,15 @@ namespace host {
 struct ScriptEnded {};
 constexpr int kScriptEndedStatus = 124;
 
+// What an idle call does once every event has been delivered: end the
+// program (headless), or return so that a user at a window or a terminal
+// carries on after the typed-ahead script.
+enum class ScriptEnd { EndProgram, KeepRunning };
+
 class ScriptPlayer {
 public:
-    ScriptPlayer(std::vector<ScriptEvent> events, std::string programName);
+    ScriptPlayer(std::vector<ScriptEvent> events, std::string programName,
+                 ScriptEnd atEnd = ScriptEnd::EndProgram);
 
     void Idle();
     void Poll();
@@ -43,6 +49,7 @@ private:
 
     std::deque<ScriptEvent> queue_;
     std::string programName_;
+    ScriptEnd atEnd_ = ScriptEnd::EndProgram;
     uint64_t lastDeliveryMicroseconds_ = 0;
     uint64_t lastIdleMicroseconds_ = 0;
     bool idledBefore_ = false;

@@ -1,0 +1,46 @@
+// What the interactive front-ends share: the display's rates, the end of a
+// program closed from outside, and the key script played as type-ahead.
+#pragma once
+
+#include <cstdint>
+
+#include "host/common/script_player.h"
+
+namespace host {
+
+// The VGA's 70 Hz frame; blinking characters change about 1.9 times a
+// second, the cursor twice as fast.
+constexpr uint64_t kFrame_us = 14286;
+constexpr uint64_t kBlinkHalfPeriod_us = 266'667;
+constexpr uint64_t kCursorHalfPeriod_us = 133'333;
+
+// Screens are redrawn at most this often, a little more than once per frame
+// so that a program that shows one picture per retrace gets every one.
+constexpr uint64_t kRedrawInterval_us = 11'000;
+
+inline bool BlinkPhaseOn(uint64_t now_us) { return (now_us / kBlinkHalfPeriod_us) % 2 == 0; }
+inline bool CursorPhaseOn(uint64_t now_us) { return (now_us / kCursorHalfPeriod_us) % 2 == 0; }
+
+// Thrown from a front-end's Idle or Poll when the user closed the window or
+// interrupted the program; Run ends with the status.
+struct HostClosed {
+    int status = 130;
+};
+
+// The key script as type-ahead on real time: its events are delivered when
+// due, and once it is used up the user carries on.
+class TypeAhead {
+public:
+    explicit TypeAhead(ScriptPlayer& player) : player_(player) {}
+
+    void Idle();
+    void Poll();
+
+private:
+    ScriptPlayer& player_;
+    // The player lets time pass in Idle, and the platform polls the host
+    // while time passes; the player is not entered twice.
+    bool inPlayer_ = false;
+};
+
+}  // namespace host

@@ -1,0 +1,122 @@
+#include "host/terminal/screen_capture.h"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+
+#include "platform/cp437.h"
+#include "platform/video.h"
+
+namespace host {
+namespace {
+
+constexpr char32_t kUpperHalfBlock = 0x2580;
+constexpr int kGraphicsWidth = 320;
+constexpr int kGraphicsHeight = 200;
+
+uint8_t Expand(uint8_t v) { return static_cast<uint8_t>(((v & 0x3F) * 255 + 31) / 63); }
+
+bool IsTextMode(uint8_t mode) { return mode <= 0x03 || mode == 0x07; }
+
+void CaptureText(Capture& capture, int terminalColumns, int terminalRows, bool blinkPhaseOn) {
+    std::array<uint8_t, 768> dac{};
+    pc::ReadDac(dac);
+    auto colour = [&](int attributeColour) {
+        const int index = pc::AttributePaletteRegister(attributeColour);
+        return Rgb{Expand(dac[index * 3]), Expand(dac[index * 3 + 1]), Expand(dac[index * 3 + 2])};
+    };
+    const bool blink = pc::VideoBlinkEnabled();
+    const uint8_t* text = pc::TextMemory();
+    capture.displayColumns = 80;
+    capture.displayRows = pc::VideoTextRows();
+    ScreenGrid& grid = capture.grid;
+    grid.columns = std::min(80, terminalColumns);
+    grid.rows = std::min(capture.displayRows, terminalRows);
+    grid.cells.assign(static_cast<std::size_t>(grid.columns) * grid.rows, ScreenCell{});
+    for (int row = 0; row < grid.rows; ++row) {
+        for (int column = 0; column < grid.columns; ++column) {
+            const uint8_t character = text[row * 160 + column * 2];
+            const uint8_t attribute = text[row * 160 + column * 2 + 1];
+            int background = (attribute >> 4) & 7;
+            bool hidden = false;
+            if (attribute & 0x80) {
+                if (blink) hidden = !blinkPhaseOn;
+                else background |= 8;
+            }
+            ScreenCell& cell = grid.cells[static_cast<std::size_t>(row) * grid.columns + column];
+            cell.glyph = hidden ? U' ' : pc::Cp437ToUnicode(character);
+            cell.foreground = colour(attribute & 15);
+            cell.background = colour(background);
+        }
+    }
+    const int cursorRow = pc::VideoCursorRow();
+    const int cursorColumn = pc::VideoCursorColumn();
+    capture.cursorVisible = pc::VideoCursorVisible() && cursorRow < grid.rows && cursorColumn < grid.columns;
+    capture.cursorRow = cursorRow;
+    capture.cursorColumn = cursorColumn;
+}
+
+// The average colour of the frame's pixels in [x0, x1) x [y0, y1).
+Rgb Average(const pc::Frame& frame, int x0, int x1, int y0, int y1) {
+    int r = 0;
+    int g = 0;
+    int b = 0;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            const uint8_t* p = &frame.rgb[(static_cast<std::size_t>(y) * frame.width + x) * 3];
+            r += p[0];
+            g += p[1];
+            b += p[2];
+        }
+    }
+    const int count = std::max(1, (x1 - x0) * (y1 - y0));
+    return {static_cast<uint8_t>(r / count), static_cast<uint8_t>(g / count), static_cast<uint8_t>(b / count)};
+}
+
+void CaptureGraphics(Capture& capture, int terminalColumns, int terminalRows) {
+    auto frame = std::make_unique<pc::Frame>();
+    pc::RenderFrame(*frame);
+    ScreenGrid& grid = capture.grid;
+    // At most 80 x 50 cells (4 x 4 pixels each), fewer on a smaller terminal.
+    grid.columns = std::clamp(terminalColumns, 1, 80);
+    grid.rows = std::clamp(terminalRows, 1, 50);
+    capture.displayColumns = grid.columns;
+    capture.displayRows = grid.rows;
+    grid.cells.assign(static_cast<std::size_t>(grid.columns) * grid.rows, ScreenCell{});
+    const int halves = grid.rows * 2;
+    for (int row = 0; row < grid.rows; ++row) {
+        const int top0 = (row * 2) * kGraphicsHeight / halves;
+        const int top1 = (row * 2 + 1) * kGraphicsHeight / halves;
+        const int bottom1 = (row * 2 + 2) * kGraphicsHeight / halves;
+        for (int column = 0; column < grid.columns; ++column) {
+            const int x0 = column * kGraphicsWidth / grid.columns;
+            const int x1 = (column + 1) * kGraphicsWidth / grid.columns;
+            ScreenCell& cell = grid.cells[static_cast<std::size_t>(row) * grid.columns + column];
+            cell.glyph = kUpperHalfBlock;
+            cell.foreground = Average(*frame, x0, x1, top0, std::max(top1, top0 + 1));
+            cell.background = Average(*frame, x0, x1, top1, std::max(bottom1, top1 + 1));
+        }
+    }
+    capture.cursorVisible = false;
+}
+
+}  // namespace
+
+Capture CaptureScreen(int terminalColumns, int terminalRows, bool blinkPhaseOn) {
+    Capture capture;
+    if (IsTextMode(pc::VideoMode())) {
+        CaptureText(capture, terminalColumns, terminalRows, blinkPhaseOn);
+    } else {
+        CaptureGraphics(capture, terminalColumns, terminalRows);
+    }
+    return capture;
+}
+
+void CellToMousePosition(const Capture& capture, int column, int row, uint16_t& x, uint16_t& y) {
+    const int c = std::clamp(column, 1, capture.displayColumns) - 1;
+    const int r = std::clamp(row, 1, capture.displayRows) - 1;
+    x = static_cast<uint16_t>(c * 640 / capture.displayColumns);
+    y = static_cast<uint16_t>(r * 200 / capture.displayRows);
+}
+
+}  // namespace host

@@ -1,0 +1,32 @@
+// The display of the platform as terminal cells.
+//
+// Text modes: one cell per character cell, colours through the attribute
+// controller's palette registers and the DAC; bit 7 hides the character in
+// the blink phase that is off, or brightens the background when blinking
+// is off. Rows and columns beyond the terminal's size are not shown.
+// Graphics modes: the 320x200 picture in upper half blocks, two pixel rows
+// of the scaled-down picture per cell, averaged.
+#pragma once
+
+#include "host/terminal/terminal_screen.h"
+
+namespace host {
+
+struct Capture {
+    ScreenGrid grid;
+    // The cells the whole display would take (80 x 25 or 50 in text, the
+    // grid itself in graphics), for mapping cells to mouse positions.
+    int displayColumns = 80;
+    int displayRows = 25;
+    // The text cursor, 0-based, when it is to be shown.
+    bool cursorVisible = false;
+    int cursorRow = 0;
+    int cursorColumn = 0;
+};
+
+Capture CaptureScreen(int terminalColumns, int terminalRows, bool blinkPhaseOn);
+
+// The mouse driver's position (640 x 200 virtual screen) of a 1-based cell.
+void CellToMousePosition(const Capture& capture, int column, int row, uint16_t& x, uint16_t& y);
+
+}  // namespace host

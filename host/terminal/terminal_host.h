@@ -1,0 +1,62 @@
+// The terminal front-end: the program's text screen drawn into the text
+// terminal on stdin/stdout (raw mode, the alternate screen, colours from
+// the DAC), keys and mouse reports read from it, real time.
+//
+// The terminal is given back as it was on every way out: the destructor,
+// exit(), a fatal signal, and SIGINT/SIGTERM/SIGHUP (the program is ended
+// at its next look at the keyboard with status 128 + signal; a second one
+// ends the process at once). Ctrl-C ends the program with status 130.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/common/real_time.h"
+#include "host/terminal/screen_capture.h"
+#include "host/terminal/terminal_input.h"
+#include "host/terminal/terminal_screen.h"
+#include "platform/machine.h"
+
+namespace host {
+
+class TerminalHost : public pc::Host {
+public:
+    // Whether stdin and stdout are both terminals.
+    static bool Available();
+    // Takes the terminal, with mouse reporting when the machine has a mouse;
+    // nullptr with a message when it cannot.
+    static std::unique_ptr<TerminalHost> Open(ScriptPlayer& player, bool mouse, std::string& error);
+    ~TerminalHost() override;
+
+    void Idle() override;
+    void Poll() override;
+    void Present() override;
+    void Tone(uint16_t hertz) override;
+
+private:
+    TerminalHost(ScriptPlayer& player, ColourDepth depth);
+
+    // Reads what the terminal sent, waiting up to wait_ms for it.
+    void ReadInput(int wait_ms);
+    void Deliver(const TerminalEvent& event);
+    void CheckSignals();
+    void Draw();
+    void DrawIfDue();
+
+    TypeAhead typeAhead_;
+    TerminalInputDecoder decoder_;
+    TerminalScreen screen_;
+    Capture shown_;
+    std::vector<TerminalEvent> events_;
+    int columns_ = 80;
+    int rows_ = 25;
+    uint64_t lastRead_us_ = 0;
+    uint64_t lastByte_us_ = 0;
+    uint64_t lastDraw_us_ = 0;
+    bool drawn_ = false;
+    bool cursorShown_ = false;
+};
+
+}  // namespace host

@@ -1,0 +1,255 @@
+#include "host/window/window_host.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+
+#include "host/common/typed_key.h"
+#include "host/common/utf8.h"
+#include "host/window/sdl_keys.h"
+#include "platform/keyboard.h"
+#include "platform/mouse.h"
+
+namespace host {
+namespace {
+
+constexpr int kInitialWidth = 960;
+constexpr int kInitialHeight = 720;
+// Events are looked at at most this often while the program is busy.
+constexpr uint64_t kPumpInterval_us = 2'000;
+// The longest sleep of one idle call.
+constexpr int kIdleWait_ms = 4;
+
+bool IsTextMode(uint8_t mode) { return mode <= 0x03 || mode == 0x07; }
+
+uint16_t ButtonsOf(uint32_t sdlButtons) {
+    uint16_t buttons = 0;
+    if (sdlButtons & SDL_BUTTON_LMASK) buttons |= static_cast<uint16_t>(pc::MouseButton::Left);
+    if (sdlButtons & SDL_BUTTON_RMASK) buttons |= static_cast<uint16_t>(pc::MouseButton::Right);
+    if (sdlButtons & SDL_BUTTON_MMASK) buttons |= static_cast<uint16_t>(pc::MouseButton::Middle);
+    return buttons;
+}
+
+void Append(std::vector<uint8_t>& out, const uint8_t* bytes, std::size_t count) {
+    out.insert(out.end(), bytes, bytes + count);
+}
+
+}  // namespace
+
+bool WindowHost::DisplayAvailable() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0') return true;
+    }
+    return false;
+}
+
+std::unique_ptr<WindowHost> WindowHost::Open(ScriptPlayer& player, const std::string& title,
+                                             std::string& error) {
+    std::unique_ptr<WindowHost> host(new WindowHost(player));
+    if (!host->Create(title, error)) return nullptr;
+    return host;
+}
+
+WindowHost::WindowHost(ScriptPlayer& player) : typeAhead_(player) {}
+
+bool WindowHost::Create(const std::string& title, std::string& error) {
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        error = std::string("cannot open a window: ") + SDL_GetError();
+        return false;
+    }
+    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               kInitialWidth, kInitialHeight,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (window_ != nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+    if (window_ != nullptr && renderer_ == nullptr) {
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (renderer_ != nullptr) {
+        frameTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+                                          640, 400);
+    }
+    if (frameTexture_ == nullptr) {
+        error = std::string("cannot open a window: ") + SDL_GetError();
+        return false;
+    }
+    SDL_SetTextureScaleMode(frameTexture_, SDL_ScaleModeNearest);
+    SDL_StartTextInput();
+    SDL_ShowCursor(SDL_DISABLE);
+    audio_ = std::make_unique<SpeakerAudio>();
+    return true;
+}
+
+WindowHost::~WindowHost() {
+    audio_.reset();
+    if (scaledTexture_ != nullptr) SDL_DestroyTexture(scaledTexture_);
+    if (frameTexture_ != nullptr) SDL_DestroyTexture(frameTexture_);
+    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+    if (window_ != nullptr) SDL_DestroyWindow(window_);
+    SDL_Quit();
+}
+
+void WindowHost::MoveMouse(int x, int y) {
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(window_, &width, &height);
+    uint16_t mouseX = 0;
+    uint16_t mouseY = 0;
+    WindowPointToMouse(FitPicture(width, height), x, y, mouseX, mouseY);
+    pc::MouseHostMoveTo(mouseX, mouseY);
+}
+
+void WindowHost::HandleEvent(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_QUIT:
+        throw HostClosed{130};
+    case SDL_KEYDOWN:
+        if (const uint16_t key = BiosKeyForSdlKey(event.key.keysym.sym, event.key.keysym.mod)) {
+            pc::KeyboardPush(key);
+        }
+        break;
+    case SDL_TEXTINPUT: {
+        if (TextInputTakenByKey(static_cast<uint16_t>(SDL_GetModState()))) break;
+        const std::string_view text = event.text.text;
+        for (std::size_t at = 0; at < text.size();) {
+            const int length = std::max(1, Utf8SequenceLength(static_cast<unsigned char>(text[at])));
+            if (const uint16_t key = KeyForTypedCharacter(DecodeUtf8(text.substr(at, length)))) {
+                pc::KeyboardPush(key);
+            }
+            at += static_cast<std::size_t>(length);
+        }
+        break;
+    }
+    case SDL_MOUSEMOTION:
+        MoveMouse(event.motion.x, event.motion.y);
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        MoveMouse(event.button.x, event.button.y);
+        const uint16_t buttons = ButtonsOf(SDL_GetMouseState(nullptr, nullptr));
+        // A click that is over before the program looks still counts.
+        if (event.type == SDL_MOUSEBUTTONDOWN) {
+            const uint16_t pressed = ButtonsOf(SDL_BUTTON(event.button.button));
+            if (pressed != 0) pc::MouseHostClick(static_cast<pc::MouseButton>(pressed));
+        }
+        pc::MouseHostSetButtons(buttons);
+        break;
+    }
+    case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+            event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+            exposed_ = true;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void WindowHost::PumpEvents() {
+    lastPump_us_ = pc::NowMicroseconds();
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) HandleEvent(event);
+}
+
+void WindowHost::TakeSignature(std::vector<uint8_t>& signature, uint64_t now) const {
+    signature.clear();
+    const uint8_t mode = pc::VideoMode();
+    const bool text = IsTextMode(mode);
+    const uint16_t cursorShape = pc::VideoCursorShape();
+    const std::array<uint8_t, 9> registers = {
+        mode,
+        static_cast<uint8_t>(pc::VideoTextRows()),
+        pc::VideoBlinkEnabled(),
+        pc::VideoCursorVisible(),
+        pc::VideoCursorRow(),
+        pc::VideoCursorColumn(),
+        static_cast<uint8_t>(cursorShape >> 8),
+        static_cast<uint8_t>(cursorShape),
+        static_cast<uint8_t>((text ? BlinkPhaseOn(now) : 0) | (text ? CursorPhaseOn(now) : 0) << 1),
+    };
+    Append(signature, registers.data(), registers.size());
+    std::array<uint8_t, 768> dac{};
+    pc::ReadDac(dac);
+    Append(signature, dac.data(), dac.size());
+    for (int colour = 0; colour < 16; ++colour) signature.push_back(pc::AttributePaletteRegister(colour));
+    if (text) {
+        Append(signature, pc::TextMemory(), static_cast<std::size_t>(pc::VideoTextRows()) * 160);
+    } else if (mode == 0x0D) {
+        for (int plane = 0; plane < 4; ++plane) Append(signature, pc::Plane(plane), 8000);
+    } else {
+        Append(signature, pc::GraphicsMemory(), 64000);
+    }
+}
+
+void WindowHost::Draw() {
+    const uint64_t now = pc::NowMicroseconds();
+    lastDraw_us_ = now;
+    if (pc::MousePointerVisible() != pointerShown_) {
+        pointerShown_ = !pointerShown_;
+        SDL_ShowCursor(pointerShown_ ? SDL_ENABLE : SDL_DISABLE);
+    }
+    TakeSignature(signature_, now);
+    if (!exposed_ && signature_ == shownSignature_) return;
+    exposed_ = false;
+    shownSignature_.swap(signature_);
+
+    pc::RenderFrame(*frame_, BlinkPhaseOn(now), CursorPhaseOn(now));
+    const SDL_Rect source{0, 0, frame_->width, frame_->height};
+    SDL_UpdateTexture(frameTexture_, &source, frame_->rgb.data(), frame_->width * 3);
+
+    int outputWidth = 0;
+    int outputHeight = 0;
+    SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
+    const PictureRect picture = FitPicture(outputWidth, outputHeight);
+    const SDL_Rect target{picture.x, picture.y, picture.width, picture.height};
+
+    // Whole multiples of the frame's size, at least as large as the picture.
+    const int wantedWidth = frame_->width * std::max(1, (picture.width + frame_->width - 1) / frame_->width);
+    const int wantedHeight = frame_->height * std::max(1, (picture.height + frame_->height - 1) / frame_->height);
+    if (scaledTexture_ == nullptr || wantedWidth != scaledWidth_ || wantedHeight != scaledHeight_) {
+        if (scaledTexture_ != nullptr) SDL_DestroyTexture(scaledTexture_);
+        scaledTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET,
+                                           wantedWidth, wantedHeight);
+        if (scaledTexture_ != nullptr) SDL_SetTextureScaleMode(scaledTexture_, SDL_ScaleModeLinear);
+        scaledWidth_ = wantedWidth;
+        scaledHeight_ = wantedHeight;
+    }
+
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    if (scaledTexture_ != nullptr && SDL_SetRenderTarget(renderer_, scaledTexture_) == 0) {
+        SDL_RenderCopy(renderer_, frameTexture_, &source, nullptr);
+        SDL_SetRenderTarget(renderer_, nullptr);
+        SDL_RenderClear(renderer_);
+        SDL_RenderCopy(renderer_, scaledTexture_, nullptr, &target);
+    } else {
+        SDL_RenderClear(renderer_);
+        SDL_RenderCopy(renderer_, frameTexture_, &source, &target);
+    }
+    SDL_RenderPresent(renderer_);
+}
+
+void WindowHost::DrawIfDue() {
+    if (pc::NowMicroseconds() - lastDraw_us_ >= kRedrawInterval_us) Draw();
+}
+
+void WindowHost::Idle() {
+    typeAhead_.Idle();
+    PumpEvents();
+    DrawIfDue();
+    if (SDL_WaitEventTimeout(nullptr, kIdleWait_ms) != 0) PumpEvents();
+}
+
+void WindowHost::Poll() {
+    typeAhead_.Poll();
+    if (pc::NowMicroseconds() - lastPump_us_ >= kPumpInterval_us) PumpEvents();
+    DrawIfDue();
+}
+
+void WindowHost::Present() { DrawIfDue(); }
+
+void WindowHost::Tone(uint16_t hertz) {
+    if (audio_) audio_->SetTone(hertz);
+}
+
+}  // namespace host
