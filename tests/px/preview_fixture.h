@@ -1,0 +1,109 @@
+// In-process viewings for the preview modes and the 160-column view: PX
+// started with the given switches on a fresh C:, one file viewed as the
+// viewing sequence does, keys fed while PX waits for input and, on request,
+// one key typed during a busy stretch (after a number of polls).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "platform/keyboard.h"
+#include "platform/machine.h"
+#include "platform/video.h"
+#include "px/shell/viewing.h"
+#include "px/view/palettes.h"
+#include "tests/px/render_fixture.h"
+
+namespace pxtest {
+
+struct Rgb {
+    uint8_t r = 0, g = 0, b = 0;
+    bool operator==(const Rgb&) const = default;
+};
+
+inline void PrintTo(const Rgb& c, std::ostream* os) {
+    *os << "(" << int(c.r) << "," << int(c.g) << "," << int(c.b) << ")";
+}
+
+// A key typed while PX is busy: at the polls-th look at the input after
+// the first `after` fed keys were delivered.
+struct BusyKey {
+    std::size_t after = 0;
+    int polls = 0;  // 0: never
+    uint16_t key = 0;
+};
+
+class PreviewFeeder : public pc::Host {
+public:
+    PreviewFeeder(std::deque<uint16_t> keys, BusyKey busy) : keys_(std::move(keys)), busy_(busy) {}
+    void Idle() override {
+        if (keys_.empty()) pc::Terminate(124);
+        pc::KeyboardPush(keys_.front());
+        keys_.pop_front();
+        ++delivered_;
+    }
+    void Poll() override {
+        if (busy_.polls > 0 && delivered_ >= busy_.after && --busy_.polls == 0) {
+            pc::KeyboardPush(busy_.key);
+        }
+    }
+
+private:
+    std::deque<uint16_t> keys_;
+    BusyKey busy_;
+    std::size_t delivered_ = 0;
+};
+
+class PreviewFixture : public RenderFixture {
+protected:
+    void TearDown() override {
+        pc::AttachHost(nullptr);
+        RenderFixture::TearDown();
+    }
+
+    // Views C:\name; keys are fed one per wait for input, and the busy key
+    // typed while PX is busy. False when the viewing was still waiting after
+    // the last key.
+    bool View(const std::string& name, std::deque<uint16_t> keys, BusyKey busy = {}) {
+        feeder_ = std::make_unique<PreviewFeeder>(std::move(keys), busy);
+        pc::AttachHost(feeder_.get());
+        px::AbortRequested = false;
+        try {
+            px::ViewFile(px::PathText("C:\\" + name));
+        } catch (const pc::ProgramExit&) {
+            return false;
+        }
+        return true;
+    }
+
+    static uint8_t Pixel(int x, int y) { return pc::GraphicsMemory()[y * 320 + x]; }
+    static Rgb Dac(int index) {
+        std::array<uint8_t, 3> rgb{};
+        pc::VideoGetDacBlock(static_cast<uint16_t>(index), 1, rgb.data());
+        return {rgb[0], rgb[1], rgb[2]};
+    }
+    static Rgb Entry(const px::PaletteTable& table, int index) {
+        return {table[index * 3], table[index * 3 + 1], table[index * 3 + 2]};
+    }
+
+    std::unique_ptr<PreviewFeeder> feeder_;
+};
+
+// Raw 160-column records: one 320-byte line each, cell k at 2k.
+struct WideFileBuilder {
+    std::string bytes;
+    // A line of 160 cells of c in attribute a.
+    WideFileBuilder& Line(uint8_t c, uint8_t a) {
+        for (int k = 0; k < 160; ++k) {
+            bytes += static_cast<char>(c);
+            bytes += static_cast<char>(a);
+        }
+        return *this;
+    }
+};
+
+}  // namespace pxtest
