@@ -15,16 +15,6 @@
 namespace pxtest {
 namespace {
 
-// The SGR sequence that sets exactly attribute a.
-std::string SgrFor(uint8_t a) {
-    static const char kAnsi[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
-    std::string s = "\x1b[0;";
-    if (a & 0x08) s += "1;";
-    if (a & 0x80) s += "5;";
-    s += std::string("3") + kAnsi[a & 7] + ";4" + kAnsi[(a >> 4) & 7] + "m";
-    return s;
-}
-
 class Preview : public PreviewFixture {
 protected:
     // PX in a preview mode with scrollback off, the viewer's palettes as for

@@ -16,6 +16,8 @@
 #include "platform/video.h"
 #include "px/shell/viewing.h"
 #include "px/view/palettes.h"
+#include "px/view/scrollback.h"
+#include "px/view/wide_view.h"
 #include "tests/px/render_fixture.h"
 
 namespace pxtest {
@@ -27,6 +29,16 @@ struct Rgb {
 
 inline void PrintTo(const Rgb& c, std::ostream* os) {
     *os << "(" << int(c.r) << "," << int(c.g) << "," << int(c.b) << ")";
+}
+
+// The SGR sequence that sets exactly attribute a.
+inline std::string SgrFor(uint8_t a) {
+    static const char kAnsi[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
+    std::string s = "\x1b[0;";
+    if (a & 0x08) s += "1;";
+    if (a & 0x80) s += "5;";
+    s += std::string("3") + kAnsi[a & 7] + ";4" + kAnsi[(a >> 4) & 7] + "m";
+    return s;
 }
 
 // A key typed while PX is busy: at the polls-th look at the input after
@@ -72,6 +84,10 @@ protected:
         feeder_ = std::make_unique<PreviewFeeder>(std::move(keys), busy);
         pc::AttachHost(feeder_.get());
         px::AbortRequested = false;
+        // A viewing ended by the feeder leaves its files marked open; this
+        // machine knows nothing of them.
+        px::ScrollbackFile = {};
+        px::WideRecords = {};
         try {
             px::ViewFile(px::PathText("C:\\" + name));
         } catch (const pc::ProgramExit&) {
