@@ -115,20 +115,20 @@ void DispatchGeneralKey() {
             CycleDisplayMode();
             RedrawDisplayModeField();
             break;
-        case Key::F3: ToggleScrollback(); break;
+        case Key::F3: ToggleScrollbackField(); break;
         case Key::F4:
             CycleSpeed();
             RedrawSpeedField();
             break;
         case Key::F5: EditFileMask(); break;
-        case Key::F6: ToggleSlideShow(); break;
+        case Key::F6: ToggleSlideShowField(); break;
         case Key::F7: EditBrowseDir(); break;
         case Key::UpperG:
-        case Key::LowerG: ToggleGrey(); break;
+        case Key::LowerG: ToggleGreyField(); break;
         case Key::UpperA:
-        case Key::LowerA: ToggleAscii(); break;
+        case Key::LowerA: ToggleAsciiField(); break;
         case Key::UpperI:
-        case Key::LowerI: ToggleIce(); break;
+        case Key::LowerI: ToggleIceField(); break;
         default: break;
     }
 }

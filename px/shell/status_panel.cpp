@@ -103,23 +103,23 @@ void RedrawStatusFields() {
     RedrawAsciiField();
 }
 
-void ToggleScrollback() {
+void ToggleScrollbackField() {
     Settings.ScrollbackOn = !Settings.ScrollbackOn;
     RedrawScrollbackField();
 }
-void ToggleSlideShow() {
+void ToggleSlideShowField() {
     Settings.SlideShowOn = !Settings.SlideShowOn;
     RedrawSlideShowField();
 }
-void ToggleGrey() {
+void ToggleGreyField() {
     Settings.GreyOn = !Settings.GreyOn;
     RedrawGreyField();
 }
-void ToggleAscii() {
+void ToggleAsciiField() {
     Settings.AsciiOn = !Settings.AsciiOn;
     RedrawAsciiField();
 }
-void ToggleIce() {
+void ToggleIceField() {
     Settings.IceOn = !Settings.IceOn;
     RedrawIceField();
 }

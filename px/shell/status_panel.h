@@ -18,11 +18,11 @@ void RedrawAsciiField();
 void RedrawStatusFields();
 
 // Invert a setting and redraw its field.
-void ToggleScrollback();
-void ToggleSlideShow();
-void ToggleGrey();
-void ToggleAscii();
-void ToggleIce();
+void ToggleScrollbackField();
+void ToggleSlideShowField();
+void ToggleGreyField();
+void ToggleAsciiField();
+void ToggleIceField();
 
 // Ask for a new FileMask or BrowseDir; with no text typed the setting and
 // its field stay and KeyCode becomes 0, so that no new scan follows.
