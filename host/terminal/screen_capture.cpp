@@ -76,6 +76,7 @@ Rgb Average(const pc::Frame& frame, int x0, int x1, int y0, int y1) {
 void CaptureGraphics(Capture& capture, int terminalColumns, int terminalRows) {
     auto frame = std::make_unique<pc::Frame>();
     pc::RenderFrame(*frame);
+    capture.text = false;
     ScreenGrid& grid = capture.grid;
     // At most 80 x 50 cells (4 x 4 pixels each), fewer on a smaller terminal.
     grid.columns = std::clamp(terminalColumns, 1, 80);

@@ -13,6 +13,8 @@
 namespace host {
 
 struct Capture {
+    // A text mode's cells, or a graphics mode's picture in half blocks.
+    bool text = true;
     ScreenGrid grid;
     // The cells the whole display would take (80 x 25 or 50 in text, the
     // grid itself in graphics), for mapping cells to mouse positions.

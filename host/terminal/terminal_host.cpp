@@ -157,8 +157,13 @@ TerminalHost::TerminalHost(ScriptPlayer& player, ColourDepth depth)
 }
 
 TerminalHost::~TerminalHost() {
+    const bool taken = gTaken != 0;
     GiveBack();
     RestoreDefaultHandlers();
+    // The last text screen stays on the normal screen, as DOS left it.
+    if (!taken) return;
+    const Capture last = CaptureScreen(columns_, rows_, true);
+    if (last.text) WriteAll(GridAsLines(last.grid, screen_.Depth()));
 }
 
 void TerminalHost::CheckSignals() {

@@ -55,16 +55,47 @@ int NearestXtermColour(Rgb colour) {
     return greyDistance < cubeDistance ? 232 + step : cube;
 }
 
-void TerminalScreen::AppendColours(std::string& out, const ScreenCell& cell,
-                                   const ScreenCell* current) const {
+namespace {
+
+void AppendColours(std::string& out, const ScreenCell& cell, const ScreenCell* current,
+                   ColourDepth depth) {
     const bool foreground = current == nullptr || current->foreground != cell.foreground;
     const bool background = current == nullptr || current->background != cell.background;
     if (!foreground && !background) return;
     out += "\x1b[";
-    if (foreground) AppendColour(out, true, cell.foreground, depth_);
+    if (foreground) AppendColour(out, true, cell.foreground, depth);
     if (foreground && background) out += ';';
-    if (background) AppendColour(out, false, cell.background, depth_);
+    if (background) AppendColour(out, false, cell.background, depth);
     out += 'm';
+}
+
+bool IsBlankBlack(const ScreenCell& cell) {
+    return (cell.glyph == U' ' || cell.foreground == cell.background) && cell.background == Rgb{};
+}
+
+}  // namespace
+
+std::string GridAsLines(const ScreenGrid& grid, ColourDepth depth) {
+    int rows = grid.rows;
+    auto rowIsBlank = [&](int row) {
+        for (int column = 0; column < grid.columns; ++column) {
+            if (!IsBlankBlack(grid.cells[static_cast<std::size_t>(row) * grid.columns + column])) return false;
+        }
+        return true;
+    };
+    while (rows > 0 && rowIsBlank(rows - 1)) --rows;
+    std::string out;
+    for (int row = 0; row < rows; ++row) {
+        const ScreenCell* colours = nullptr;
+        for (int column = 0; column < grid.columns; ++column) {
+            const ScreenCell& cell = grid.cells[static_cast<std::size_t>(row) * grid.columns + column];
+            AppendColours(out, cell, colours, depth);
+            AppendUtf8(out, cell.glyph);
+            colours = &cell;
+        }
+        out += "\x1b[0m\r\n";
+    }
+    return out;
 }
 
 std::string TerminalScreen::Update(const ScreenGrid& grid) {
@@ -87,7 +118,7 @@ std::string TerminalScreen::Update(const ScreenGrid& grid) {
                 AppendNumber(out, column + 1);
                 out += 'H';
             }
-            AppendColours(out, cell, colours);
+            AppendColours(out, cell, colours, depth_);
             AppendUtf8(out, cell.glyph);
             colours = &cell;
             cursorRow = row;

@@ -38,6 +38,11 @@ enum class ColourDepth { TrueColour, Palette256 };
 // The nearest colour of the xterm 256-colour palette's cube and grey ramp.
 int NearestXtermColour(Rgb colour);
 
+// The grid's rows as plain lines with colours, for the normal screen after
+// the program (what DOS left at its prompt): up to the last row that is not
+// blank black, each ended by a colour reset and a new line.
+std::string GridAsLines(const ScreenGrid& grid, ColourDepth depth);
+
 class TerminalScreen {
 public:
     explicit TerminalScreen(ColourDepth depth = ColourDepth::TrueColour) : depth_(depth) {}
@@ -49,10 +54,9 @@ public:
     std::string Update(const ScreenGrid& grid);
     // The terminal's contents are unknown (resized, written by others).
     void Invalidate() { valid_ = false; }
+    ColourDepth Depth() const { return depth_; }
 
 private:
-    void AppendColours(std::string& out, const ScreenCell& cell, const ScreenCell* current) const;
-
     ColourDepth depth_ = ColourDepth::TrueColour;
     ScreenGrid shown_;
     bool valid_ = false;

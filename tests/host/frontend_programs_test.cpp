@@ -1,0 +1,157 @@
+// The built PX run in the terminal (on a pseudo-terminal) and in the window
+// (under Xvfb, when xvfb-run exists): it ends as it does headless, and the
+// terminal is given back on every way out.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kPx = PEMBRIX_BINARY_DIR "/px/px";
+constexpr const char* kEnterScreen = "\x1b[?1049h";
+constexpr const char* kLeaveScreen = "\x1b[?1049l";
+// Only a guard against a hung program; no result depends on it.
+constexpr int kGuard_ms = 60'000;
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+class FrontendPrograms : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "frontend_XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        fs::create_directory(dir_ / "c");
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // PX headless on the empty drive, Escape at once: the exit screen.
+    std::string HeadlessExitScreen() {
+        const std::string dump = (dir_ / "headless.txt").string();
+        const std::string command = "'" + kPx + "' --headless --root '" + (dir_ / "c").string() +
+                                    "' --keys Esc --final '" + dump + "' >/dev/null 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        return ReadFile(dump);
+    }
+
+    fs::path dir_;
+};
+
+enum class Ending { Escape, CtrlC, Terminate };
+
+struct PtyRun {
+    int status = -1;
+    std::string output;
+};
+
+// Runs PX with --terminal on a new pseudo-terminal of 80 x 25 and ends it
+// the given way once it has taken the terminal.
+PtyRun RunOnPty(const std::vector<std::string>& args, Ending ending) {
+    PtyRun run;
+    winsize size{};
+    size.ws_col = 80;
+    size.ws_row = 25;
+    int master = -1;
+    const pid_t child = forkpty(&master, nullptr, nullptr, &size);
+    if (child < 0) return run;
+    if (child == 0) {
+        std::vector<char*> argv;
+        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        unsetenv("COLORTERM");
+        setenv("TERM", "xterm-256color", 1);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    bool ended = false;
+    while (true) {
+        pollfd input{master, POLLIN, 0};
+        if (poll(&input, 1, kGuard_ms) <= 0) {
+            kill(child, SIGKILL);
+            break;
+        }
+        char bytes[4096];
+        const ssize_t count = read(master, bytes, sizeof bytes);
+        if (count <= 0) break;
+        run.output.append(bytes, static_cast<std::size_t>(count));
+        if (!ended && run.output.find(kEnterScreen) != std::string::npos) {
+            ended = true;
+            switch (ending) {
+            case Ending::Escape: write(master, "\x1b", 1); break;
+            case Ending::CtrlC: write(master, "\x03", 1); break;
+            case Ending::Terminate: kill(child, SIGTERM); break;
+            }
+        }
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(master);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+    return run;
+}
+
+TEST_F(FrontendPrograms, TerminalIsGivenBackOnEveryEnding) {
+    const std::string headless = HeadlessExitScreen();
+    struct Case {
+        Ending ending;
+        int status;
+    };
+    const Case cases[] = {{Ending::Escape, 0}, {Ending::CtrlC, 130}, {Ending::Terminate, 143}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.ending));
+        const std::string dump = (dir_ / "terminal.txt").string();
+        fs::remove(dump);
+        const PtyRun run = RunOnPty({kPx, "--terminal", "--root", (dir_ / "c").string(), "--final", dump},
+                                    c.ending);
+        EXPECT_EQ(run.status, c.status);
+        const std::size_t enter = run.output.find(kEnterScreen);
+        const std::size_t leave = run.output.rfind(kLeaveScreen);
+        ASSERT_NE(enter, std::string::npos);
+        ASSERT_NE(leave, std::string::npos);
+        EXPECT_LT(enter, leave);
+        // The browser was drawn in between: its colours and its frame.
+        EXPECT_NE(run.output.find("\x1b[38;5;", enter), std::string::npos);
+        EXPECT_NE(run.output.find("F1", enter), std::string::npos);
+        if (c.ending == Ending::Escape) {
+            EXPECT_EQ(ReadFile(dump), headless);
+            // The exit screen stays on the normal screen, as DOS left it.
+            EXPECT_NE(run.output.find("\r\n", leave), std::string::npos);
+        }
+    }
+}
+
+TEST_F(FrontendPrograms, WindowUnderXvfbEndsAsHeadless) {
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+    const std::string headless = HeadlessExitScreen();
+    const std::string dump = (dir_ / "window.txt").string();
+    const std::string command = "SDL_AUDIODRIVER=dummy xvfb-run -a -s '-screen 0 1024x768x24' '" + kPx +
+                                "' --window --root '" + (dir_ / "c").string() +
+                                "' --keys 'wait:300 Esc' --final '" + dump + "' >/dev/null 2>&1";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadFile(dump), headless);
+    EXPECT_NE(headless.find_first_not_of(" \n"), std::string::npos);
+}
+
+}  // namespace
