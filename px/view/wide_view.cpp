@@ -132,7 +132,9 @@ void CloseWideFile() {
 }
 
 // The band fills from the top; once full, each further line moves it up
-// and is drawn at the bottom, so the end of the file stays on the screen.
+// and is drawn at the bottom, so the end of the file stays on the screen
+// with its last line on the bottom row (the band moves only when a line
+// is due below it).
 void DrawWideVga() {
     const uint16_t lineStep = static_cast<uint16_t>(PixelRowsPerLine() * kPixelRowBytes);
     uint16_t p = 0;
@@ -141,12 +143,12 @@ void DrawWideVga() {
         if (ViewerKey == kLeaveViewer) return;
         ReadWideLine(record);
         CountLineShades();
-        PlotWideLine(static_cast<uint16_t>(p + kWideBandLeft));
-        p = static_cast<uint16_t>(p + lineStep);
         if (p == kScreenPixels) {
             WideBlankLineBelow(false);
             p = static_cast<uint16_t>(p - lineStep);
         }
+        PlotWideLine(static_cast<uint16_t>(p + kWideBandLeft));
+        p = static_cast<uint16_t>(p + lineStep);
     }
     Beep();
 }

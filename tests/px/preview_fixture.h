@@ -74,7 +74,16 @@ class PreviewFixture : public RenderFixture {
 protected:
     void TearDown() override {
         pc::AttachHost(nullptr);
+        ForgetViewing();
         RenderFixture::TearDown();
+    }
+
+    // A viewing ended by the feeder leaves its files marked open and may
+    // leave WideFile set; a fresh machine knows nothing of them.
+    static void ForgetViewing() {
+        px::ScrollbackFile = {};
+        px::WideRecords = {};
+        px::WideFile = false;
     }
 
     // Views C:\name; keys are fed one per wait for input, and the busy key
@@ -84,13 +93,12 @@ protected:
         feeder_ = std::make_unique<PreviewFeeder>(std::move(keys), busy);
         pc::AttachHost(feeder_.get());
         px::AbortRequested = false;
-        // A viewing ended by the feeder leaves its files marked open; this
-        // machine knows nothing of them.
-        px::ScrollbackFile = {};
-        px::WideRecords = {};
+        ForgetViewing();
+        exitCode_ = -1;
         try {
             px::ViewFile(px::PathText("C:\\" + name));
-        } catch (const pc::ProgramExit&) {
+        } catch (const pc::ProgramExit& exit) {
+            exitCode_ = exit.code;
             return false;
         }
         return true;
@@ -107,6 +115,7 @@ protected:
     }
 
     std::unique_ptr<PreviewFeeder> feeder_;
+    int exitCode_ = -1;  // when the viewing ended the program: 124 once the keys ran out
 };
 
 // Raw 160-column records: one 320-byte line each, cell k at 2k.
