@@ -106,10 +106,10 @@ Text<8> SizeText(uint32_t size) {
 }
 
 struct Label {
-    uint8_t row;
-    uint8_t firstColumn;
-    uint8_t lastColumn;
-    Key key;
+    uint8_t row = 0;
+    uint8_t firstColumn = 0;
+    uint8_t lastColumn = 0;
+    Key key = Key::Click;
 };
 
 constexpr std::array<Label, 11> kLabels = {{

@@ -1,7 +1,7 @@
 // The tagged-file operations.
 #include "px/shell/file_ops.h"
 
-#include <string>
+#include <initializer_list>
 #include <string_view>
 
 #include "px/render/pipe_writer.h"
@@ -19,7 +19,19 @@ constexpr std::size_t kLongestDosPath = 79;
 
 enum class Operation { Copy, Move, Delete };
 
-std::string Repeated(char c, std::size_t count) { return std::string(count, c); }
+struct BoxPiece {
+    std::string_view text;
+    uint8_t times = 1;
+};
+
+// One line of the box: each piece written the given number of times.
+LineText BoxLine(std::initializer_list<BoxPiece> pieces) {
+    LineText line;
+    for (const BoxPiece& piece : pieces) {
+        for (uint8_t i = 0; i < piece.times; ++i) line.Append(piece.text);
+    }
+    return line;
+}
 
 // A directory followed by a name, or false when the whole would not reach
 // DOS unchanged: a cut path could name some other file.
@@ -68,16 +80,13 @@ void CopyOrMove(Operation operation) {
 
 LineText TargetDirPrompt() {
     for (uint8_t row = 11; row <= 15; ++row) PaintAttributes(row, 1, 0x08, 80, 0);
-    const std::string top = "|08 \xDC\xDB\xDB" + Repeated('\xDF', 3) + "\xB2" + Repeated('\xDF', 36) +
-                            "|78\xB2\xB2|08 " + Repeated('\xDF', 28) + "\xDB\xDB\xDC\r\n";
-    const std::string middle = "|08\xDE\xDB |07enter destination:" + Repeated(' ', 56) + "|08\xDB\xDD\r\n";
-    const std::string bottom = "|08 \xDF\xDB\xDB" + Repeated('\xDC', 10) + "\xB2\xB2 " + Repeated('\xDC', 45) +
-                               "\xB2" + Repeated('\xDC', 6) + "\xB2\xB2" + Repeated('\xDC', 4) +
-                               "\xDB\xDB\xDF|07\r\n";
     SetCursorPos(12, 1);
-    WritePipeText(top);
-    WritePipeText(middle);
-    WritePipeText(bottom);
+    WritePipeText(BoxLine({{"|08 \xDC\xDB\xDB", 1}, {"\xDF", 3}, {"\xB2", 1}, {"\xDF", 36},
+                           {"|78\xB2\xB2|08 ", 1}, {"\xDF", 28}, {"\xDB\xDB\xDC\r\n", 1}}));
+    WritePipeText(BoxLine({{"|08\xDE\xDB |07enter destination:", 1}, {" ", 56}, {"|08\xDB\xDD\r\n", 1}}));
+    WritePipeText(BoxLine({{"|08 \xDF\xDB\xDB", 1}, {"\xDC", 10}, {"\xB2\xB2 ", 1}, {"\xDC", 45},
+                           {"\xB2", 1}, {"\xDC", 6}, {"\xB2\xB2", 1}, {"\xDC", 4},
+                           {"\xDB\xDB\xDF|07\r\n", 1}}));
     WritePipeText("|0F");
     SetCursorPos(13, 23);
     NormalCursor();
