@@ -30,6 +30,18 @@ uint16_t ButtonsOf(uint32_t sdlButtons) {
     return buttons;
 }
 
+// Whether a visible character blinks: only then does the blink phase change
+// the picture.
+bool SomethingBlinks() {
+    if (!pc::VideoBlinkEnabled()) return false;
+    const uint8_t* text = pc::TextMemory();
+    const int cells = pc::VideoTextRows() * 80;
+    for (int cell = 0; cell < cells; ++cell) {
+        if (text[cell * 2 + 1] & 0x80) return true;
+    }
+    return false;
+}
+
 void Append(std::vector<uint8_t>& out, const uint8_t* bytes, std::size_t count) {
     out.insert(out.end(), bytes, bytes + count);
 }
@@ -166,7 +178,8 @@ void WindowHost::TakeSignature(std::vector<uint8_t>& signature, uint64_t now) co
         pc::VideoCursorColumn(),
         static_cast<uint8_t>(cursorShape >> 8),
         static_cast<uint8_t>(cursorShape),
-        static_cast<uint8_t>((text ? BlinkPhaseOn(now) : 0) | (text ? CursorPhaseOn(now) : 0) << 1),
+        static_cast<uint8_t>((text && SomethingBlinks() && BlinkPhaseOn(now)) |
+                             (text && pc::VideoCursorVisible() && CursorPhaseOn(now)) << 1),
     };
     Append(signature, registers.data(), registers.size());
     std::array<uint8_t, 768> dac{};
