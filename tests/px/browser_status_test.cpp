@@ -131,6 +131,7 @@ TEST_F(Status, FileMaskInput) {
                           SnapPath("typing.bin") + " " + last);
         Screen typing = Snap("typing.bin");
         EXPECT_EQ(Trimmed(typing, kFileMask), c.duringInput) << c.keys;
+        EXPECT_EQ(typing.Char(1, 78), ']') << c.keys;
         if (!c.duringInput.empty()) {
             EXPECT_EQ(typing.Attr(1, 68), 0x7F) << c.keys;
         }
@@ -163,6 +164,7 @@ TEST_F(Status, PathInput) {
         {"F7 \"c:\\art\" Esc", "C:\\", "Z OST"},
         {"F7 \"c:\\none\" Enter", "C:\\NONE\\", ""},
         {"F7 \"c:\\none\" Enter F7 \"c:\\art\" Enter End", "C:\\ART\\", "X OST"},
+        {"F7 \"" + std::string(70, 'x') + "\" Enter", std::string(63, 'X') + "\\", ""},  // 63 typed at most
     };
     for (const Case& c : cases) {
         Outcome run = Run(c.keys);
