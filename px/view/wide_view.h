@@ -21,7 +21,8 @@ constexpr uint16_t kWideRowCells = 160;
 // Byte offset of the window's first column within a row: 0 to 160 in
 // steps of 2.
 extern uint16_t PanOffset;
-extern std::array<uint8_t, kWideRecordBytes> WideLine;  // the record just read
+// The record just read.
+extern std::array<uint8_t, kWideRecordBytes> WideLine;
 extern RecordFile WideRecords;
 
 // Enters the display mode and prepares the file; in a preview mode it

@@ -35,7 +35,8 @@ struct CellCase {
     uint8_t c;
     uint8_t attribute;
     uint8_t top;
-    uint8_t bottom;  // VGA25 only; VGA50 leaves the row below alone
+    // VGA25 only; VGA50 leaves the row below alone.
+    uint8_t bottom;
 };
 
 void PrintTo(const CellCase& c, std::ostream* os) { *os << c.name; }

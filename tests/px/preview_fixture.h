@@ -45,7 +45,8 @@ inline std::string SgrFor(uint8_t a) {
 // the first `after` fed keys were delivered.
 struct BusyKey {
     std::size_t after = 0;
-    int polls = 0;  // 0: never
+    // 0: never.
+    int polls = 0;
     uint16_t key = 0;
 };
 
@@ -115,7 +116,8 @@ protected:
     }
 
     std::unique_ptr<PreviewFeeder> feeder_;
-    int exitCode_ = -1;  // when the viewing ended the program: 124 once the keys ran out
+    // When the viewing ended the program: 124 once the keys ran out.
+    int exitCode_ = -1;
 };
 
 // Raw 160-column records: one 320-byte line each, cell k at 2k.

@@ -31,7 +31,8 @@ struct BandCase {
     bool scrollback;
     int lines;
     std::deque<uint16_t> keys;
-    int firstLine;  // the line on the top text row; below 1 for a centred picture
+    // The line on the top text row; below 1 for a centred picture.
+    int firstLine;
 };
 
 void PrintTo(const BandCase& c, std::ostream* os) { *os << c.name; }
