@@ -18,7 +18,9 @@ namespace {
 
 constexpr uint16_t kHeaderBytes = 128;
 constexpr uint8_t kManufacturer = 10;
-constexpr int32_t kPaletteTailBytes = 769;  // the marker byte and 256 x (red, green, blue)
+// The 256-colour palette at the end of the file: a marker byte and 256 x
+// (red, green, blue).
+constexpr int32_t kPaletteTailBytes = 769;
 constexpr uint8_t kPaletteMarker = 12;
 constexpr uint16_t kScreenRows = 200;
 constexpr uint16_t kPlaneRowBytes = 40;
@@ -31,7 +33,8 @@ enum class PcxKind { Colours16, Colours256 };
 
 struct PcxDecoderRecord {
     PcxKind Kind = PcxKind::Colours16;
-    uint32_t RowLength = 0;  // planes x bytes per line
+    // planes x bytes per line
+    uint32_t RowLength = 0;
     uint32_t Column = 0;
     uint16_t Y = 0;
 };
@@ -99,9 +102,9 @@ bool EscapeWaiting() { return KeyPressed() && ReadKey() == kEscape; }
 
 // Decodes from the current read position until dataBytes are used, the file
 // gives no more, a read fails, Escape is waiting or the screen is full. A
-// block is worked through while fewer than its last byte are taken; that
+// full block is worked through until at most its last byte is left; that
 // byte, which may introduce a run whose value is in the next block, is
-// carried over.
+// carried over to the start of the next read.
 void DecodeImage(int64_t dataBytes) {
     if (Decoder.RowLength == 0) return;
     int64_t used = 0;
@@ -115,7 +118,8 @@ void DecodeImage(int64_t dataBytes) {
         while (taken < limit && used < dataBytes && Decoder.Y < kScreenRows) {
             const uint8_t b = ReadBuffer[taken];
             if (PcxHeader.Encoding != 0 && (b & 0xC0) == 0xC0) {
-                if (taken + 1 >= ReadCount) return;  // the run's value is past the end of the file
+                // A run whose value would lie past the end of the file ends the image.
+                if (taken + 1 >= ReadCount) return;
                 PutRun(ReadBuffer[taken + 1], static_cast<uint8_t>(b & 0x3F));
                 taken = static_cast<uint16_t>(taken + 2);
                 used += 2;

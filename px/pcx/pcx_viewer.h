@@ -25,7 +25,8 @@ struct PcxHeaderRecord {
     uint16_t YMax = 0;
     uint16_t HorizontalResolution = 0;
     uint16_t VerticalResolution = 0;
-    std::array<uint8_t, 48> Palette{};  // 16 x (red, green, blue)
+    // 16 x (red, green, blue)
+    std::array<uint8_t, 48> Palette{};
     uint8_t Planes = 0;
     uint16_t BytesPerLine = 0;
     uint16_t PaletteInfo = 0;

@@ -17,7 +17,8 @@ struct PcxFields {
     uint16_t vertical = 200;
     uint8_t planes = 1;
     uint16_t bytesPerLine = 320;
-    std::vector<uint8_t> palette16 = {};  // up to 48 bytes at offset 16
+    // Up to 48 bytes at offset 16.
+    std::vector<uint8_t> palette16 = {};
 };
 
 inline void PutWord(std::string& bytes, std::size_t at, uint16_t value) {

@@ -98,7 +98,8 @@ struct DecodeCase {
     const char* name;
     uint8_t encoding;
     std::string data;
-    std::vector<std::vector<uint8_t>> rows;  // the first rows, 4 bytes each
+    // The first rows, 4 bytes each.
+    std::vector<std::vector<uint8_t>> rows;
 };
 
 TEST_F(PcxView, DecodesRunsAndPixelBytesRowByRow) {
@@ -132,7 +133,8 @@ TEST_F(PcxView, DecodesRunsAndPixelBytesRowByRow) {
 TEST_F(PcxView, RunAcrossABlockEndIsPutOnce) {
     struct Case {
         const char* name;
-        std::size_t literals;  // bytes 01h before the run of three
+        // Bytes 01h before the run of three.
+        std::size_t literals;
         uint8_t value;
     };
     const Case cases[] = {
