@@ -144,7 +144,9 @@ TEST_F(FrontendPrograms, WindowUnderXvfbEndsAsHeadless) {
     if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
     const std::string headless = HeadlessExitScreen();
     const std::string dump = (dir_ / "window.txt").string();
-    const std::string command = "SDL_AUDIODRIVER=dummy xvfb-run -a -s '-screen 0 1024x768x24' '" + kPx +
+    // The X and D-Bus libraries under SDL keep allocations to the end of the
+    // process, which a leak check under the sanitizers would report.
+    const std::string command = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 1024x768x24' '" + kPx +
                                 "' --window --root '" + (dir_ / "c").string() +
                                 "' --keys 'wait:300 Esc' --final '" + dump + "' >/dev/null 2>&1";
     const int status = std::system(command.c_str());
