@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 #include "platform/keyboard.h"
@@ -184,6 +185,51 @@ TEST_F(PcxView, LongRowsAreCutAndRowsPastTheScreenDropped) {
     for (int p = 0; p < 4; ++p) {
         EXPECT_EQ(user.planes[p][7999], 0xFF) << "plane " << p;
         EXPECT_EQ(user.planes[p][8000], 0x00) << "plane " << p;
+    }
+}
+
+// Layouts this viewer cannot show properly, and cut files: the viewing
+// ends with its one key, and only what lies inside the row buffer and the
+// 64 KB planes is written.
+TEST_F(PcxView, OddLayoutsAndCutFilesStayInsideTheirBuffers) {
+    std::string rowsOf2000;
+    for (int y = 0; y < 40; ++y) rowsOf2000 += std::string(2000, static_cast<char>(y + 1));
+    const std::string image256 = Pcx256({}, std::string(64000, '\x05'));
+    struct Case {
+        const char* name;
+        std::string file;
+        std::function<void(const PcxUser&)> check;
+    };
+    const Case cases[] = {
+        {"rows of 255 x 65535 bytes never complete", Pcx256({.planes = 255, .bytesPerLine = 65535}, std::string(70000, '\x05')),
+         [](const PcxUser& u) { EXPECT_EQ(u.graphics, std::vector<uint8_t>(pc::kGraphicsMemoryBytes, 0)); }},
+        {"no planes", Pcx256({.planes = 0}, std::string(640, '\x05')),
+         [](const PcxUser& u) { EXPECT_EQ(u.graphics, std::vector<uint8_t>(pc::kGraphicsMemoryBytes, 0)); }},
+        {"16 colours in one plane of 320 bytes: planes 1 to 3 lie outside the row",
+         PcxHeaderBytes({.planes = 1, .bytesPerLine = 320}) + std::string(640, '\x0F'),
+         [](const PcxUser& u) {
+             EXPECT_EQ(u.planes[0][320], 0x0F);
+             for (int p = 1; p < 4; ++p) EXPECT_EQ(u.planes[p][0], 0x00) << "plane " << p;
+         }},
+        {"16-colour rows of 2000 bytes: row 33 would lie past the 64 KB plane",
+         PcxHeaderBytes({.planes = 1, .bytesPerLine = 2000}) + rowsOf2000,
+         [](const PcxUser& u) {
+             EXPECT_EQ(u.planes[0][32 * 2000], 33);
+             EXPECT_EQ(u.planes[0][66000 - 65536], 0);
+         }},
+        {"a 256-colour file cut inside its data is a 16-colour file", image256.substr(0, 128 + 1000),
+         [](const PcxUser& u) { EXPECT_EQ(u.mode, 0x0D); }},
+        {"a run introducer as the file's last byte", PcxHeaderBytes({}) + std::string(319, '\x05') + '\xC5',
+         [](const PcxUser& u) { EXPECT_EQ(u.planes[0][0], 0x00); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PowerOn();
+        user = PcxUser{};
+        View(c.file);
+        EXPECT_EQ(user.waits, 1);
+        c.check(user);
+        EXPECT_EQ(pc::VideoMode(), 0x03);
     }
 }
 
