@@ -183,7 +183,7 @@ void TerminalHost::CheckSignals() {
 void TerminalHost::ReadInput(int wait_ms) {
     pollfd input{STDIN_FILENO, POLLIN, 0};
     if (poll(&input, 1, wait_ms) > 0 && (input.revents & POLLIN)) {
-        char bytes[4096];
+        char bytes[4096] = {};
         const ssize_t count = read(STDIN_FILENO, bytes, sizeof bytes);
         if (count > 0) {
             decoder_.Feed(std::string_view(bytes, static_cast<std::size_t>(count)), events_);

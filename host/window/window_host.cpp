@@ -160,7 +160,7 @@ void WindowHost::HandleEvent(const SDL_Event& event) {
 
 void WindowHost::PumpEvents() {
     lastPump_us_ = pc::NowMicroseconds();
-    SDL_Event event;
+    SDL_Event event{};
     while (SDL_PollEvent(&event)) HandleEvent(event);
 }
 

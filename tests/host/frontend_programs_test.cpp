@@ -90,7 +90,7 @@ PtyRun RunOnPty(const std::vector<std::string>& args, Ending ending) {
             kill(child, SIGKILL);
             break;
         }
-        char bytes[4096];
+        char bytes[4096] = {};
         const ssize_t count = read(master, bytes, sizeof bytes);
         if (count <= 0) break;
         run.output.append(bytes, static_cast<std::size_t>(count));

@@ -2,7 +2,9 @@
 // with argv arrays, against the virtual clock, the key script and the dumps.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <png.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -311,6 +313,26 @@ TEST_F(HostRun, BadUsageExitsWith2AndNamesTheProgram) {
 }
 
 TEST_F(HostRun, WithoutHeadlessRunsHeadlessWithANote) {
+    // Neither a display nor a terminal, wherever the test runs.
+    struct NoDisplayNoTerminal {
+        NoDisplayNoTerminal() {
+            for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+                if (const char* value = std::getenv(name)) saved.emplace_back(name, value);
+                unsetenv(name);
+            }
+            savedStdin = dup(STDIN_FILENO);
+            const int nothing = open("/dev/null", O_RDONLY);
+            dup2(nothing, STDIN_FILENO);
+            close(nothing);
+        }
+        ~NoDisplayNoTerminal() {
+            for (const auto& [name, value] : saved) setenv(name.c_str(), value.c_str(), 1);
+            dup2(savedStdin, STDIN_FILENO);
+            close(savedStdin);
+        }
+        std::vector<std::pair<std::string, std::string>> saved;
+        int savedStdin = -1;
+    } noDisplayNoTerminal;
     Result r = Run({"--keys", "Esc"}, ReadUntilEscape);
     EXPECT_EQ(r.status, 7);
     EXPECT_NE(r.err.find("hosttest: "), std::string::npos);
