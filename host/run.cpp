@@ -7,9 +7,9 @@
 
 #include "host/common/dumps.h"
 #include "host/common/options.h"
+#include "host/common/real_time.h"
 #include "host/common/script.h"
 #include "host/common/script_player.h"
-#include "host/common/real_time.h"
 #include "host/headless/headless_host.h"
 #include "host/terminal/terminal_host.h"
 #include "host/window/window_host.h"
@@ -72,8 +72,9 @@ bool OpenFrontEnd(const std::string& program, Options& options, std::vector<Scri
     case FrontEnd::Terminal:
         return OpenTerminal(program, std::move(events), mouse, player, frontEnd, error);
     case FrontEnd::Automatic:
-        if (WindowHost::DisplayAvailable() && OpenWindow(program, events, player, frontEnd, error)) {
-            return true;
+        if (WindowHost::DisplayAvailable()) {
+            if (OpenWindow(program, events, player, frontEnd, error)) return true;
+            std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
         }
         if (TerminalHost::Available() && OpenTerminal(program, events, mouse, player, frontEnd, error)) {
             return true;
