@@ -96,7 +96,8 @@ TEST(FrontendWindowInput, PictureKeepsFourByThreeCentred) {
 }
 
 TEST(FrontendWindowInput, WindowPointsAsMousePositions) {
-    const host::PictureRect picture = host::FitPicture(1600, 900);  // 200, 0, 1200 x 900
+    // The picture at 200, 0, 1200 x 900.
+    const host::PictureRect picture = host::FitPicture(1600, 900);
     struct Case {
         int x;
         int y;
