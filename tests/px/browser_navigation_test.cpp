@@ -131,7 +131,9 @@ TEST_F(Navigation, PositionBarBlocks) {
         std::string expected = std::string(c.blocks, '\xDB') + std::string(30 - c.blocks, '\xB2');
         EXPECT_EQ(run.final.Chars(12, 12, 30), expected) << c.files << " files, " << c.keys;
         EXPECT_EQ(run.final.Attr(12, 12), 0x0E);
-        if (c.blocks < 30) EXPECT_EQ(run.final.Attr(12, 12 + c.blocks), 0x07);
+        if (c.blocks < 30) {
+            EXPECT_EQ(run.final.Attr(12, 12 + c.blocks), 0x07);
+        }
     }
 }
 

@@ -47,7 +47,7 @@ TEST_F(Viewing, WhichFilesEnterShows) {
 }
 
 TEST_F(Viewing, TheBrowserComesBackAfterTheLastFile) {
-    for (const std::string view : {kTagTwoAndFive + " Enter Enter", "F6 " + kTagTwoAndFive + " Enter Esc",
+    for (const std::string& view : {kTagTwoAndFive + " Enter Enter", "F6 " + kTagTwoAndFive + " Enter Esc",
                                     "F6 " + kTagTwoAndFive + " Enter Enter Enter"}) {
         Outcome run = Run(view);
         EXPECT_EQ(PictureShown(run.final), 0) << view;

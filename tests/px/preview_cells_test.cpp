@@ -90,7 +90,9 @@ TEST_F(Preview, RenderedCellsLandInTheBand) {
         EXPECT_EQ(Pixel(123, rows), 0);
         EXPECT_EQ(Pixel(119, rows), 0);
         EXPECT_EQ(Pixel(122, 0), 0);
-        if (rows == 2) EXPECT_EQ(Pixel(122, 3), 1);
+        if (rows == 2) {
+            EXPECT_EQ(Pixel(122, 3), 1);
+        }
     }
 }
 

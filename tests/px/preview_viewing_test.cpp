@@ -45,7 +45,9 @@ TEST_P(PreviewBand, ShowsTheseLines) {
     WriteArt(ColouredBlocks(c.lines));
     View("ART.ANS", c.keys);
     // Without scrollback TopLine ends as the renderer leaves it.
-    if (c.scrollback) EXPECT_EQ(px::TopLine, static_cast<uint16_t>(c.firstLine));
+    if (c.scrollback) {
+        EXPECT_EQ(px::TopLine, static_cast<uint16_t>(c.firstLine));
+    }
     const int rows = std::string(c.mode) == "VGA25" ? 2 : 1;
     for (int y = 0; y < 200; ++y) {
         const int line = c.firstLine + y / rows;
