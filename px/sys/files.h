@@ -52,6 +52,8 @@ void RecordWrite(RecordFile& file, const void* record);
 void RecordWriteMany(RecordFile& file, const void* records, uint16_t count);
 void RecordClose(RecordFile& file);
 void RecordErase(const PathText& path);
+// Closes a record file without the checks, for a program stopped from outside.
+void RecordAbandon(RecordFile& file);
 [[noreturn]] void RuntimeError(uint16_t code);
 
 }  // namespace px

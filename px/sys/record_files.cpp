@@ -92,6 +92,12 @@ void RecordClose(RecordFile& file) {
 
 void RecordErase(const PathText& path) { Check(pc::DosDelete(DosPath(path))); }
 
+void RecordAbandon(RecordFile& file) {
+    if (!file.open) return;
+    file.open = false;
+    pc::DosClose(file.handle);
+}
+
 void RuntimeError(uint16_t code) {
     pc::DosWriteStdout("Runtime error " + std::to_string(code) + "\r\n");
     Halt(static_cast<uint8_t>(code));

@@ -90,6 +90,13 @@ void CloseScrollbackFile() {
     RecordClose(ScrollbackFile);
 }
 
+void DiscardScrollbackFile() {
+    if (!ScrollbackFile.open) return;
+    GatheredCount = 0;
+    RecordAbandon(ScrollbackFile);
+    DeleteFile(ScrollbackName);
+}
+
 bool CanMoveBack() { return TopLine > 1 && TopLine < kNegativeLines; }
 
 bool CanMoveForward() {

@@ -28,6 +28,9 @@ extern const PathText ScrollbackName;  // "SCROLL.DAT", in the current directory
 void CreateScrollbackFile();
 void WriteScrollLine(const uint8_t* line);
 void CloseScrollbackFile();
+// Removes the scratch file of a viewing that was stopped from outside (the
+// window closed, a signal, the end of a script): nothing of it is kept.
+void DiscardScrollbackFile();
 
 bool CanMoveBack();
 bool CanMoveForward();

@@ -56,5 +56,16 @@ TEST(ViewAllMoves, EscapeDuringMoveStopsTheSequence) {
     EXPECT_FALSE(run.Exists("SCROLL.DAT"));
 }
 
+// A viewing stopped from outside (here the end of the script while the
+// picture is paged) leaves no scratch file behind.
+TEST(ViewAllMoves, StoppedFromOutsideLeavesNoScratchFile) {
+    ViewRun run;
+    run.Write("ONE.ANS", "One\r\n");
+    const RunResult result = run.Run("", "/V /L:1 ONE.ANS");
+    EXPECT_EQ(result.exitCode, 124);
+    EXPECT_TRUE(run.Exists("ONE.ANS"));
+    EXPECT_FALSE(run.Exists("SCROLL.DAT"));
+}
+
 }  // namespace
 }  // namespace pxtest
