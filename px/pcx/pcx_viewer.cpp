@@ -7,6 +7,7 @@
 #include "px/shell/state.h"
 #include "px/sys/files.h"
 #include "px/sys/services.h"
+#include "px/view/centred_box.h"
 #include "px/view/text_view.h"
 
 namespace px {
@@ -43,18 +44,10 @@ PcxDecoderRecord Decoder;
 uint16_t ReadCount = 0;
 uint16_t ReadError = 0;
 
-constexpr const char* kErrorBoxFrame[3] = {
-    "|08 \xDC\xDB\xDB\xDF\xDF\xDF\xB2\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF"
-    "\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF"
-    "\xDF\xDF\xDF\xDF|78\xB2\xB2|08 \xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF"
-    "\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDB\xDB\xDC\r\n",
+// The box's middle line is empty; the message goes over it.
+constexpr const char* kErrorBoxLine =
     "|08\xDE\xDB                                                                  "
-    "         |08\xDB\xDD\r\n",
-    "|08 \xDF\xDB\xDB\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xB2\xB2 \xDC\xDC\xDC"
-    "\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC"
-    "\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC"
-    "\xDC\xDC\xB2\xDC\xDC\xDC\xDC\xDC\xDC\xB2\xB2\xDC\xDC\xDC\xDC\xDB\xDB\xDF|07\r\n",
-};
+    "         |08\xDB\xDD\r\n";
 
 uint16_t Word(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | bytes[1] << 8); }
 
@@ -179,11 +172,7 @@ void ShowPcxRow(uint16_t y) {
 
 void PcxErrorBox(std::string_view message) {
     const uint16_t middle = static_cast<uint16_t>(ScreenLines / 2);
-    for (uint16_t row = static_cast<uint16_t>(middle - 1); row <= middle + 3; ++row) {
-        PaintAttributes(static_cast<uint8_t>(row), 1, 0x08, 80, 0);
-    }
-    SetCursorPos(static_cast<uint8_t>(middle), 1);
-    for (const char* line : kErrorBoxFrame) WritePipeText(line);
+    ShowCentredBox(kErrorBoxLine);
 
     message = message.substr(0, kMessageColumns);
     LineText text("|0F");

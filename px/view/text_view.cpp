@@ -9,6 +9,7 @@
 #include "px/shell/viewing.h"
 #include "px/sys/files.h"
 #include "px/sys/services.h"
+#include "px/view/centred_box.h"
 #include "px/view/colour_modes.h"
 #include "px/view/palettes.h"
 #include "px/view/scrollback.h"
@@ -35,18 +36,9 @@ constexpr uint16_t Down = 0x5000;
 constexpr uint16_t PgDn = 0x5100;
 }  // namespace keys
 
-constexpr const char* kProcessingBox[3] = {
-    "|08 \xDC\xDB\xDB\xDF\xDF\xDF\xB2\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF"
-    "\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF"
-    "\xDF\xDF\xDF\xDF|78\xB2\xB2|08 \xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF"
-    "\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDB\xDB\xDC\r\n",
+constexpr const char* kProcessingLine =
     "|08\xDE\xDB                       |0Fp  r  O  c  e  s  s  i  n  g               "
-    "         |08\xDB\xDD\r\n",
-    "|08 \xDF\xDB\xDB\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xB2\xB2 \xDC\xDC\xDC"
-    "\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC"
-    "\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC"
-    "\xDC\xDC\xB2\xDC\xDC\xDC\xDC\xDC\xDC\xB2\xB2\xDC\xDC\xDC\xDC\xDB\xDB\xDF|07\r\n",
-};
+    "         |08\xDB\xDD\r\n";
 
 constexpr std::string_view kContinuePrompt =
     "|07                   - Press [ENTER] or [ESCAPE] To Continue -    ";
@@ -65,14 +57,7 @@ uint16_t LinesOfMode(uint16_t screenMode) {
 bool TextDisplay() { return mode::IsText(Settings.DisplayMode); }
 bool PreviewDisplay() { return mode::IsPreview(Settings.DisplayMode); }
 
-void ShowProcessingBox() {
-    const uint16_t middle = static_cast<uint16_t>(ScreenLines / 2);
-    for (uint16_t row = static_cast<uint16_t>(middle - 1); row <= middle + 3; ++row) {
-        PaintAttributes(static_cast<uint8_t>(row), 1, 0x08, kRowCells, 0);
-    }
-    SetCursorPos(static_cast<uint8_t>(middle), 1);
-    for (const char* line : kProcessingBox) WritePipeText(line);
-}
+void ShowProcessingBox() { ShowCentredBox(kProcessingLine); }
 
 void BlankPreviewScreen() {
     FillBytes(GraphicsScreen(), 64000, 0);

@@ -1,0 +1,40 @@
+// The centred box of block characters.
+#include "px/view/centred_box.h"
+
+#include <cstdint>
+
+#include "px/render/pipe_writer.h"
+#include "px/shell/state.h"
+#include "px/sys/services.h"
+
+namespace px {
+
+namespace {
+
+constexpr const char* kFrameTop =
+    "|08 \xDC\xDB\xDB\xDF\xDF\xDF\xB2\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF"
+    "\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF"
+    "\xDF\xDF\xDF\xDF|78\xB2\xB2|08 \xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF"
+    "\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDB\xDB\xDC\r\n";
+constexpr const char* kFrameBottom =
+    "|08 \xDF\xDB\xDB\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xB2\xB2 \xDC\xDC\xDC"
+    "\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC"
+    "\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC\xDC"
+    "\xDC\xDC\xB2\xDC\xDC\xDC\xDC\xDC\xDC\xB2\xB2\xDC\xDC\xDC\xDC\xDB\xDB\xDF|07\r\n";
+constexpr uint8_t kDimmed = 0x08;
+constexpr uint16_t kRowCells = 80;
+
+}  // namespace
+
+void ShowCentredBox(const char* middleLine) {
+    const uint16_t middle = static_cast<uint16_t>(ScreenLines / 2);
+    for (uint16_t row = static_cast<uint16_t>(middle - 1); row <= middle + 3; ++row) {
+        PaintAttributes(static_cast<uint8_t>(row), 1, kDimmed, kRowCells, 0);
+    }
+    SetCursorPos(static_cast<uint8_t>(middle), 1);
+    WritePipeText(kFrameTop);
+    WritePipeText(middleLine);
+    WritePipeText(kFrameBottom);
+}
+
+}  // namespace px
