@@ -105,7 +105,9 @@ void DecodeImage(int64_t dataBytes) {
     while (used < dataBytes && Decoder.Y < kScreenRows) {
         ReadBlock(keep);
         if (EscapeWaiting()) return;
-        if (ReadError != 0 || ReadCount <= keep) return;
+        // A byte carried over from the last block still counts: it may be
+        // the file's last pixel byte.
+        if (ReadError != 0 || ReadCount == 0) return;
         const uint16_t limit = ReadCount == kReadBufferSize ? kReadBufferSize - 1 : ReadCount;
         uint16_t taken = 0;
         while (taken < limit && used < dataBytes && Decoder.Y < kScreenRows) {

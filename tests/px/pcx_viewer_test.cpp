@@ -161,6 +161,21 @@ TEST_F(PcxView, RunAcrossABlockEndIsPutOnce) {
     }
 }
 
+// A 16-colour image whose data ends the file exactly one byte after the
+// first block: that last byte is carried over to a read that finds nothing
+// more, and it still completes the last row. The data is a run of 34 and
+// 2046 pixel bytes, 13 rows of 4 planes x 40 bytes.
+TEST_F(PcxView, TheFilesLastByteCarriedOverStillCompletesTheLastRow) {
+    std::string data = Bytes({0xE2, 0x11});
+    for (int i = 0; i < 2046; ++i) data += static_cast<char>(1 + i % 0x3F);
+    ASSERT_EQ(data.size(), 2048u);
+    View(PcxHeaderBytes({.planes = 4, .bytesPerLine = 40}) + data);
+    ASSERT_EQ(user.mode, 0x0D);
+    const std::vector<uint8_t> lastPlane(data.end() - 40, data.end());
+    EXPECT_EQ(std::vector<uint8_t>(user.planes[3].begin() + 12 * 40, user.planes[3].begin() + 13 * 40),
+              lastPlane);
+}
+
 // Rows longer than the 320-byte row buffer keep their first 320 bytes and
 // stay aligned; nothing is drawn after screen row 199.
 TEST_F(PcxView, LongRowsAreCutAndRowsPastTheScreenDropped) {
