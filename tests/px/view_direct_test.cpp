@@ -184,6 +184,44 @@ TEST_F(DirectView, ProcessingBoxWhileRendering) {
     EXPECT_EQ(CompareCells(host.screen.data(), 25, want), "");
 }
 
+// Notes whether blinking was in force at every look at the input while a
+// cell of the picture ("Z") was on the screen; Enter when PX waits.
+class BlinkWhilePictureShows : public pc::Host {
+public:
+    void Idle() override {
+        Look();
+        pc::KeyboardPush(pc::key::Enter);
+    }
+    void Poll() override { Look(); }
+    int looks = 0;
+    int blinking = 0;
+
+private:
+    void Look() {
+        for (int i = 0; i < 4000; ++i) {
+            if (pc::TextMemory()[2 * i] != 'Z') continue;
+            ++looks;
+            if (pc::VideoBlinkEnabled()) ++blinking;
+            return;
+        }
+    }
+};
+
+// With iCE colour on, bit 7 shows a bright background from the first frame
+// the picture is seen, drawn straight onto the screen or scrolled in.
+TEST_F(DirectView, IceColourInForceFromTheFirstFrame) {
+    for (const char* scrollback : {"/B:OFF", "/B:ON"}) {
+        Start({scrollback, "/I:ON"});
+        WriteArt(Esc("~[5;44mZ"));
+        BlinkWhilePictureShows host;
+        pc::AttachHost(&host);
+        px::ViewFile(px::PathText("C:\\ART.ANS"));
+        pc::AttachHost(nullptr);
+        EXPECT_GT(host.looks, 0) << scrollback;
+        EXPECT_EQ(host.blinking, 0) << scrollback;
+    }
+}
+
 int CountOf(const std::string& text, const std::string& what) {
     int count = 0;
     for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
