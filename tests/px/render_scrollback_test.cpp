@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "platform/keyboard.h"
+#include "platform/mouse.h"
 #include "tests/px/render_fixture.h"
 
 namespace pxtest {
@@ -94,6 +95,61 @@ INSTANTIATE_TEST_SUITE_P(
         CountCase{"ExactlyOneScreen", NumberedLines(25), 25, 25, 1},
         CountCase{"OneMoreThanScreen", NumberedLines(26), 26, 26, 2},
         CountCase{"OnlyEscapesPairUpAsGlyphs", std::string(5000, '~'), 32, 32, 8}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// One look at the input before the first byte: with scrollback off the
+// toggles and F4 act at once; with it on every key but Escape is read and
+// ignored, and so is the middle button. Escape and the right button stop
+// the render in both.
+struct PollCase {
+    const char* name;
+    const char* scrollback;
+    uint16_t key;  // 0: none typed
+    int button;    // 0: none clicked
+    bool aborted;
+    bool ascii;
+    bool grey;
+    bool ice;
+    uint16_t speed;
+};
+
+void PrintTo(const PollCase& c, std::ostream* os) { *os << c.name; }
+
+class RenderPoll : public RenderFixture, public ::testing::WithParamInterface<PollCase> {};
+
+TEST_P(RenderPoll, ActsOnTheInput) {
+    const PollCase& c = GetParam();
+    Start({c.scrollback});
+    if (c.key != 0) pc::KeyboardPush(c.key);
+    if (c.button != 0) pc::MouseHostClick(static_cast<pc::MouseButton>(c.button));
+    Render("AB");
+    EXPECT_EQ(px::RenderAborted, c.aborted);
+    EXPECT_EQ(px::Settings.AsciiOn, c.ascii);
+    EXPECT_EQ(px::Settings.GreyOn, c.grey);
+    EXPECT_EQ(px::Settings.IceOn, c.ice);
+    EXPECT_EQ(px::Settings.Speed, c.speed);
+}
+
+constexpr int kRight = static_cast<int>(pc::MouseButton::Right);
+constexpr int kMiddle = static_cast<int>(pc::MouseButton::Middle);
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, RenderPoll,
+    ::testing::Values(
+        PollCase{"AsciiDirect", "/B:OFF", pc::key::Character('a'), 0, false, true, false, true, 0},
+        PollCase{"AsciiIgnoredWithScrollback", "/B:ON", pc::key::Character('A'), 0, false, false, false, true, 0},
+        PollCase{"GreyDirect", "/B:OFF", pc::key::Character('G'), 0, false, false, true, true, 0},
+        PollCase{"GreyIgnoredWithScrollback", "/B:ON", pc::key::Character('g'), 0, false, false, false, true, 0},
+        PollCase{"IceDirect", "/B:OFF", pc::key::Character('i'), 0, false, false, false, false, 0},
+        PollCase{"IceIgnoredWithScrollback", "/B:ON", pc::key::Character('I'), 0, false, false, false, true, 0},
+        PollCase{"SpeedDirect", "/B:OFF", pc::key::Function(4), 0, false, false, false, true, 14400},
+        PollCase{"SpeedIgnoredWithScrollback", "/B:ON", pc::key::Function(4), 0, false, false, false, true, 0},
+        PollCase{"OtherKeyIgnored", "/B:OFF", pc::key::Character('x'), 0, false, false, false, true, 0},
+        PollCase{"EscapeStops", "/B:OFF", pc::key::Escape, 0, true, false, false, true, 0},
+        PollCase{"RightButtonStopsDirect", "/B:OFF", 0, kRight, true, false, false, true, 0},
+        PollCase{"RightButtonStopsWithScrollback", "/B:ON", 0, kRight, true, false, false, true, 0},
+        PollCase{"MiddleButtonGreyDirect", "/B:OFF", 0, kMiddle, false, false, true, true, 0},
+        PollCase{"MiddleButtonIgnoredWithScrollback", "/B:ON", 0, kMiddle, false, false, false, true, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The ASCII view shows light grey while the records keep the true colours,
