@@ -4,6 +4,10 @@
 // compared with the rows it must show.
 #include <gtest/gtest.h>
 
+#include "platform/keyboard.h"
+#include "platform/mouse.h"
+#include "px/shell/viewing.h"
+#include "px/view/text_view.h"
 #include "tests/px/render_fixture.h"
 #include "tests/px/view_run.h"
 
@@ -68,6 +72,69 @@ INSTANTIATE_TEST_SUITE_P(
                  Window(1, 25, 49)},
         // Toggles during the scroll-in do not stop it.
         Scenario{"ToggleDuringScrollIn", 40, "wait:100 !a wait:10 !a", Window(1, 16, 40)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The two looks at the input: during the scroll-in, and before each step
+// of an animated move. A button result replaces a key result.
+struct PollCase {
+    const char* name;
+    bool scrollIn;  // PollScrollIn, else PollViewerInput
+    uint16_t key;   // 0: none typed
+    int button;     // 0: none clicked
+    uint16_t viewerKey;
+    bool aborted;   // RenderAborted and AbortRequested
+    bool ascii;
+    bool grey;
+};
+
+void PrintTo(const PollCase& c, std::ostream* os) { *os << c.name; }
+
+class ViewerPolls : public RenderFixture, public ::testing::WithParamInterface<PollCase> {};
+
+TEST_P(ViewerPolls, GiveThisResult) {
+    const PollCase& c = GetParam();
+    Start();
+    px::RenderAborted = false;
+    px::AbortRequested = false;
+    if (c.key != 0) pc::KeyboardPush(c.key);
+    if (c.button != 0) pc::MouseHostClick(static_cast<pc::MouseButton>(c.button));
+    if (c.scrollIn) {
+        px::PollScrollIn();
+    } else {
+        px::PollViewerInput();
+    }
+    EXPECT_EQ(px::ViewerKey, c.viewerKey);
+    EXPECT_EQ(px::RenderAborted, c.aborted);
+    EXPECT_EQ(px::AbortRequested, c.aborted);
+    EXPECT_EQ(px::Settings.AsciiOn, c.ascii);
+    EXPECT_EQ(px::Settings.GreyOn, c.grey);
+}
+
+constexpr int kLeft = static_cast<int>(pc::MouseButton::Left);
+constexpr int kRight = static_cast<int>(pc::MouseButton::Right);
+constexpr int kMiddle = static_cast<int>(pc::MouseButton::Middle);
+constexpr uint16_t kLeave = 0xFFFF;
+const uint16_t kX = pc::key::Character('x');
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, ViewerPolls,
+    ::testing::Values(
+        PollCase{"ScrollInNothing", true, 0, 0, 0, false, false, false},
+        PollCase{"ScrollInEnterLeaves", true, pc::key::Enter, 0, kLeave, false, false, false},
+        PollCase{"ScrollInEscapeLeavesWithoutStopping", true, pc::key::Escape, 0, kLeave, false, false, false},
+        PollCase{"ScrollInAscii", true, pc::key::Character('a'), 0, 0, false, true, false},
+        PollCase{"ScrollInOtherKey", true, kX, 0, 'x', false, false, false},
+        PollCase{"ScrollInLeftButton", true, 0, kLeft, kLeave, false, false, false},
+        PollCase{"ScrollInMiddleButtonReplacesKey", true, kX, kMiddle, 0, false, false, true},
+        PollCase{"ScrollInRightButton", true, kX, kRight, kLeave, false, false, false},
+        PollCase{"MoveNothing", false, 0, 0, 0, false, false, false},
+        PollCase{"MoveEnterIsItsCode", false, pc::key::Enter, 0, 13, false, false, false},
+        PollCase{"MoveEscapeStops", false, pc::key::Escape, 0, kLeave, true, false, false},
+        PollCase{"MoveGrey", false, pc::key::Character('g'), 0, 0, false, false, true},
+        PollCase{"MoveOtherKey", false, kX, 0, 'x', false, false, false},
+        PollCase{"MoveLeftButtonNotLookedAt", false, 0, kLeft, 0, false, false, false},
+        PollCase{"MoveRightButtonStopsAndReplacesKey", false, kX, kRight, kLeave, true, false, false},
+        PollCase{"MoveMiddleButton", false, 0, kMiddle, 0, false, false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // In 80x50 the window is 50 rows: the last page of a long picture, and a
