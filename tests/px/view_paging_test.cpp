@@ -70,6 +70,9 @@ INSTANTIATE_TEST_SUITE_P(
         // its full length and the key is used up.
         Scenario{"HeldPageDownKeepsOneMoveGoing", 100, "Home PgDn wait:100 !PgDn",
                  Window(1, 25, 49)},
+        // Stopped on its way in, a short picture goes on to the centre with
+        // one PgDn: the rest of the rise, then the centring.
+        Scenario{"PageDownContinuesCentringAfterStop", 10, "wait:50 !Esc PgDn", Window(8, 1, 10)},
         // Toggles during the scroll-in do not stop it.
         Scenario{"ToggleDuringScrollIn", 40, "wait:100 !a wait:10 !a", Window(1, 16, 40)}),
     [](const auto& info) { return std::string(info.param.name); });
