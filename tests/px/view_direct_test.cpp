@@ -104,6 +104,29 @@ TEST_F(DirectView, PromptTogglesAndWaits) {
     EXPECT_TRUE(px::Settings.AsciiOn);
 }
 
+// At the prompt G, I and F4 change their settings and the prompt waits on.
+TEST_F(DirectView, PromptSettingKeys) {
+    struct Case {
+        uint16_t key;
+        bool grey;
+        bool ice;
+        uint16_t speed;
+    };
+    const std::vector<Case> cases = {
+        {pc::key::Character('g'), true, true, 0},
+        {pc::key::Character('I'), false, false, 0},
+        {pc::key::Function(4), false, true, 14400},
+    };
+    for (const Case& c : cases) {
+        Start({"/B:OFF"});
+        WriteArt("Picture");
+        EXPECT_FALSE(View({}, {c.key}));
+        EXPECT_EQ(px::Settings.GreyOn, c.grey);
+        EXPECT_EQ(px::Settings.IceOn, c.ice);
+        EXPECT_EQ(px::Settings.Speed, c.speed);
+    }
+}
+
 // The slide-show wait: SlideSeconds of waiting, then only an Escape that is
 // the last waiting key stops the sequence. The render's poll takes the
 // first key typed.
