@@ -96,6 +96,22 @@ TEST_P(InterpreterCells, LeavesTheseCells) {
 INSTANTIATE_TEST_SUITE_P(Sequences, InterpreterCells, ::testing::ValuesIn(Cases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// In the ASCII view the erase-to-end-of-row shows light grey on the screen
+// but leaves its true colour in the render window, so the row shows its
+// colour once a scroll redraws the screen from the window. Kept on purpose.
+TEST_F(RenderFixture, AsciiViewErasedRowShowsItsColourAfterAScrollKeptOnPurpose) {
+    Start({"/B:OFF", "/A:ON"});
+    Render(Esc(std::string(24, '\n') + "~[44m~[K"));
+    Grid erased = Rows({});
+    erased.attrs.assign(25, "");
+    EXPECT_EQ(CompareCells(pc::TextMemory(), 25, erased), "");  // plain before the scroll
+
+    Render(Esc(std::string(24, '\n') + "~[44m~[K\n"));
+    erased.attrs[23] = std::string(80, 'k');
+    erased.legend = kColours;
+    EXPECT_EQ(CompareCells(pc::TextMemory(), 25, erased), "");
+}
+
 // A sequence cut by the 2048-byte block boundary at every one of its
 // characters works as if it were not cut; carriage returns fill the block.
 TEST_F(RenderFixture, SequenceCutByBlockBoundary) {
