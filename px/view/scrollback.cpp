@@ -5,6 +5,7 @@
 #include "px/view/scrollback.h"
 
 #include <cstring>
+#include <string>
 
 #include "px/render/render_buffer.h"
 #include "px/shell/state.h"
@@ -19,12 +20,14 @@ uint16_t TopLine = 1;
 uint16_t LineCount = 0;
 std::array<uint8_t, 160> LineBuffer{};
 RecordFile ScrollbackFile;
-const PathText ScrollbackName("SCROLL.DAT");
+PathText ScrollbackName("SCROLL.DAT");
 
 namespace {
 
 constexpr uint16_t kShownBytes = 8000;  // 50 rows
 constexpr uint16_t kGatheredLines = 32;
+constexpr int kOtherScratchNames = 99;
+constexpr uint16_t kAccessDenied = 5;
 
 std::array<uint8_t, kGatheredLines * 160> GatheredLines{};
 uint16_t GatheredCount = 0;
@@ -76,6 +79,11 @@ void BlankRow(uint8_t* row) {
 
 void CreateScrollbackFile() {
     GatheredCount = 0;
+    ScrollbackName = PathText("SCROLL.DAT");
+    for (int n = 1; FileExists(ScrollbackName); ++n) {
+        if (n > kOtherScratchNames) RuntimeError(kAccessDenied);
+        ScrollbackName = PathText("SCROLL" + std::to_string(n) + ".DAT");
+    }
     RecordRewrite(ScrollbackFile, ScrollbackName, kRowBytes);
 }
 

@@ -20,7 +20,10 @@ extern uint16_t TopLine;
 extern uint16_t LineCount;
 extern std::array<uint8_t, 160> LineBuffer;
 extern RecordFile ScrollbackFile;
-extern const PathText ScrollbackName;  // "SCROLL.DAT", in the current directory
+// "SCROLL.DAT" in the current directory; when a file of that name is already
+// there (a user's own), the first free of SCROLL1.DAT to SCROLL99.DAT, so
+// that a viewing never overwrites or erases a file it did not make.
+extern PathText ScrollbackName;
 
 // The renderer's side of the file: created empty, one record per line in
 // order, closed. Lines are gathered and written a few records at a time;
