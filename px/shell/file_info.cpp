@@ -70,16 +70,21 @@ char Capital(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32)
 
 // Reads the last `bytes` bytes of the file into ReadBuffer; false when the
 // file cannot be opened or holds fewer bytes.
+// The count and error variables the block reader keeps writing to while a
+// file read here is registered with it.
+uint16_t TailCount = 0;
+uint16_t TailError = 0;
+
 bool ReadTail(const PathText& path, uint16_t bytes) {
-    uint16_t count = 0;
-    uint16_t error = 0;
-    OpenInput(path, ReadBuffer.data(), kReadBufferSize, &count, &error);
-    if (error != 0) return false;
+    TailCount = 0;
+    TailError = 0;
+    OpenInput(path, ReadBuffer.data(), kReadBufferSize, &TailCount, &TailError);
+    if (TailError != 0) return false;
     SeekInput(-static_cast<int32_t>(bytes), 2);
-    bool positioned = error == 0;
+    bool positioned = TailError == 0;
     if (positioned) ReadBlock(0);
     CloseInput();
-    return positioned && error == 0 && count >= bytes;
+    return positioned && TailError == 0 && TailCount >= bytes;
 }
 
 std::string_view Field(const uint8_t* bytes, std::size_t length) {
