@@ -2,14 +2,13 @@
 #pragma once
 
 #include <png.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "tests/px/px_run.h"
 
 namespace pxtest {
 
@@ -22,17 +21,11 @@ struct ExportResult {
 inline ExportResult RunExport(const std::filesystem::path& in, const std::filesystem::path& out,
                               const std::filesystem::path& errorFile,
                               const std::filesystem::path& tempDir = {}) {
-    const std::string environment = tempDir.empty() ? "" : "TMPDIR='" + tempDir.string() + "' ";
-    const std::string command = environment + PEMBRIX_BINARY_DIR "/px/px --export '" +
-                                in.string() + "' '" + out.string() + "' 2> '" +
-                                errorFile.string() + "'";
+    std::vector<std::pair<std::string, std::string>> environment;
+    if (!tempDir.empty()) environment.emplace_back("TMPDIR", tempDir.string());
     ExportResult result;
-    const int status = std::system(command.c_str());
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream error(errorFile);
-    std::stringstream text;
-    text << error.rdbuf();
-    result.error = text.str();
+    result.exitCode = RunProgram({kPxBinary, "--export", in.string(), out.string()}, errorFile, environment);
+    result.error = ReadFile(errorFile);
     return result;
 }
 

@@ -3,15 +3,13 @@
 // and a trace.
 #pragma once
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/px/px_run.h"
 
 namespace pxtest {
 
@@ -21,50 +19,57 @@ struct RunResult {
     std::string trace;
 };
 
+// The words of a line as a shell splits them: blanks between words, and
+// single quotes around a part that keeps its blanks and stars.
+inline std::vector<std::string> Words(const std::string& line) {
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false;
+    bool quoted = false;
+    for (char c : line) {
+        if (c == '\'') {
+            quoted = !quoted;
+            inWord = true;
+        } else if (c == ' ' && !quoted) {
+            if (inWord) words.push_back(word);
+            word.clear();
+            inWord = false;
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (inWord) words.push_back(word);
+    return words;
+}
+
 class ViewRun {
 public:
-    ViewRun() {
-        root_ = std::filesystem::temp_directory_path() /
-                ("px-view-" + std::to_string(::getpid()) + "-" + std::to_string(++counter_));
-        std::filesystem::remove_all(root_);
-        std::filesystem::create_directories(root_ / "art");
-    }
-    ~ViewRun() {
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
-    }
+    ViewRun() { std::filesystem::create_directories(Path("art")); }
 
     void Write(const std::string& name, const std::string& bytes) {
-        std::ofstream(root_ / "art" / name, std::ios::binary) << bytes;
+        std::ofstream(Path("art") / name, std::ios::binary) << bytes;
     }
 
     // Runs px with the switches after "--", the art folder as C:.
     RunResult Run(const std::string& keys, const std::string& switches,
                   const std::string& hostOptions = "") {
-        const auto dump = root_ / "final.bin";
-        const auto trace = root_ / "trace.txt";
-        std::string command = std::string(PEMBRIX_BINARY_DIR "/px/px") + " --headless " + hostOptions + " --root " +
-                              (root_ / "art").string() + " --keys '" + keys + "' --final " +
-                              dump.string() + " --trace " + trace.string() + " -- " + switches +
-                              " > /dev/null 2>&1";
-        RunResult result;
-        const int status = std::system(command.c_str());
-        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::ifstream in(dump, std::ios::binary);
-        result.cells.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        std::ifstream t(trace);
-        std::stringstream text;
-        text << t.rdbuf();
-        result.trace = text.str();
-        return result;
+        const auto dump = Path("final.bin");
+        const HeadlessResult run = RunHeadless({.root = Path("art"),
+                                                .keys = keys,
+                                                .hostOptions = Words(hostOptions),
+                                                .finals = {dump},
+                                                .trace = Path("trace.txt"),
+                                                .arguments = Words(switches)});
+        const std::string cells = ReadFile(dump);
+        return {run.exitCode, std::vector<uint8_t>(cells.begin(), cells.end()), run.trace};
     }
 
-    bool Exists(const std::string& name) const { return std::filesystem::exists(root_ / "art" / name); }
-    std::filesystem::path Path(const std::string& name) const { return root_ / name; }
+    bool Exists(const std::string& name) const { return std::filesystem::exists(Path("art") / name); }
+    std::filesystem::path Path(const std::string& name) const { return temp_.Path() / name; }
 
 private:
-    std::filesystem::path root_;
-    static inline int counter_ = 0;
+    TempDir temp_{"px-view-"};
 };
 
 }  // namespace pxtest

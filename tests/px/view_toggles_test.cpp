@@ -60,12 +60,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 std::vector<uint8_t> DacAfter(ViewRun& run, const std::string& keys) {
     const auto dac = run.Path("final.dac");
-    std::string command = std::string(PEMBRIX_BINARY_DIR "/px/px") + " --headless --root " +
-                          run.Path("art").string() + " --keys '" + keys + "' --final " +
-                          dac.string() + " -- /V /L:1 ART.ANS > /dev/null 2>&1";
-    EXPECT_NE(std::system(command.c_str()), -1);
-    std::ifstream in(dac, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const HeadlessResult result =
+        RunHeadless({.root = run.Path("art"), .keys = keys, .finals = {dac}, .arguments = {"/V", "/L:1", "ART.ANS"}});
+    EXPECT_NE(result.exitCode, -1);
+    const std::string bytes = ReadFile(dac);
+    return {bytes.begin(), bytes.end()};
 }
 
 TEST(GreyScale, TwiceGivesTheSameDac) {
