@@ -4,18 +4,16 @@
 // of the script) as characters and attributes.
 #pragma once
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "tests/px/px_run.h"
 
 namespace browser_test {
 
@@ -113,18 +111,7 @@ struct Outcome {
 
 class BrowserRun : public testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "px_browser_XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-        fs::create_directories(dir / "c");
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        for (auto& entry : fs::recursive_directory_iterator(dir, ignored))
-            fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(dir, ignored);
-    }
+    void SetUp() override { fs::create_directories(dir / "c"); }
 
     // A file under drive C: ("ART/A.ANS"), folders made as needed.
     void File(const std::string& relative, const std::string& content = "") {
@@ -158,37 +145,20 @@ protected:
     // at kClock unless hostOptions name another.
     Outcome Run(const std::string& keys, const std::vector<std::string>& arguments = {},
                 const std::vector<std::string>& hostOptions = {}) {
-        std::vector<std::string> argv = {PEMBRIX_BINARY_DIR "/px/px", "--headless", "--root",
-                                         (dir / "c").string(), "--clock", kClock};
-        argv.insert(argv.end(), hostOptions.begin(), hostOptions.end());
-        argv.insert(argv.end(), {"--final", (dir / "final.bin").string(), "--trace",
-                                 (dir / "trace.txt").string(), "--keys", keys, "--"});
-        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        std::vector<std::string> options = {"--clock", kClock};
+        options.insert(options.end(), hostOptions.begin(), hostOptions.end());
         fs::remove(dir / "final.bin");
-
-        Outcome outcome;
-        pid_t child = fork();
-        if (child == 0) {
-            std::vector<char*> raw;
-            for (std::string& a : argv) raw.push_back(a.data());
-            raw.push_back(nullptr);
-            std::freopen("/dev/null", "w", stdout);
-            std::freopen("/dev/null", "w", stderr);
-            execv(raw[0], raw.data());
-            _exit(127);
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
-        outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        outcome.final = Snap("final.bin");
-        std::ifstream trace(dir / "trace.txt");
-        std::stringstream text;
-        text << trace.rdbuf();
-        outcome.trace = text.str();
-        return outcome;
+        const pxtest::HeadlessResult run = pxtest::RunHeadless({.root = dir / "c",
+                                                                .keys = keys,
+                                                                .hostOptions = options,
+                                                                .finals = {dir / "final.bin"},
+                                                                .trace = dir / "trace.txt",
+                                                                .arguments = arguments});
+        return {run.exitCode, Snap("final.bin"), run.trace};
     }
 
-    fs::path dir;
+    pxtest::TempDir temp{"px_browser_"};
+    fs::path dir = temp.Path();
 };
 
 // The parts of the browser screen that the browser fills, as readable text
