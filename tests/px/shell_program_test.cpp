@@ -1,17 +1,14 @@
 // PX as a whole, through the real binary run headless in a fresh directory:
 // the usage screen, the exit codes, the memory message, the exit picture
 // and the frame of the event loop.
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "tests/px/px_run.h"
 
 namespace {
 
@@ -26,59 +23,29 @@ struct Outcome {
 
 class Program : public testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "px_program_XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-        fs::create_directories(dir / "c");
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
-    }
+    void SetUp() override { fs::create_directories(dir / "c"); }
 
     // Runs px with host options, the key script and the DOS arguments; each
     // argument reaches the program as one word, bytes unchanged.
     Outcome Run(const std::string& keys, const std::vector<std::string>& arguments,
                 const std::vector<std::string>& hostOptions = {}) {
-        std::vector<std::string> argv = {PEMBRIX_BINARY_DIR "/px/px", "--headless", "--root",
-                                         (dir / "c").string()};
-        argv.insert(argv.end(), hostOptions.begin(), hostOptions.end());
-        for (const char* dump : {"out.txt", "out.json"}) {
-            argv.push_back("--final");
-            argv.push_back((dir / dump).string());
-        }
-        argv.insert(argv.end(), {"--trace", (dir / "trace.txt").string(), "--keys", keys, "--"});
-        argv.insert(argv.end(), arguments.begin(), arguments.end());
-
+        const pxtest::HeadlessResult run = pxtest::RunHeadless({.root = dir / "c",
+                                                                .keys = keys,
+                                                                .hostOptions = hostOptions,
+                                                                .finals = {dir / "out.txt", dir / "out.json"},
+                                                                .trace = dir / "trace.txt",
+                                                                .arguments = arguments});
         Outcome outcome;
-        pid_t child = fork();
-        if (child == 0) {
-            std::vector<char*> raw;
-            for (std::string& a : argv) raw.push_back(a.data());
-            raw.push_back(nullptr);
-            freopen("/dev/null", "w", stdout);
-            freopen("/dev/null", "w", stderr);
-            execv(raw[0], raw.data());
-            _exit(127);
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
-        outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        outcome.exitCode = run.exitCode;
         std::ifstream text(dir / "out.txt");
         for (std::string line; std::getline(text, line);) outcome.rows.push_back(line);
-        outcome.json = Read("out.json");
-        outcome.trace = Read("trace.txt");
+        outcome.json = pxtest::ReadFile(dir / "out.json");
+        outcome.trace = run.trace;
         return outcome;
     }
-    std::string Read(const std::string& name) {
-        std::ifstream in(dir / name);
-        std::stringstream content;
-        content << in.rdbuf();
-        return content.str();
-    }
 
-    fs::path dir;
+    pxtest::TempDir temp{"px_program_"};
+    fs::path dir = temp.Path();
 };
 
 // The row without its trailing blanks.
