@@ -3,11 +3,11 @@
 // status, dumps and trace the run leaves behind.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -58,24 +58,40 @@ inline std::string ReadFile(const std::filesystem::path& path) {
 // Runs argv[0] with argv, each word passed unchanged, with the variables of
 // `environment` set. Standard output is dropped; standard error goes to
 // errorFile, or is dropped when none is given. The exit status, or -1 when
-// the program did not exit on its own.
+// the program did not exit on its own. Safe to call from several threads:
+// all is prepared before the fork, and the child only redirects and starts.
 inline int RunProgram(std::vector<std::string> argv, const std::filesystem::path& errorFile = {},
                       const std::vector<std::pair<std::string, std::string>>& environment = {}) {
     const std::string errorPath = errorFile.empty() ? "/dev/null" : errorFile.string();
+    std::vector<char*> raw;
+    for (std::string& word : argv) raw.push_back(word.data());
+    raw.push_back(nullptr);
+    std::vector<std::string> variables;
+    for (const auto& [name, value] : environment) variables.push_back(name + "=" + value);
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string text = *entry;
+        bool replaced = false;
+        for (const auto& [name, value] : environment) replaced = replaced || text.rfind(name + "=", 0) == 0;
+        if (!replaced) variables.push_back(text);
+    }
+    std::vector<char*> envp;
+    for (std::string& variable : variables) envp.push_back(variable.data());
+    envp.push_back(nullptr);
+
     const pid_t child = fork();
     if (child == 0) {
-        std::vector<char*> raw;
-        for (std::string& word : argv) raw.push_back(word.data());
-        raw.push_back(nullptr);
-        for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
-        std::freopen("/dev/null", "w", stdout);
-        std::freopen(errorPath.c_str(), "w", stderr);
-        execv(raw[0], raw.data());
+        const int out = open("/dev/null", O_WRONLY);
+        const int error = open(errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0 || error < 0) _exit(127);
+        dup2(out, STDOUT_FILENO);
+        dup2(error, STDERR_FILENO);
+        execve(raw[0], raw.data(), envp.data());
         _exit(127);
     }
     if (child < 0) return -1;
     int status = 0;
-    waitpid(child, &status, 0);
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
