@@ -3,8 +3,6 @@
 // sanitizer report or a message. Skipped when the corpus is not there.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -33,8 +31,8 @@ TEST(CorpusExport, EveryPieceRenders) {
     if (!fs::is_directory(kCorpus)) GTEST_SKIP() << "no corpus at " << kCorpus;
     const std::vector<fs::path> pieces = Pieces();
     ASSERT_FALSE(pieces.empty());
-    const fs::path out = fs::temp_directory_path() / ("px-corpus-" + std::to_string(::getpid()));
-    fs::create_directories(out);
+    const TempDir temp("px-corpus-");
+    const fs::path out = temp.Path();
 
     std::atomic<std::size_t> next{0};
     std::mutex failuresLock;
@@ -58,7 +56,6 @@ TEST(CorpusExport, EveryPieceRenders) {
     const int count = std::max(2u, std::min(8u, std::thread::hardware_concurrency()));
     for (int w = 0; w < count; ++w) workers.emplace_back(work, w);
     for (std::thread& t : workers) t.join();
-    fs::remove_all(out);
 
     EXPECT_TRUE(failures.empty()) << failures.size() << " failed, first: " << failures.front();
 }

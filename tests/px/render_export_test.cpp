@@ -2,8 +2,6 @@
 // the errors, and nothing left behind.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include "tests/px/export_run.h"
 #include "tests/px/render_fixture.h"
 
@@ -14,12 +12,6 @@ namespace fs = std::filesystem;
 
 class Export : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("px-export-test-" + std::to_string(::getpid()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     fs::path Write(const std::string& name, const std::string& bytes) {
         std::ofstream(dir_ / name, std::ios::binary) << bytes;
         return dir_ / name;
@@ -41,7 +33,8 @@ protected:
     }
     bool TempDirEmpty() { return fs::is_empty(dir_ / "tmp"); }
 
-    fs::path dir_;
+    pxtest::TempDir temp_{"px-export-test-"};
+    fs::path dir_ = temp_.Path();
 };
 
 // Three lines, the last one blank and dropped; the scrolled-out lines of a
