@@ -2,11 +2,11 @@
 // source; a source of the wrong height is refused and nothing is written.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <sys/wait.h>
+
+#include "tests/px/px_run.h"
 
 namespace {
 
@@ -15,38 +15,27 @@ namespace fs = std::filesystem;
 const fs::path kGenerator = PEMBRIX_BINARY_DIR "/tools/px_screens";
 const fs::path kSources = PEMBRIX_SOURCE_DIR "/px/shell/screens";
 
-std::string ReadFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using pxtest::ReadFile;
 
 class Generator : public testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "px_screens_XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
         fs::create_directories(dir / "screens");
         for (const char* name : {"main.scr", "help.scr", "exit.scr"}) {
             fs::copy_file(kSources / name, dir / "screens" / name);
         }
     }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
-    }
     // The exit status; the message in `message`, the output in `output`.
     int Generate() {
-        const std::string command = "'" + kGenerator.string() + "' '" + (dir / "screens").string() +
-                                    "' '" + (dir / "out.cpp").string() + "' 2>'" +
-                                    (dir / "stderr.txt").string() + "'";
-        const int status = std::system(command.c_str());
+        const int status = pxtest::RunProgram(
+            {kGenerator.string(), (dir / "screens").string(), (dir / "out.cpp").string()}, dir / "stderr.txt");
         message = ReadFile(dir / "stderr.txt");
         output = ReadFile(dir / "out.cpp");
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return status;
     }
 
-    fs::path dir;
+    pxtest::TempDir temp{"px_screens_"};
+    fs::path dir = temp.Path();
     std::string message;
     std::string output;
 };

@@ -16,6 +16,7 @@
 #include "platform/machine.h"
 #include "platform/video.h"
 #include "px/shell/state.h"
+#include "tests/px/px_run.h"
 
 namespace px_test {
 
@@ -24,17 +25,8 @@ namespace fs = std::filesystem;
 class PxMachine : public testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "px_test_XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root = pattern;
         config.rootDirectory = root.string();
         PowerOn();
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        for (auto& entry : fs::recursive_directory_iterator(root, ignored))
-            fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(root, ignored);
     }
 
     void PowerOn() { pc::ResetMachine(config); }
@@ -77,7 +69,8 @@ protected:
         return attrs;
     }
 
-    fs::path root;
+    pxtest::TempDir temp{"px_test_"};
+    fs::path root = temp.Path();
     pc::MachineConfig config;
 };
 
