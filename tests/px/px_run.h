@@ -1,6 +1,7 @@
-// Running the real PX binary from a test: a fresh temporary directory that
-// goes with all it holds, the command line of a headless run, and the exit
-// status, dumps and trace the run leaves behind.
+// Running programs from a test, above all the real PX binary: a fresh
+// temporary directory that goes with all it holds, a program run with its
+// output dropped or caught, the command line of a headless px run, and the
+// exit status and trace that run leaves behind.
 #pragma once
 
 #include <fcntl.h>
