@@ -5,13 +5,13 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <array>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,6 +22,7 @@
 #include "px/render/render_buffer.h"
 #include "px/shell/state.h"
 #include "px/view/scrollback.h"
+#include "tests/px/px_run.h"
 
 namespace pxtest {
 
@@ -77,17 +78,13 @@ inline std::string CompareCells(const uint8_t* cells, std::size_t rows, const Gr
 
 class RenderFixture : public ::testing::Test {
 protected:
-    void TearDown() override {
-        std::error_code ignored;
-        if (!root_.empty()) fs::remove_all(root_, ignored);
-    }
+    void TearDown() override { temp_.reset(); }
 
     // Powers the machine on with a fresh C: and starts PX with the switches.
     void Start(std::vector<std::string> switches = {}) {
         TearDown();
-        root_ = fs::temp_directory_path() /
-                ("px-render-" + std::to_string(::getpid()) + "-" + std::to_string(++counter_));
-        fs::create_directories(root_);
+        temp_.emplace("px-render-");
+        root_ = temp_->Path();
         pc::MachineConfig config;
         config.rootDirectory = root_.string();
         config.commandLine = std::move(switches);
@@ -120,8 +117,8 @@ protected:
 
     bool ScratchFileExists() const { return fs::exists(root_ / "SCROLL.DAT"); }
 
+    std::optional<pxtest::TempDir> temp_;
     fs::path root_;
-    static inline int counter_ = 0;
 };
 
 inline std::string Esc(const std::string& s) {
