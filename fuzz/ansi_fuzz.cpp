@@ -1,29 +1,17 @@
 // The ANSI interpreter on any bytes: the input is rendered as a file, in a
 // display mode and with the scrollback, ASCII view and iCE settings chosen
 // by its first byte. The render position must stay inside the window.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <string>
 
-#include "platform/machine.h"
+#include "fuzz/fuzz_machine.h"
 #include "px/render/ansi.h"
 #include "px/render/render_buffer.h"
 #include "px/shell/state.h"
+#include "px/sys/files.h"
+#include "px/view/scrollback.h"
 
 namespace {
-
-namespace fs = std::filesystem;
-
-fs::path Root;
-
-void RemoveRoot() {
-    std::error_code ignored;
-    fs::remove_all(Root, ignored);
-}
 
 struct Geometry {
     uint16_t displayMode;
@@ -39,14 +27,7 @@ constexpr Geometry kModes[] = {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    Root = fs::temp_directory_path() / ("px-fuzz-ansi-" + std::to_string(::getpid()));
-    fs::create_directories(Root);
-    std::atexit(RemoveRoot);
-    pc::MachineConfig config;
-    config.rootDirectory = Root.string();
-    config.mousePresent = false;
-    pc::ResetMachine(config);
-    px::ParseCommandLine();
+    fuzz::StartPx("ansi");
     return 0;
 }
 
@@ -61,9 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     px::ScreenLines = geometry.lines;
     px::ScreenLastOffset = static_cast<uint16_t>(geometry.lines * 160 - 1);
 
-    std::ofstream(Root / "ART.ANS", std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    fuzz::WriteInput("ART.ANS", data, size);
     px::RenderFile(px::PathText("C:\\ART.ANS"));
+    // As the viewer does after paging: the scratch file goes.
+    if (px::Settings.ScrollbackOn) px::DeleteFile(px::ScrollbackName);
 
     if (!px::RenderOpened || px::RenderPos > px::ScreenLastOffset || px::RenderPos % 2 != 0 ||
         px::SeqLength != 0) {
