@@ -45,6 +45,8 @@ TEST_F(Article, EveryArticleOfTheIssueDrawsExactlyItsLineCount) {
         const int rows = 5 + article.LineCount;
         for (int row = 0; row < rows; ++row) ASSERT_FALSE(Untouched(row)) << "capture row " << row;
         EXPECT_TRUE(Untouched(rows)) << "more rows drawn than the article has lines";
+        // The last line is the window's bottom row at the end: never left empty.
+        EXPECT_NE(CaptureText(rows - 1, 80), std::string(80, ' ')) << "last line blank";
         std::array<uint8_t, 768> dac{};
         pc::ReadDac(dac);
         EXPECT_EQ(dac, (std::array<uint8_t, 768>{})) << "drawn while visible";

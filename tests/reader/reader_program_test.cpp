@@ -100,6 +100,26 @@ TEST_F(ReaderProgram, TitleFadesToTheMenuAndEscapeLeavesTheEndScreen) {
         << run.json;
 }
 
+// Only the first 60 cells of row 19 are shown, yet the tagline there sits
+// on the screen's axis, under the logo: it must fit in the cells shown.
+TEST(ReaderTitle, TaglineIsCentredOnTheScreenWithinTheCellsShown) {
+    const auto* cells = reinterpret_cast<const char*>(reader::ScreenCells(reader::TitleScreen));
+    const Screen title{std::string(cells, reader::kScreenBytes)};
+    int first = 0;
+    int last = 0;
+    for (int column = 1; column <= 80; ++column) {
+        if (title.Char(19, column) == ' ') continue;
+        if (first == 0) first = column;
+        last = column;
+    }
+    ASSERT_NE(first, 0) << "no tagline on row 19";
+    EXPECT_LE(last, 60) << "the tagline runs past the cells shown";
+    // As many blanks on either side, one more on the right for an odd length.
+    const int left = first - 1;
+    const int right = 80 - last;
+    EXPECT_TRUE(right == left || right == left + 1) << left << " blanks left, " << right << " right";
+}
+
 TEST_F(ReaderProgram, TitleWaitsTwoAndAHalfSecondsUnlessAKeyComes) {
     UseBuiltDataFile();
     const ReaderRun waited = Run("wait:20000 x Esc");
