@@ -4,11 +4,12 @@
 // and standard output through the platform's ANSI console driver.
 //
 // Names are shown in 8.3 form, upper case, and found again case-insensitively.
-// A host name that does not fit 8.3 is shown in a stable shortened form
-// (the same form every time the directory is read) by which it can also be
-// opened. A host dot-file is hidden; a file without write permission is
-// read-only. No path can reach outside a drive's host directory: ".." at the
-// root stays at the root.
+// A host name that does not fit 8.3 is shown in a shortened form by which it
+// can also be opened; a name stays with its file for the whole run (see
+// dos_names.cpp). A host dot-file is hidden; a file without write permission
+// is read-only. No path can reach outside a drive's host directory: ".." at
+// the root stays at the root, links that lead out are not shown, and no
+// write follows a link out of a drive.
 //
 // Error codes are DOS's: 2 file not found, 3 path not found, 4 too many open
 // files, 5 access denied, 6 invalid handle, 8 not enough memory, 9 invalid
@@ -81,6 +82,14 @@ DosResult DosWrite(uint16_t handle, const void* buffer, uint16_t count);   // AH
 DosResult DosSeek(uint16_t handle, int32_t offset, uint8_t whence);
 uint16_t DosClose(uint16_t handle);       // AH=3Eh
 uint16_t DosDelete(std::string_view path);  // AH=41h
+
+// ---- Long names, as the long-name services of later DOS versions give
+// them: the host name of an existing entry (the last component of AX=7160h,
+// CL=02h), in code page 437; and a new file created under a long name
+// (AX=716Ch, create only), failing with 80 when any entry of that host name
+// exists. The new file shows in 8.3 searches under a short name of its own.
+DosResult DosGetLongName(std::string_view path, std::string& longName);
+DosResult DosCreateNewLongName(std::string_view path, uint8_t attributes);
 
 // ---- Date and time (AH=2Ah, AH=2Ch), running from MachineConfig::startClock
 // with the machine's clock.

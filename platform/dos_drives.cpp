@@ -9,6 +9,11 @@
 // stays at the root, so no path leaves a drive's host directory. Limits as
 // DOS's: 127 characters for the path given and 63 for a directory (so that a
 // whole path such as "C:\ART\X.ANS" stays within 79); beyond them error 3.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <array>
 #include <system_error>
 
@@ -91,6 +96,16 @@ uint16_t WalkDirectories(int drive, std::vector<std::string>& components, fs::pa
     return 0;
 }
 
+// A long name as the host may hold it: no separators, no control
+// characters, not "." or "..", and no leading dot (that would hide it).
+bool ValidLongName(std::string_view name) {
+    if (name.empty() || name.size() > 255 || name.front() == '.') return false;
+    return std::none_of(name.begin(), name.end(), [](char c) {
+        unsigned char byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || c == '\\' || c == '/' || c == ':' || byte == 0x7F;
+    });
+}
+
 }  // namespace
 
 void ResetDrives(const MachineConfig& config) {
@@ -106,7 +121,7 @@ void ResetDrives(const MachineConfig& config) {
     attach('C', config.rootDirectory);
     for (const auto& [letter, directory] : config.extraDrives) attach(letter, directory);
     currentDrive = 2;
-    InvalidateListings();
+    ForgetNames();
 
     int drive = 2;
     std::vector<std::string> components;
@@ -132,7 +147,7 @@ uint16_t ResolveDirectory(std::string_view path, int& drive, std::vector<std::st
     return WalkDirectories(drive, components, hostDirectory);
 }
 
-Location ResolveParent(std::string_view path, bool allowWildcards) {
+Location ResolveParent(std::string_view path, LastComponent form) {
     Location result;
     std::string_view terminated = Terminated(path);
     std::vector<std::string> components;
@@ -148,8 +163,28 @@ Location ResolveParent(std::string_view path, bool allowWildcards) {
     if ((result.error = SplitPath(terminated, result.drive, components))) return result;
     components.pop_back();
     if ((result.error = WalkDirectories(result.drive, components, result.hostDirectory))) return result;
-    if (!NormaliseDosName(last, allowWildcards, result.name)) result.error = error::FileNotFound;
+    if (form == LastComponent::LongName) {
+        if (ValidLongName(last)) result.name = last;
+        else result.error = error::FileNotFound;
+        return result;
+    }
+    if (!NormaliseDosName(last, form == LastComponent::Mask, result.name)) result.error = error::FileNotFound;
     return result;
+}
+
+int OpenDirectoryForWrites(const Location& location) {
+    int descriptor = open(location.hostDirectory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) return -1;
+    std::error_code error;
+    fs::path real = fs::canonical(location.hostDirectory, error);
+    struct stat opened {};
+    struct stat checked {};
+    bool inside = !error && InsideRoot(real, DriveRoot(location.drive)) && fstat(descriptor, &opened) == 0 &&
+                  stat(real.c_str(), &checked) == 0 && opened.st_dev == checked.st_dev &&
+                  opened.st_ino == checked.st_ino;
+    if (inside) return descriptor;
+    close(descriptor);
+    return -1;
 }
 
 }  // namespace pc::dos

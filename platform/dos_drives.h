@@ -61,9 +61,16 @@ void SetCurrentDriveIndex(int drive);
 // The current directory of a drive as DOS components ("ART", "NEW").
 const std::vector<std::string>& DriveDirectory(int drive);
 void SetDriveDirectory(int drive, std::vector<std::string> components);
-// Resolves every component but the last; allowWildcards keeps "*" and "?" in
-// the last one.
-Location ResolveParent(std::string_view path, bool allowWildcards);
+// How the last component of a path is taken: an 8.3 name, a search mask
+// (keeps "*" and "?"), or a long host name kept as it is written.
+enum class LastComponent { Name, Mask, LongName };
+// Resolves every component but the last.
+Location ResolveParent(std::string_view path, LastComponent form);
+// The host directory of a location opened for the *at calls of a write,
+// when it really lies inside its drive (no link on the way leads out);
+// -1 otherwise. Every create, write open, delete and attribute change acts on
+// the entries through it, never through a path that could be redirected.
+int OpenDirectoryForWrites(const Location& location);
 // Resolves the whole path as a directory: drive and components.
 uint16_t ResolveDirectory(std::string_view path, int& drive, std::vector<std::string>& components);
 
@@ -73,8 +80,9 @@ uint16_t ResolveDirectory(std::string_view path, int& drive, std::vector<std::st
 bool NormaliseDosName(std::string_view component, bool allowWildcards, std::string& name);
 // The 8.3 forms of a host directory's entries, sorted by host name. Host
 // names that fit 8.3 keep their upper-case form; the others get a short form
-// NAME~N.EXT. Symlinks that lead outside the drive's root are left out.
-// The listing stays valid until the next call.
+// NAME~N.EXT. A name stays with its host name for the whole run. Symlinks
+// that lead outside the drive's root are left out. The listing stays valid
+// until the next call.
 const std::vector<DirEntry>& ListDirectory(const std::filesystem::path& hostDirectory,
                                     const std::filesystem::path& driveRoot);
 // The host name of the entry with this 8.3 name, or "" when there is none.
@@ -83,6 +91,14 @@ std::string FindHostName(const std::filesystem::path& hostDirectory,
 // Forgets the listings kept between calls; DOS calls that add, remove or
 // change entries call it.
 void InvalidateListings();
+// A file DOS created under dosName as hostName in that directory: the name
+// is its own from now on.
+void GiveCreatedName(const std::filesystem::path& hostDirectory, const std::string& hostName,
+                     const std::string& dosName);
+// Forgets every name given out: a new run.
+void ForgetNames();
+// True when target (canonical) lies in root (canonical) or is root itself.
+bool InsideRoot(const std::filesystem::path& target, const std::filesystem::path& root);
 EntryInfo StatEntry(const std::filesystem::path& hostPath);
 
 // ---- dos_codepage.cpp

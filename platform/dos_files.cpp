@@ -12,6 +12,13 @@
 // with the read-only attribute is written normally through its handle and
 // becomes read-only when it is closed; a written file gets the DOS date and
 // time when it is closed.
+//
+// No write leaves a drive: creates, opens for writing, deletes and attribute
+// changes act through the entry's directory opened inside the drive, never
+// follow a link at the entry itself, and a new host file is made only where
+// no host entry of that name exists (a hidden link included). Reads follow
+// the links that stay inside the drive.
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -57,15 +64,36 @@ uint16_t FreeHandle() {
     return 0;
 }
 
-// The host path of an existing entry, or the error DOS gives for the path.
-uint16_t ExistingPath(std::string_view path, fs::path& hostPath) {
-    Location location = ResolveParent(path, false);
-    if (location.error) return location.error;
-    std::string hostName = FindHostName(location.hostDirectory, DriveRoot(location.drive), location.name);
-    if (hostName.empty()) return error::FileNotFound;
-    hostPath = location.hostDirectory / hostName;
-    return 0;
+// An existing entry: its location and host name, or the error DOS gives for
+// the path.
+struct Existing {
+    uint16_t error = 0;
+    Location location;
+    std::string hostName;
+    fs::path HostPath() const { return location.hostDirectory / hostName; }
+};
+
+Existing FindExisting(std::string_view path) {
+    Existing found;
+    found.location = ResolveParent(path, LastComponent::Name);
+    if ((found.error = found.location.error)) return found;
+    found.hostName =
+        FindHostName(found.location.hostDirectory, DriveRoot(found.location.drive), found.location.name);
+    if (found.hostName.empty()) found.error = error::FileNotFound;
+    return found;
 }
+
+// The entry's directory opened for a write, closed again when it goes.
+struct WriteDirectory {
+    int descriptor = -1;
+    explicit WriteDirectory(const Location& location) : descriptor(OpenDirectoryForWrites(location)) {}
+    WriteDirectory(const WriteDirectory&) = delete;
+    WriteDirectory& operator=(const WriteDirectory&) = delete;
+    ~WriteDirectory() {
+        if (descriptor >= 0) close(descriptor);
+    }
+    bool ok() const { return descriptor >= 0; }
+};
 
 int64_t FileSize(int descriptor) {
     struct stat info {};
@@ -82,23 +110,42 @@ DosResult Attach(int descriptor, uint8_t access, const fs::path& hostPath, bool 
     return DosResult{handle, 0};
 }
 
+// A new host file under hostName, as long as no host entry of any kind has
+// that name.
+DosResult CreateNewHostFile(const Location& location, const std::string& hostName, uint8_t attributes) {
+    WriteDirectory directory(location);
+    if (!directory.ok()) return DosResult{0, error::AccessDenied};
+    int descriptor =
+        openat(directory.descriptor, hostName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (descriptor < 0) return DosResult{0, errno == EEXIST ? error::FileExists : error::AccessDenied};
+    DosResult result = Attach(descriptor, 2, location.hostDirectory / hostName, (attributes & attr::ReadOnly) != 0);
+    files[result.value].written = true;
+    return result;
+}
+
 DosResult CreateFile(std::string_view path, uint8_t attributes, bool failWhenExists) {
     if (attributes & (attr::Directory | attr::Volume)) return DosResult{0, error::AccessDenied};
-    Location location = ResolveParent(path, false);
+    Location location = ResolveParent(path, LastComponent::Name);
     if (location.error) return DosResult{0, location.error};
     if (FreeHandle() == 0) return DosResult{0, error::TooManyOpenFiles};
     std::string hostName = FindHostName(location.hostDirectory, DriveRoot(location.drive), location.name);
-    fs::path hostPath = location.hostDirectory / (hostName.empty() ? DosNameToHost(location.name) : hostName);
-    if (!hostName.empty()) {
-        if (failWhenExists) return DosResult{0, error::FileExists};
-        EntryInfo existing = StatEntry(hostPath);
-        if (existing.directory || (existing.attributes & attr::ReadOnly)) return DosResult{0, error::AccessDenied};
-        GiveBackSpace(existing.size);
+    if (hostName.empty()) {
+        hostName = DosNameToHost(location.name);
+        DosResult result = CreateNewHostFile(location, hostName, attributes);
+        if (!result.ok() && !failWhenExists) result.error = error::AccessDenied;
+        if (result.ok()) GiveCreatedName(location.hostDirectory, hostName, location.name);
+        return result;
     }
-    int descriptor = open(hostPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (failWhenExists) return DosResult{0, error::FileExists};
+    EntryInfo existing = StatEntry(location.hostDirectory / hostName);
+    if (existing.directory || (existing.attributes & attr::ReadOnly)) return DosResult{0, error::AccessDenied};
+    WriteDirectory directory(location);
+    if (!directory.ok()) return DosResult{0, error::AccessDenied};
+    int descriptor = openat(directory.descriptor, hostName.c_str(), O_RDWR | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
     if (descriptor < 0) return DosResult{0, error::AccessDenied};
+    GiveBackSpace(existing.size);
     InvalidateListings();
-    DosResult result = Attach(descriptor, 2, hostPath, (attributes & attr::ReadOnly) != 0);
+    DosResult result = Attach(descriptor, 2, location.hostDirectory / hostName, (attributes & attr::ReadOnly) != 0);
     files[result.value].written = true;
     return result;
 }
@@ -117,39 +164,55 @@ void ResetFiles(const MachineConfig& config) {
 namespace pc {
 
 DosResult DosGetAttributes(std::string_view path) {
-    std::filesystem::path hostPath;
-    if (uint16_t error = dos::ExistingPath(path, hostPath)) return DosResult{0, error};
-    return DosResult{dos::StatEntry(hostPath).attributes, 0};
+    dos::Existing found = dos::FindExisting(path);
+    if (found.error) return DosResult{0, found.error};
+    return DosResult{dos::StatEntry(found.HostPath()).attributes, 0};
 }
 
 // Only the read-only bit has a host form (the write bits); hidden, system
 // and archive are accepted and not kept.
 uint16_t DosSetAttributes(std::string_view path, uint8_t attributes) {
-    std::filesystem::path hostPath;
-    if (uint16_t error = dos::ExistingPath(path, hostPath)) return error;
+    dos::Existing found = dos::FindExisting(path);
+    if (found.error) return found.error;
     if (attributes & (attr::Directory | attr::Volume)) return dos::error::AccessDenied;
-    dos::EntryInfo info = dos::StatEntry(hostPath);
-    if (info.directory) return 0;
+    if (dos::StatEntry(found.HostPath()).directory) return 0;
+    dos::WriteDirectory directory(found.location);
+    if (!directory.ok()) return dos::error::AccessDenied;
+    int descriptor =
+        openat(directory.descriptor, found.hostName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) return dos::error::AccessDenied;
     struct stat status {};
-    if (stat(hostPath.c_str(), &status) != 0) return dos::error::AccessDenied;
-    mode_t mode = status.st_mode & 07777;
-    mode = (attributes & attr::ReadOnly) ? (mode & ~dos::kWriteBits) : (mode | S_IWUSR);
-    return chmod(hostPath.c_str(), mode) == 0 ? 0 : dos::error::AccessDenied;
+    bool changed = false;
+    if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)) {
+        mode_t mode = status.st_mode & 07777;
+        mode = (attributes & attr::ReadOnly) ? (mode & ~dos::kWriteBits) : (mode | S_IWUSR);
+        changed = fchmod(descriptor, mode) == 0;
+    }
+    close(descriptor);
+    return changed ? 0 : dos::error::AccessDenied;
 }
 
 DosResult DosOpen(std::string_view path, uint8_t access) {
     access &= 0x07;
     if (access > 2) return DosResult{0, dos::kInvalidAccess};
-    std::filesystem::path hostPath;
-    if (uint16_t error = dos::ExistingPath(path, hostPath)) return DosResult{0, error};
-    dos::EntryInfo info = dos::StatEntry(hostPath);
+    dos::Existing found = dos::FindExisting(path);
+    if (found.error) return DosResult{0, found.error};
+    dos::EntryInfo info = dos::StatEntry(found.HostPath());
     if (info.directory) return DosResult{0, dos::error::AccessDenied};
     if (access != 0 && (info.attributes & attr::ReadOnly)) return DosResult{0, dos::error::AccessDenied};
     if (dos::FreeHandle() == 0) return DosResult{0, dos::error::TooManyOpenFiles};
     constexpr std::array<int, 3> kFlags = {O_RDONLY, O_WRONLY, O_RDWR};
-    int descriptor = open(hostPath.c_str(), kFlags[access] | O_CLOEXEC);
+    int descriptor = -1;
+    if (access == 0) {
+        descriptor = open(found.HostPath().c_str(), O_RDONLY | O_CLOEXEC);
+    } else {
+        dos::WriteDirectory directory(found.location);
+        if (directory.ok())
+            descriptor =
+                openat(directory.descriptor, found.hostName.c_str(), kFlags[access] | O_NOFOLLOW | O_CLOEXEC);
+    }
     if (descriptor < 0) return DosResult{0, dos::error::AccessDenied};
-    return dos::Attach(descriptor, access, hostPath, false);
+    return dos::Attach(descriptor, access, found.HostPath(), false);
 }
 
 DosResult DosCreate(std::string_view path, uint8_t attributes) { return dos::CreateFile(path, attributes, false); }
@@ -230,14 +293,41 @@ uint16_t DosClose(uint16_t handle) {
 }
 
 uint16_t DosDelete(std::string_view path) {
-    std::filesystem::path hostPath;
-    if (uint16_t error = dos::ExistingPath(path, hostPath)) return error;
-    dos::EntryInfo info = dos::StatEntry(hostPath);
+    dos::Existing found = dos::FindExisting(path);
+    if (found.error) return found.error;
+    dos::EntryInfo info = dos::StatEntry(found.HostPath());
     if (info.directory || (info.attributes & attr::ReadOnly)) return dos::error::AccessDenied;
-    if (unlink(hostPath.c_str()) != 0) return dos::error::AccessDenied;
+    dos::WriteDirectory directory(found.location);
+    if (!directory.ok()) return dos::error::AccessDenied;
+    struct stat entry {};
+    if (fstatat(directory.descriptor, found.hostName.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0 ||
+        S_ISDIR(entry.st_mode))
+        return dos::error::AccessDenied;
+    if (unlinkat(directory.descriptor, found.hostName.c_str(), 0) != 0) return dos::error::AccessDenied;
     dos::GiveBackSpace(info.size);
     dos::InvalidateListings();
     return 0;
+}
+
+DosResult DosGetLongName(std::string_view path, std::string& longName) {
+    longName.clear();
+    dos::Existing found = dos::FindExisting(path);
+    if (found.error) return DosResult{0, found.error};
+    if (!dos::HostNameToDos(found.hostName, longName)) {
+        longName.clear();
+        return DosResult{0, dos::error::FileNotFound};
+    }
+    return {};
+}
+
+DosResult DosCreateNewLongName(std::string_view path, uint8_t attributes) {
+    if (attributes & (attr::Directory | attr::Volume)) return DosResult{0, dos::error::AccessDenied};
+    dos::Location location = dos::ResolveParent(path, dos::LastComponent::LongName);
+    if (location.error) return DosResult{0, location.error};
+    if (dos::FreeHandle() == 0) return DosResult{0, dos::error::TooManyOpenFiles};
+    DosResult result = dos::CreateNewHostFile(location, dos::DosNameToHost(location.name), attributes);
+    if (result.ok()) dos::InvalidateListings();
+    return result;
 }
 
 }  // namespace pc

@@ -3,11 +3,20 @@
 //
 // A host name that fits 8.3 (one to eight allowed characters, an optional
 // extension of up to three) is shown upper case. Any other name, and a name
-// whose upper-case form an earlier host name already took, gets a short form:
-// its first six allowed characters, "~" and a number, and the first three
-// allowed characters of its first extension ("LONGFILENAME.ANS" becomes
-// "LONGFI~1.ANS"). The numbers go in sorted host-name order among the names
-// that share a short form, so the same directory always gives the same forms.
+// whose upper-case form is already given to another host name, gets a short
+// form: its first six allowed characters (dots left out), "~" and a number,
+// and the first three allowed characters of its last extension
+// ("LONGFILENAME.ANS" becomes "LONGFI~1.ANS", "piece.final.ans"
+// "PIECEF~1.ANS"), as long-name file systems form them.
+//
+// A name, once given, belongs to its host name for the rest of the run: it
+// stays when siblings come and go, and a host file that disappears keeps its
+// name reserved, so no later file is ever known by it (a list read before a
+// delete cannot name another file after it). New host names take the names
+// nobody had yet. The first listing of a directory in a run hands out the
+// names in sorted host-name order, the names that fit 8.3 first, so the same
+// directory always starts with the same names. A file that DOS itself
+// creates under a name takes that name, whoever had it before.
 // Host names are UTF-8 and show in code page 437; characters that code page
 // does not have are dropped from the short form.
 //
@@ -21,7 +30,8 @@
 #include <map>
 #include <string>
 #include <system_error>
-#include <unordered_set>
+#include <unordered_map>
+#include <utility>
 
 #include "platform/dos.h"
 #include "platform/dos_drives.h"
@@ -74,8 +84,9 @@ std::string UsableCharacters(std::string_view part, size_t limit) {
     return result;
 }
 
-// Name part and first extension of a host name that does not fit 8.3, its
-// leading dots left out.
+// Name part and last extension of a host name that does not fit 8.3, its
+// leading dots left out; the dots inside the name part are not allowed
+// characters and drop out with the rest.
 void ShortFormParts(std::string_view host, std::string& base, std::string& extension) {
     auto usable = [](std::string_view part, size_t limit) {
         std::string converted;
@@ -84,19 +95,11 @@ void ShortFormParts(std::string_view host, std::string& base, std::string& exten
     };
     size_t start = host.find_first_not_of('.');
     std::string_view rest = start == std::string_view::npos ? std::string_view() : host.substr(start);
-    size_t dot = rest.find('.');
+    size_t dot = rest.rfind('.');
     base = usable(rest.substr(0, dot), 6);
     if (base.empty()) base = "_";
     extension.clear();
-    if (dot != std::string_view::npos) {
-        std::string_view after = rest.substr(dot + 1);
-        extension = usable(after.substr(0, after.find('.')), 3);
-    }
-}
-
-bool InsideRoot(const fs::path& target, const fs::path& root) {
-    auto [rootEnd, targetAt] = std::mismatch(root.begin(), root.end(), target.begin(), target.end());
-    return rootEnd == root.end();
+    if (dot != std::string_view::npos) extension = usable(rest.substr(dot + 1), 3);
 }
 
 struct CachedListing {
@@ -150,37 +153,75 @@ std::vector<std::string> ReadHostNames(const fs::path& directory, const fs::path
     return hostNames;
 }
 
-std::vector<DirEntry> NameEntries(const std::vector<std::string>& hostNames) {
+// The names given out in one host directory during the run.
+struct NameTable {
+    std::unordered_map<std::string, std::string> dosNameOf;  // host name -> DOS name
+    std::unordered_map<std::string, std::string> ownerOf;    // DOS name -> host name
+    std::unordered_map<std::string, int> lastNumber;         // per short-form stem
+};
+
+// Tables by the directory's device and inode, so that two paths to one
+// directory see one table.
+std::map<std::pair<dev_t, ino_t>, NameTable> nameTables;
+
+void Give(NameTable& table, const std::string& hostName, const std::string& dosName) {
+    auto owner = table.ownerOf.find(dosName);
+    if (owner != table.ownerOf.end()) {
+        auto held = table.dosNameOf.find(owner->second);
+        if (held != table.dosNameOf.end() && held->second == dosName) table.dosNameOf.erase(held);
+    }
+    table.dosNameOf[hostName] = dosName;
+    table.ownerOf[dosName] = hostName;
+}
+
+std::string NextShortForm(NameTable& table, std::string_view hostName) {
+    std::string base;
+    std::string extension;
+    ShortFormParts(hostName, base, extension);
+    std::string suffix = extension.empty() ? std::string() : "." + extension;
+    int& number = table.lastNumber[base + suffix];
+    std::string candidate;
+    do {
+        ++number;
+        std::string digits = "~" + std::to_string(number);
+        candidate = base.substr(0, 8 - digits.size()) + digits + suffix;
+    } while (table.ownerOf.contains(candidate));
+    return candidate;
+}
+
+// The entries of the sorted host names: the names they had keep them, the
+// new ones that fit 8.3 take their own form while nobody had it, the rest
+// take short forms.
+std::vector<DirEntry> NameEntries(NameTable& table, const std::vector<std::string>& hostNames) {
     std::vector<DirEntry> entries(hostNames.size());
-    std::vector<bool> fits(hostNames.size(), false);
-    std::unordered_set<std::string> taken;
+    std::vector<size_t> unnamed;
     for (size_t i = 0; i < hostNames.size(); ++i) {
         entries[i].hostName = hostNames[i];
+        auto given = table.dosNameOf.find(hostNames[i]);
+        if (given != table.dosNameOf.end()) entries[i].dosName = given->second;
+        else unnamed.push_back(i);
+    }
+    std::vector<size_t> shortened;
+    for (size_t i : unnamed) {
         std::string dosName;
-        if (FitsEightThree(hostNames[i], dosName) && !taken.contains(dosName)) {
+        if (FitsEightThree(hostNames[i], dosName) && !table.ownerOf.contains(dosName)) {
+            Give(table, hostNames[i], dosName);
             entries[i].dosName = dosName;
-            taken.insert(dosName);
-            fits[i] = true;
+        } else {
+            shortened.push_back(i);
         }
     }
-    std::map<std::string, int> lastNumber;
-    for (size_t i = 0; i < hostNames.size(); ++i) {
-        if (fits[i]) continue;
-        std::string base;
-        std::string extension;
-        ShortFormParts(hostNames[i], base, extension);
-        std::string suffix = extension.empty() ? std::string() : "." + extension;
-        int& number = lastNumber[base + suffix];
-        std::string candidate;
-        do {
-            ++number;
-            std::string digits = "~" + std::to_string(number);
-            candidate = base.substr(0, 8 - digits.size()) + digits + suffix;
-        } while (taken.contains(candidate));
-        taken.insert(candidate);
-        entries[i].dosName = candidate;
+    for (size_t i : shortened) {
+        entries[i].dosName = NextShortForm(table, hostNames[i]);
+        Give(table, hostNames[i], entries[i].dosName);
     }
     return entries;
+}
+
+NameTable* TableOf(const fs::path& hostDirectory) {
+    struct stat info {};
+    if (stat(hostDirectory.c_str(), &info) != 0) return nullptr;
+    return &nameTables[{info.st_dev, info.st_ino}];
 }
 
 }  // namespace
@@ -209,7 +250,7 @@ const std::vector<DirEntry>& ListDirectory(const fs::path& hostDirectory, const 
     if (!cached.settled || cached.directoryStamp != stamp) {
         std::vector<std::string> hostNames = ReadHostNames(hostDirectory, driveRoot);
         if (hostNames != cached.hostNames || cached.entries.size() != hostNames.size()) {
-            cached.entries = NameEntries(hostNames);
+            cached.entries = NameEntries(nameTables[{info.st_dev, info.st_ino}], hostNames);
             cached.hostNames = std::move(hostNames);
         }
         cached.directoryStamp = stamp;
@@ -224,7 +265,22 @@ std::string FindHostName(const fs::path& hostDirectory, const fs::path& driveRoo
     return {};
 }
 
+void GiveCreatedName(const fs::path& hostDirectory, const std::string& hostName, const std::string& dosName) {
+    if (NameTable* table = TableOf(hostDirectory)) Give(*table, hostName, dosName);
+    InvalidateListings();
+}
+
 void InvalidateListings() { listingCache.clear(); }
+
+void ForgetNames() {
+    nameTables.clear();
+    listingCache.clear();
+}
+
+bool InsideRoot(const fs::path& target, const fs::path& root) {
+    auto [rootEnd, targetAt] = std::mismatch(root.begin(), root.end(), target.begin(), target.end());
+    return rootEnd == root.end();
+}
 
 EntryInfo StatEntry(const fs::path& hostPath) {
     EntryInfo result;

@@ -109,7 +109,7 @@ uint8_t* DosTransferArea() { return dos::transferArea.data(); }
 uint16_t DosFindFirst(std::string_view pathWithMask, uint8_t attributes) {
     dos::results.clear();
     dos::nextResult = 0;
-    dos::Location location = dos::ResolveParent(pathWithMask, true);
+    dos::Location location = dos::ResolveParent(pathWithMask, dos::LastComponent::Mask);
     if (location.error) return location.error;
     dos::searchDrive = location.drive;
     dos::searchMask = dos::EntryForm(location.name);
