@@ -87,9 +87,10 @@ uint16_t DosDelete(std::string_view path);  // AH=41h
 // them: the host name of an existing entry (the last component of AX=7160h,
 // CL=02h), in code page 437; and a new file created under a long name
 // (AX=716Ch, create only), failing with 80 when any entry of that host name
-// exists. The new file shows in 8.3 searches under a short name of its own.
+// exists. The new file shows in 8.3 searches under a short name of its own,
+// handed back with the handle.
 DosResult DosGetLongName(std::string_view path, std::string& longName);
-DosResult DosCreateNewLongName(std::string_view path, uint8_t attributes);
+DosResult DosCreateNewLongName(std::string_view path, uint8_t attributes, std::string& shortName);
 
 // ---- Date and time (AH=2Ah, AH=2Ch), running from MachineConfig::startClock
 // with the machine's clock.

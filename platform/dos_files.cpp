@@ -64,22 +64,29 @@ uint16_t FreeHandle() {
     return 0;
 }
 
-// An existing entry: its location and host name, or the error DOS gives for
-// the path.
+// An existing entry: its location, host name and DOS name, or the error DOS
+// gives for the path. The last component is an 8.3 name, or a host name.
 struct Existing {
     uint16_t error = 0;
     Location location;
     std::string hostName;
+    std::string dosName;
     fs::path HostPath() const { return location.hostDirectory / hostName; }
 };
 
-Existing FindExisting(std::string_view path) {
+Existing FindExisting(std::string_view path, LastComponent form = LastComponent::Name) {
     Existing found;
-    found.location = ResolveParent(path, LastComponent::Name);
+    found.location = ResolveParent(path, form);
     if ((found.error = found.location.error)) return found;
-    found.hostName =
-        FindHostName(found.location.hostDirectory, DriveRoot(found.location.drive), found.location.name);
-    if (found.hostName.empty()) found.error = error::FileNotFound;
+    std::string hostName = form == LastComponent::LongName ? DosNameToHost(found.location.name) : std::string();
+    for (const DirEntry& entry : ListDirectory(found.location.hostDirectory, DriveRoot(found.location.drive))) {
+        if (hostName.empty() ? entry.dosName == found.location.name : entry.hostName == hostName) {
+            found.hostName = entry.hostName;
+            found.dosName = entry.dosName;
+            return found;
+        }
+    }
+    found.error = error::FileNotFound;
     return found;
 }
 
@@ -320,14 +327,28 @@ DosResult DosGetLongName(std::string_view path, std::string& longName) {
     return {};
 }
 
-DosResult DosCreateNewLongName(std::string_view path, uint8_t attributes) {
+DosResult DosCreateNewLongName(std::string_view path, uint8_t attributes, std::string& shortName) {
+    shortName.clear();
     if (attributes & (attr::Directory | attr::Volume)) return DosResult{0, dos::error::AccessDenied};
     dos::Location location = dos::ResolveParent(path, dos::LastComponent::LongName);
     if (location.error) return DosResult{0, location.error};
     if (dos::FreeHandle() == 0) return DosResult{0, dos::error::TooManyOpenFiles};
-    DosResult result = dos::CreateNewHostFile(location, dos::DosNameToHost(location.name), attributes);
-    if (result.ok()) dos::InvalidateListings();
-    return result;
+    std::string hostName = dos::DosNameToHost(location.name);
+    DosResult result = dos::CreateNewHostFile(location, hostName, attributes);
+    if (!result.ok()) return result;
+    dos::InvalidateListings();
+    dos::Existing created = dos::FindExisting(path, dos::LastComponent::LongName);
+    if (created.error == 0) {
+        shortName = created.dosName;
+        return result;
+    }
+    // Not to be found under any 8.3 name: it must not stay.
+    dos::OpenFile& file = dos::files[result.value];
+    close(file.descriptor);
+    file = dos::OpenFile{};
+    dos::WriteDirectory directory(location);
+    if (directory.ok()) unlinkat(directory.descriptor, hostName.c_str(), 0);
+    return DosResult{0, dos::error::AccessDenied};
 }
 
 }  // namespace pc

@@ -57,6 +57,19 @@ void ScanMask(std::string_view mask) {
 
 bool IsDefaultMask(const Text<12>& mask) { return mask.length == 1 && mask[0] == '\0'; }
 
+Text<12> DefaultMask() {
+    Text<12> marker;
+    marker.Append('\0');
+    return marker;
+}
+
+void TakeFileSpec(std::string_view spec) {
+    const std::size_t split = spec.find_last_of("\\/") + 1;
+    if (split > 0) BrowserState.BrowseDir = PathText(spec.substr(0, split));
+    const std::string_view mask = spec.substr(split, 10);
+    BrowserState.FileMask = mask.empty() ? DefaultMask() : Text<12>(mask);
+}
+
 Text<12> FileListName(uint16_t index) {
     if (FileList == nullptr || index == 0 || index > BrowserState.FileCount) return {};
     const uint8_t* entry = Entry(index);

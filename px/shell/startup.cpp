@@ -5,6 +5,7 @@
 
 #include "px/render/pipe_writer.h"
 #include "px/render/render_buffer.h"
+#include "px/shell/file_list.h"
 #include "px/shell/screens.h"
 #include "px/shell/state.h"
 #include "px/sys/files.h"
@@ -165,30 +166,12 @@ void TakeBlock(uint16_t kilobytes, uint16_t& segment) {
     }
 }
 
-Text<12> DefaultMask() {
-    Text<12> marker;
-    marker.Append('\0');
-    return marker;
-}
-
 void SplitFileSpec(const LineText& fileSpec) {
     PathText current;
     GetCurrentDir(current);
     if (current.Empty() || current[current.length - 1] != '\\') current.Append('\\');
-
-    std::string_view spec = fileSpec.view();
-    std::size_t slash = spec.rfind('\\');
-    if (spec.empty()) {
-        BrowserState.BrowseDir = current;
-        BrowserState.FileMask = DefaultMask();
-    } else if (slash == std::string_view::npos) {
-        BrowserState.BrowseDir = current;
-        BrowserState.FileMask = Text<12>(spec.substr(0, 10));
-    } else {
-        BrowserState.BrowseDir = PathText(spec.substr(0, slash + 1));
-        std::string_view mask = spec.substr(slash + 1, 10);
-        BrowserState.FileMask = mask.empty() ? DefaultMask() : Text<12>(mask);
-    }
+    BrowserState.BrowseDir = current;
+    TakeFileSpec(fileSpec.view());
 }
 
 }  // namespace

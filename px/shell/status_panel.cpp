@@ -129,7 +129,7 @@ void EditFileMask() {
     const LineText typed = LineInput(kMaskWidth);
     HideCursor();
     if (!typed.Empty()) {
-        BrowserState.FileMask.Assign(typed);
+        TakeFileSpec(typed.view());
         return;
     }
     RedrawFileMaskField();

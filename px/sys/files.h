@@ -42,6 +42,9 @@ struct RecordFile {
     bool open = false;
 };
 void RecordRewrite(RecordFile& file, const PathText& path, uint16_t recordSize);  // create or empty
+// Creates the file only when nothing of that name exists; false when the name
+// is taken (the file stays closed).
+bool RecordCreateNew(RecordFile& file, const PathText& path, uint16_t recordSize);
 void RecordReset(RecordFile& file, const PathText& path, uint16_t recordSize);    // open existing
 void RecordSeek(RecordFile& file, uint32_t record);
 void RecordRead(RecordFile& file, void* record);

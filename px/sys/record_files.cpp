@@ -12,6 +12,7 @@ namespace px {
 namespace {
 
 constexpr uint16_t kAccessDenied = 5;
+constexpr uint16_t kFileExists = 80;
 constexpr uint16_t kDiskReadError = 100;
 constexpr uint16_t kDiskWriteError = 101;
 constexpr uint16_t kFileNotOpen = 103;
@@ -36,6 +37,14 @@ void Opened(RecordFile& file, const pc::DosResult& result, uint16_t recordSize) 
 void RecordRewrite(RecordFile& file, const PathText& path, uint16_t recordSize) {
     if (file.open) RecordClose(file);
     Opened(file, pc::DosCreate(DosPath(path), 0), recordSize);
+}
+
+bool RecordCreateNew(RecordFile& file, const PathText& path, uint16_t recordSize) {
+    if (file.open) RecordClose(file);
+    pc::DosResult result = pc::DosCreateNew(DosPath(path), 0);
+    if (result.error == kFileExists) return false;
+    Opened(file, result, recordSize);
+    return true;
 }
 
 // Opened for reading and writing; a read-only file, which would refuse

@@ -77,14 +77,16 @@ void BlankRow(uint8_t* row) {
 
 }  // namespace
 
+// The first of SCROLL.DAT, SCROLL1.DAT ... SCROLL99.DAT that nothing holds
+// (no file, directory or link), created new in one step, so that a viewing
+// never writes into anything it did not make.
 void CreateScrollbackFile() {
     GatheredCount = 0;
-    ScrollbackName = PathText("SCROLL.DAT");
-    for (int n = 1; FileExists(ScrollbackName); ++n) {
-        if (n > kOtherScratchNames) RuntimeError(kAccessDenied);
-        ScrollbackName = PathText("SCROLL" + std::to_string(n) + ".DAT");
+    for (int n = 0; n <= kOtherScratchNames; ++n) {
+        ScrollbackName = PathText(n == 0 ? std::string("SCROLL.DAT") : "SCROLL" + std::to_string(n) + ".DAT");
+        if (RecordCreateNew(ScrollbackFile, ScrollbackName, kRowBytes)) return;
     }
-    RecordRewrite(ScrollbackFile, ScrollbackName, kRowBytes);
+    RuntimeError(kAccessDenied);
 }
 
 void WriteScrollLine(const uint8_t* line) {

@@ -93,14 +93,16 @@ TEST_F(DosMachine, LongNamesAreReadAndCreatedAsTheHostHasThem) {
     EXPECT_EQ(longName, "Long File Name.ansi");
     EXPECT_EQ(pc::DosGetLongName("MISSING.ANS", longName).error, 2);
 
-    pc::DosResult created = pc::DosCreateNewLongName("OUT\\Long File Name.ansi", 0);
+    std::string shortName;
+    pc::DosResult created = pc::DosCreateNewLongName("OUT\\Long File Name.ansi", 0, shortName);
     ASSERT_TRUE(created.ok());
+    EXPECT_EQ(shortName, "LONGFI~1.ANS");
     pc::DosClose(static_cast<uint16_t>(created.value));
     EXPECT_TRUE(fs::exists(root / "OUT" / "Long File Name.ansi"));
     EXPECT_EQ(Find("OUT\\*.*", 0), (std::vector<std::string>{"LONGFI~1.ANS"}));
-    EXPECT_EQ(pc::DosCreateNewLongName("OUT\\Long File Name.ansi", 0).error, 80);
+    EXPECT_EQ(pc::DosCreateNewLongName("OUT\\Long File Name.ansi", 0, shortName).error, 80);
     for (const char* refused : {"OUT\\.hidden", "OUT\\", "OUT\\..", "OUT\\a\x01b"})
-        EXPECT_NE(pc::DosCreateNewLongName(refused, 0).error, 0) << refused;
+        EXPECT_NE(pc::DosCreateNewLongName(refused, 0, shortName).error, 0) << refused;
 }
 
 TEST_F(DosMachine, AccentedHostNamesShowInCodePage437AndBack) {
@@ -220,7 +222,8 @@ TEST_F(DosMachine, NoWriteFollowsALinkOutOfTheDrive) {
     for (const char* name : {"FILE.TXT", "GONE.TXT", "NULL.TXT", "DIR"}) {
         EXPECT_EQ(pc::DosCreateNew(name, 0).error, 80) << name;
         EXPECT_EQ(pc::DosCreate(name, 0).error, 5) << name;
-        EXPECT_EQ(pc::DosCreateNewLongName(name, 0).error, 80) << name;
+        std::string shortName;
+        EXPECT_EQ(pc::DosCreateNewLongName(name, 0, shortName).error, 80) << name;
         EXPECT_EQ(pc::DosDelete(name), 2) << name;
         EXPECT_EQ(pc::DosSetAttributes(name, pc::attr::ReadOnly), 2) << name;
         EXPECT_EQ(pc::DosOpen(name, 2).error, 2) << name;

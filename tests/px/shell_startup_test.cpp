@@ -118,8 +118,11 @@ const SpecCase kSpecCases[] = {
     {{"art\\new\\x.ans"}, "C:\\", "ART\\NEW\\", "X.ANS"},
     {{"C:*.ANS"}, "C:\\", "C:\\", "C:*.ANS"},
     {{"A.ANS", "/M:50", "B.ANS"}, "C:\\", "C:\\", "B.ANS"},
-    {{"/X"}, "C:\\", "C:\\", "/X"},
-    {{"/VX"}, "C:\\", "C:\\", "/VX"},
+    // A slash separates directories for DOS as well: the list and every
+    // action on it use the same directory.
+    {{"/X"}, "C:\\", "/", "X"},
+    {{"/VX"}, "C:\\", "/", "VX"},
+    {{"art/new/x.ans"}, "C:\\", "ART/NEW/", "X.ANS"},
     {{"-?"}, "C:\\", "C:\\", "-?"},
 };
 
