@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "host/common/archive_drive.h"
 #include "host/common/dumps.h"
 #include "host/common/options.h"
 #include "host/common/real_time.h"
@@ -111,6 +112,9 @@ int Run(int argc, char** argv, ProgramEntry entry) {
                                            "\" wants a path ending in .txt, .bin, .png, .dac or .json");
         }
     }
+
+    ArchiveDrives archives;
+    if (!archives.Mount(options.machine, program, error)) return UsageError(program, error);
 
     File trace(nullptr, &std::fclose);
     if (!options.traceFile.empty()) {

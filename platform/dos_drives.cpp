@@ -32,6 +32,7 @@ struct Drive {
     bool present = false;
     fs::path root;
     std::vector<std::string> directory;
+    bool readOnly = false;
 };
 
 std::array<Drive, 26> drives;
@@ -110,13 +111,14 @@ bool ValidLongName(std::string_view name) {
 
 void ResetDrives(const MachineConfig& config) {
     drives = {};
-    auto attach = [](char letter, const std::string& directory) {
+    auto attach = [&config](char letter, const std::string& directory) {
         if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 32);
         if (letter < 'A' || letter > 'Z') return;
         std::error_code error;
         fs::path root = fs::canonical(directory, error);
         if (error) root = fs::absolute(directory, error);
-        drives[letter - 'A'] = Drive{true, root, {}};
+        bool readOnly = config.readOnlyDrives.find(letter) != std::string::npos;
+        drives[letter - 'A'] = Drive{true, root, {}, readOnly};
     };
     attach('C', config.rootDirectory);
     for (const auto& [letter, directory] : config.extraDrives) attach(letter, directory);
@@ -173,6 +175,7 @@ Location ResolveParent(std::string_view path, LastComponent form) {
 }
 
 int OpenDirectoryForWrites(const Location& location) {
+    if (drives[location.drive].readOnly) return -1;
     int descriptor = open(location.hostDirectory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0) return -1;
     std::error_code error;

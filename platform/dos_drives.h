@@ -68,8 +68,9 @@ enum class LastComponent { Name, Mask, LongName };
 Location ResolveParent(std::string_view path, LastComponent form);
 // The host directory of a location opened for the *at calls of a write,
 // when it really lies inside its drive (no link on the way leads out);
-// -1 otherwise. Every create, write open, delete and attribute change acts on
-// the entries through it, never through a path that could be redirected.
+// -1 otherwise, and always on a read-only drive. Every create, write open,
+// delete and attribute change acts on the entries through it, never through
+// a path that could be redirected.
 int OpenDirectoryForWrites(const Location& location);
 // Resolves the whole path as a directory: drive and components.
 uint16_t ResolveDirectory(std::string_view path, int& drive, std::vector<std::string>& components);

@@ -39,6 +39,9 @@ struct MachineConfig {
     std::string rootDirectory = ".";
     // Further drives, letter (upper case) to host directory.
     std::vector<std::pair<char, std::string>> extraDrives;
+    // Letters (upper case) of drives that refuse every write, as a CD-ROM
+    // does: create, write, delete and attribute changes fail with 5.
+    std::string readOnlyDrives;
     // DOS current directory at start, as a DOS path ("C:\", "C:\ART").
     std::string startDirectory = "C:\\";
     // DOS date and time at start.
