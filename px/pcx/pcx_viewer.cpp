@@ -128,6 +128,25 @@ void DecodeImage(int64_t dataBytes) {
     }
 }
 
+// The layouts the two modes show: four planes of one bit (16 colours, or
+// fewer in one plane of one bit) and one plane of eight bits (256 colours).
+// Three planes of eight bits (true colour), packed pixels of two or four
+// bits and the like would come out as noise.
+bool PaletteLayout() {
+    if (PcxHeader.Planes == 4) return PcxHeader.BitsPerPixel == 1;
+    if (PcxHeader.Planes == 1) return PcxHeader.BitsPerPixel == 1 || PcxHeader.BitsPerPixel == 8;
+    return false;
+}
+
+// The old writers put the screen mode in the resolution fields; current
+// ones put dots per inch there, and the picture's size is its window.
+bool Fits320x200() {
+    if (PcxHeader.HorizontalResolution == 320 && PcxHeader.VerticalResolution == 200) return true;
+    const int32_t width = int32_t{PcxHeader.XMax} - PcxHeader.XMin + 1;
+    const int32_t height = int32_t{PcxHeader.YMax} - PcxHeader.YMin + 1;
+    return width == 320 && height == 200;
+}
+
 }  // namespace
 
 bool ReadPcxHeader() {
@@ -196,11 +215,11 @@ void ViewPcxFile(const PathText& path) {
         NotPcxMessage();
         return;
     }
-    if ((PcxHeader.Version != 2 && PcxHeader.Version != 5) || PcxHeader.Planes == 2) {
+    if ((PcxHeader.Version != 2 && PcxHeader.Version != 5) || !PaletteLayout()) {
         PcxErrorBox("Only images with EGA or VGA palettes are currently supported.");
         return;
     }
-    if (PcxHeader.HorizontalResolution != 320 || PcxHeader.VerticalResolution != 200) {
+    if (!Fits320x200()) {
         PcxErrorBox("Only 320x200 mode is currently supported.");
         return;
     }

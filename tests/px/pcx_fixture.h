@@ -19,6 +19,13 @@ struct PcxFields {
     uint16_t bytesPerLine = 320;
     // Up to 48 bytes at offset 16.
     std::vector<uint8_t> palette16 = {};
+    // 0: the bits the planes call for, 1 with four planes and 8 otherwise.
+    uint8_t bitsPerPixel = 0;
+    // The window, corners included: 320x200 unless changed.
+    uint16_t xMin = 0;
+    uint16_t yMin = 0;
+    uint16_t xMax = 319;
+    uint16_t yMax = 199;
 };
 
 inline void PutWord(std::string& bytes, std::size_t at, uint16_t value) {
@@ -31,9 +38,11 @@ inline std::string PcxHeaderBytes(const PcxFields& f) {
     h[0] = static_cast<char>(f.manufacturer);
     h[1] = static_cast<char>(f.version);
     h[2] = static_cast<char>(f.encoding);
-    h[3] = 8;
-    PutWord(h, 8, 319);
-    PutWord(h, 10, 199);
+    h[3] = static_cast<char>(f.bitsPerPixel != 0 ? f.bitsPerPixel : (f.planes == 4 ? 1 : 8));
+    PutWord(h, 4, f.xMin);
+    PutWord(h, 6, f.yMin);
+    PutWord(h, 8, f.xMax);
+    PutWord(h, 10, f.yMax);
     PutWord(h, 12, f.horizontal);
     PutWord(h, 14, f.vertical);
     for (std::size_t i = 0; i < f.palette16.size() && i < 48; ++i) {
