@@ -1,19 +1,24 @@
 #include "host/run.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/common/archive_drive.h"
 #include "host/common/dumps.h"
+#include "host/common/help.h"
 #include "host/common/options.h"
 #include "host/common/real_time.h"
 #include "host/common/script.h"
 #include "host/common/script_player.h"
+#include "host/common/shipped_data.h"
 #include "host/headless/headless_host.h"
 #include "host/terminal/terminal_host.h"
 #include "host/window/window_host.h"
+#include "platform/dos_host_paths.h"
 #include "platform/machine.h"
 
 namespace host {
@@ -26,6 +31,37 @@ using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 int UsageError(const std::string& program, const std::string& message) {
     std::fprintf(stderr, "%s: %s\n", program.c_str(), message.c_str());
     return kUsageStatus;
+}
+
+// A bad host option: the message, then the short usage.
+int OptionError(const std::string& name, const Program& program, const std::string& message) {
+    std::fprintf(stderr, "%s: %s\n%s", name.c_str(), message.c_str(), ShortUsage(name, program).c_str());
+    return kUsageStatus;
+}
+
+// "FENK-04.DAT" and "fenk-04.dat" alike, as DOS finds the file.
+bool SameDosName(std::string hostName, std::string_view dosName) {
+    for (char& c : hostName) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    }
+    return hostName == dosName;
+}
+
+// The program's own rules for drive C:: the name a data file must have, and
+// the data file's installed folder when nothing else names drive C:.
+bool ChooseDriveC(const Program& program, Options& options, std::string& error) {
+    if (program.dataFile == nullptr) return true;
+    const HostPath& hostPath = options.hostPath;
+    if (hostPath.kind == HostPathKind::File && !SameDosName(hostPath.path.filename().string(), program.dataFile)) {
+        error = "\"" + hostPath.path.string() + "\" is not named " + program.dataFile +
+                ", the only file this program reads; name the folder that holds it instead";
+        return false;
+    }
+    if (hostPath.kind == HostPathKind::None && !options.rootGiven) {
+        const std::filesystem::path shipped = ShippedDataDirectory(program.dataFile);
+        if (!shipped.empty()) options.machine.rootDirectory = shipped.string();
+    }
+    return true;
 }
 
 void WriteFinalDumps(const std::string& program, const std::vector<std::string>& paths) {
@@ -94,11 +130,24 @@ bool OpenFrontEnd(const std::string& program, Options& options, std::vector<Scri
 }  // namespace
 
 int Run(int argc, char** argv, ProgramEntry entry) {
+    Program plain;
+    plain.entry = entry;
+    return Run(argc, argv, plain);
+}
+
+int Run(int argc, char** argv, const Program& description) {
     const std::string program = ProgramName(argc > 0 ? argv[0] : nullptr);
 
     Options options;
     std::string error;
-    if (!ParseOptions(argc, argv, options, error)) return UsageError(program, error);
+    if (!ParseOptions(argc, argv, options, error)) return OptionError(program, description, error);
+    if (options.help || options.version) {
+        const std::string text =
+            options.help ? HelpText(program, description) : VersionText(program, description);
+        std::fputs(text.c_str(), stdout);
+        return 0;
+    }
+    if (!ChooseDriveC(description, options, error)) return UsageError(program, error);
 
     std::vector<ScriptEvent> events;
     for (const Options::ScriptSource& source : options.scripts) {
@@ -128,6 +177,14 @@ int Run(int argc, char** argv, ProgramEntry entry) {
         return UsageError(program, error);
     }
     pc::ResetMachine(options.machine);
+    if (options.hostPath.kind == HostPathKind::File && description.openAtStart != nullptr) {
+        const std::string dosPath = pc::DosPathOfHostPath(options.hostPath.path);
+        if (dosPath.empty()) {
+            frontEnd.reset();
+            return UsageError(program, "\"" + options.hostPath.path.string() + "\" has no DOS name on drive C:");
+        }
+        description.openAtStart(dosPath);
+    }
     pc::AttachHost(frontEnd.get());
     HostGuard hostGuard;
 
@@ -142,7 +199,7 @@ int Run(int argc, char** argv, ProgramEntry entry) {
 
     int status = 0;
     try {
-        entry();
+        description.entry();
         // A program that returns ends as DOS ends it, with exit code 0.
         pc::Terminate(0);
     } catch (const pc::ProgramExit& exit) {

@@ -3,7 +3,11 @@
 //   PROGRAM [host options] [--] [DOS command line]
 //
 // Host options come first; everything after them, or after a lone "--", is
-// the DOS command line, split at blanks as DOS does.
+// the DOS command line, split at blanks as DOS does. Without --root, the
+// first word of it that is no switch and names an existing host directory
+// or file is taken out of it: drive C: is that directory, or the file's
+// directory (host/common/host_path.h). --help lists the host options
+// (host/common/help.cpp).
 //   --window              an SDL window; real time
 //   --terminal            the text terminal on stdin/stdout; real time
 //   --headless            no window, no terminal; virtual time
@@ -23,16 +27,41 @@
 //                         type-ahead in the window and the terminal
 //   --final PATH          dump the display when the program ends (repeatable)
 //   --trace FILE          one line per platform event
+//   --help, --version     print and end with 0
+// An unknown or malformed host option prints the short usage; exit code 2.
 // The process exits with the program's exit code; 124 when a headless
 // script ends while the program waits for input; 130 when the window is
 // closed or Ctrl-C is typed in the terminal; 128 + n after signal n
 // (SIGINT, SIGTERM, SIGHUP, SIGQUIT) in the terminal.
 #pragma once
 
+#include <string>
+
 namespace host {
 
 using ProgramEntry = void (*)();
 
+// A program as the front-ends start it.
+struct Program {
+    ProgramEntry entry = nullptr;
+    // What --version prints after the program's name.
+    const char* version = "";
+    // The usage line's words after "[--]".
+    const char* arguments = "[DOS command line]";
+    // What --help says of them and of the program, before the host options.
+    const char* summary = "";
+    // The data file the program opens by this name from the current
+    // directory (reader's issue). A host file named on the command line must
+    // have this name; without --root or a host path, drive C: is the folder
+    // the file was installed to (or lies in beside the executable).
+    const char* dataFile = nullptr;
+    // Called before the entry with the DOS path of the host file named on
+    // the command line (PX shows it at once).
+    void (*openAtStart)(const std::string& dosPath) = nullptr;
+};
+
+int Run(int argc, char** argv, const Program& program);
+// A program that needs nothing but its entry.
 int Run(int argc, char** argv, ProgramEntry entry);
 
 }  // namespace host

@@ -1,4 +1,5 @@
 // PX, Pembrix: the art browser and viewer.
+#include <string>
 #include <string_view>
 
 #include "host/run.h"
@@ -6,9 +7,38 @@
 #include "px/shell/main_program.h"
 #include "px/view/scrollback.h"
 
+namespace {
+
+constexpr const char* kSummary =
+    R"(Pembrix, the art browser and viewer, on a small emulated PC.
+
+  DIRECTORY      drive C: is that directory; PX browses it with its default
+                 masks (*.OST and *.KOB); add '*.*' to list every file
+  FILE           drive C: is the file's directory; PX shows the file at
+                 once, then browses every file there with it highlighted
+  PX switches    /M: /B: /SS: /SEC: /A: /G: /I: /S: /V /L: /P, and a DOS
+                 file specification such as '*.ANS' or C:\ART\*.*;
+                 'px --terminal /?' shows them on PX's own usage screen
+A DOS word that names no host directory or file, a switch, and every word
+after --root DIR, go to PX's command line unchanged.
+
+  px --export ART.ANS PICTURE.png|.bin
+                 renders ART.ANS as PX shows it and writes the picture
+)";
+
+void OpenAtStart(const std::string& dosPath) { px::StartFile.Assign(dosPath); }
+
+}  // namespace
+
 int main(int argc, char** argv) {
     if (argc >= 2 && std::string_view(argv[1]) == "--export") return px::RunExport(argc, argv);
-    const int status = host::Run(argc, argv, px::MainProgram);
+    host::Program program;
+    program.entry = px::MainProgram;
+    program.version = "(Pembrix) " PEMBRIX_VERSION;
+    program.arguments = "[DIRECTORY | FILE] [PX switches] [DOS file specification]";
+    program.summary = kSummary;
+    program.openAtStart = OpenAtStart;
+    const int status = host::Run(argc, argv, program);
     // A viewing stopped from outside leaves no scratch file behind.
     px::DiscardScrollbackFile();
     return status;

@@ -59,6 +59,10 @@ constexpr std::string_view kValueOptions[] = {
     "--keys", "--script", "--final", "--trace",
 };
 
+constexpr std::string_view kFlagOptions[] = {
+    "--headless", "--window", "--terminal", "--no-mouse", "--help", "--version",
+};
+
 bool TakesValue(std::string_view name) {
     for (std::string_view known : kValueOptions) {
         if (known == name) return true;
@@ -80,6 +84,7 @@ bool ApplyValueOption(std::string_view name, const std::string& value, Options& 
     uint64_t number = 0;
     if (name == "--root") {
         machine.rootDirectory = value;
+        options.rootGiven = true;
     } else if (name == "--drive") {
         bool letter = value.size() >= 3 && std::isalpha(static_cast<unsigned char>(value[0])) &&
                       value[1] == '=';
@@ -125,7 +130,24 @@ bool ApplyValueOption(std::string_view name, const std::string& value, Options& 
     return true;
 }
 
+// Takes the host path out of the DOS words and makes drive C: of it.
+void TakeHostPath(std::vector<std::string>& words, Options& options) {
+    if (options.rootGiven) return;
+    options.hostPath = FindHostPath(words);
+    const HostPath& found = options.hostPath;
+    if (found.kind == HostPathKind::None) return;
+    words.erase(words.begin() + static_cast<std::ptrdiff_t>(found.word));
+    options.machine.rootDirectory =
+        (found.kind == HostPathKind::Directory ? found.path : found.path.parent_path()).string();
+}
+
 }  // namespace
+
+std::vector<std::string> HostOptionNames() {
+    std::vector<std::string> names(std::begin(kFlagOptions), std::end(kFlagOptions));
+    names.insert(names.end(), std::begin(kValueOptions), std::end(kValueOptions));
+    return names;
+}
 
 std::vector<std::string> SplitCommandTail(const std::string& tail) {
     std::vector<std::string> words;
@@ -204,6 +226,10 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
             options.machine.mousePresent = false;
             continue;
         }
+        if (arg == "--help" || arg == "--version") {
+            (arg == "--help" ? options.help : options.version) = true;
+            continue;
+        }
         // "--name value" or "--name=value".
         std::string_view name = arg;
         std::string value;
@@ -225,10 +251,12 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
         if (!ApplyValueOption(name, value, options, error)) return false;
     }
 
+    std::vector<std::string> words(argv + i, argv + argc);
+    TakeHostPath(words, options);
     std::string tail;
-    for (; i < argc; ++i) {
+    for (const std::string& word : words) {
         if (!tail.empty()) tail += ' ';
-        tail += argv[i];
+        tail += word;
     }
     options.machine.commandLine = SplitCommandTail(tail);
     return true;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "host/common/host_path.h"
 #include "platform/machine.h"
 
 namespace host {
@@ -28,10 +29,23 @@ struct Options {
     std::vector<std::string> finalDumps;
     // Empty: no trace.
     std::string traceFile;
+    // --help and --version: print and end before the program starts.
+    bool help = false;
+    bool version = false;
+    // --root was given; a host path among the DOS words is then a DOS word.
+    bool rootGiven = false;
+    // The host directory or file named among the DOS words, taken out of
+    // them; drive C: is the directory, or the file's directory.
+    HostPath hostPath;
 };
 
+// Every host option by name ("--root", "--headless", ...).
+std::vector<std::string> HostOptionNames();
+
 // Parses argv[1..]. On a usage error returns false with a message (without
-// the program name) in error.
+// the program name) in error. Without --root, the first DOS word that is no
+// switch and names an existing host directory or file (FindHostPath) leaves
+// the DOS command line and sets drive C:.
 bool ParseOptions(int argc, char** argv, Options& options, std::string& error);
 
 // Splits a command tail at blanks (spaces and tabs), as DOS does.

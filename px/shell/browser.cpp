@@ -242,6 +242,15 @@ void MoveLeft() {
     });
 }
 
+uint16_t PlaceHighlight(uint16_t entry) {
+    const uint16_t column = static_cast<uint16_t>((entry - 1) / 4);
+    const uint16_t windowColumn = std::min<uint16_t>(column, 2);
+    State.CurrentIndex = entry;
+    State.CursorRow = RowOfIndex(entry);
+    State.CursorColumn = static_cast<uint8_t>(kFirstCellColumn + windowColumn * kCellColumnStep);
+    return static_cast<uint16_t>(1 + 4 * (column - windowColumn));
+}
+
 void MoveHome() {
     if (State.CurrentIndex == 1) return;
     MoveHighlight([] {

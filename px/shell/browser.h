@@ -24,6 +24,12 @@ void ShowListPage(uint16_t pageStart);
 void HighlightCell(uint8_t row, uint8_t column, uint16_t entry);
 void UnhighlightCell(uint8_t row, uint8_t column, uint16_t entry);
 
+// Puts the highlight on entry (1 to FileCount) as moving down to it from
+// the first file would: on the first page when it is among the first
+// twelve, else in the last window column. Returns the page's first entry;
+// draws nothing.
+uint16_t PlaceHighlight(uint16_t entry);
+
 void MoveUp();
 void MoveDown();
 void MoveLeft();

@@ -15,6 +15,8 @@
 
 namespace px {
 
+PathText StartFile;
+
 namespace {
 
 constexpr uint16_t kStartMouseX = 320;
@@ -54,18 +56,26 @@ void WaitForEvent() {
     }
 }
 
+// The browser screen from scratch with the page that starts at pageStart
+// and the highlight where the browser state has it, saved as the snapshot.
+void DrawBrowser(uint16_t pageStart) {
+    SetScreenMode(mode::Browser);
+    ClearTextScreen();
+    ShowMainScreen();
+    ShowListPage(pageStart);
+    if (BrowserState.FileCount > 0) {
+        HighlightCell(BrowserState.CursorRow, BrowserState.CursorColumn, BrowserState.CurrentIndex);
+    }
+    SaveSnapshot();
+}
+
 // The browser from scratch when the highlight is on the first file (or the
 // list is empty); otherwise the snapshot carries the page and highlight.
 void RedrawBrowser() {
     if (BrowserState.CurrentIndex < 2) {
-        SetScreenMode(mode::Browser);
-        ClearTextScreen();
-        ShowMainScreen();
         BrowserState.CursorRow = kFirstCellRow;
         BrowserState.CursorColumn = kFirstCellColumn;
-        ShowListPage(1);
-        if (BrowserState.FileCount > 0) HighlightCell(kFirstCellRow, kFirstCellColumn, 1);
-        SaveSnapshot();
+        DrawBrowser(1);
     }
     ForgetClockTexts();
     RestoreSnapshot();
@@ -178,15 +188,42 @@ bool ScansAgain(Key key) {
     return key == Key::AltD || key == Key::AltM || key == Key::F5 || key == Key::F7;
 }
 
+// The entry of the list that is the start file, or 0.
+uint16_t StartFileEntry() {
+    const PathText wanted = UpperCase(StartFile);
+    for (uint16_t i = 1; i <= BrowserState.FileCount; ++i) {
+        PathText path = BrowserState.BrowseDir;
+        path.Append(FileListName(i).view());
+        if (UpperCase(path) == wanted) return i;
+    }
+    return 0;
+}
+
+// Shows the start file over the browser with the highlight on it, as Enter
+// there would; by itself when the list does not hold it.
+void ViewStartFile() {
+    const uint16_t entry = StartFileEntry();
+    if (entry == 0) {
+        ViewFile(StartFile);
+        SetScreenMode(mode::Browser);
+    } else {
+        DrawBrowser(PlaceHighlight(entry));
+        ViewSelection();
+    }
+    StartFile.Clear();
+}
+
 }  // namespace
 
 void MainProgram() {
     ParseCommandLine();
+    if (!StartFile.Empty() && IsDefaultMask(BrowserState.FileMask)) BrowserState.FileMask.Assign("*.*");
     for (;;) {
         ScanFiles();
         if (Settings.ViewAllOn) RunViewAll();
         EventMouseX = kStartMouseX;
         EventMouseY = kStartMouseY;
+        if (!StartFile.Empty()) ViewStartFile();
         do {
             RedrawBrowser();
             RunEventLoop();

@@ -1,9 +1,14 @@
 // Host options and the DOS command line that follows them.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "host/common/host_path.h"
 #include "host/common/options.h"
 
 namespace {
@@ -114,6 +119,82 @@ TEST(HostOptions, BadUsageNamesTheProblem) {
         EXPECT_NE(parsed.error.find(c.inError), std::string::npos)
             << ::testing::PrintToString(c.args) << " gave: " << parsed.error;
     }
+}
+
+TEST(HostOptions, HelpAndVersionAreHostOptions) {
+    Parsed parsed = Parse({"--help", "--version", "/V"});
+    ASSERT_TRUE(parsed.ok) << parsed.error;
+    EXPECT_TRUE(parsed.options.help);
+    EXPECT_TRUE(parsed.options.version);
+    parsed = Parse({"--", "--help"});
+    ASSERT_TRUE(parsed.ok);
+    EXPECT_FALSE(parsed.options.help);
+    EXPECT_EQ(parsed.options.machine.commandLine, Words{"--help"});
+}
+
+TEST(HostOptions, SwitchWordsAreTheFormsOfPxSwitches) {
+    for (const char* word : {"/V", "-v", "/P", "/?", "-?", "/M:VGA50", "-m:50", "/SEC:12", "/SS:ON", "/L:", "/X",
+                             "/M:/home/art"}) {
+        EXPECT_TRUE(host::IsSwitchWord(word)) << word;
+    }
+    for (const char* word : {"/tmp", "-art", "/", "-", "//", "/1", "/M5", "/?x", "/?:", "*.ANS", "C:\\ART\\", "art",
+                             "/home/art:1"}) {
+        EXPECT_FALSE(host::IsSwitchWord(word)) << word;
+    }
+}
+
+// Drive C: from a host directory or file among the DOS words; the rest of
+// the words stay the DOS command line.
+TEST(HostOptions, FirstNonSwitchWordNamingAHostPathBecomesDriveC) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("host_path_test_" + std::to_string(::getpid()));
+    fs::create_directories(dir / "my art");
+    std::ofstream(dir / "my art" / "piece one.ans") << "x";
+    const std::string art = (dir / "my art").string();
+    const std::string piece = (dir / "my art" / "piece one.ans").string();
+    // A word left to DOS is split at its blanks.
+    auto dosWords = [](Words before, const std::string& word) {
+        for (const std::string& part : host::SplitCommandTail(word)) before.push_back(part);
+        return before;
+    };
+    struct Case {
+        Words args;
+        host::HostPathKind kind;
+        std::string root;  // "" for the default, the current directory
+        Words commandLine;
+    };
+    const Case cases[] = {
+        {{art}, host::HostPathKind::Directory, art, {}},
+        {{art + "/"}, host::HostPathKind::Directory, art, {}},
+        {{art + "/./"}, host::HostPathKind::Directory, art, {}},
+        {{"--headless", art, "*.*"}, host::HostPathKind::Directory, art, {"*.*"}},
+        {{"/V", "-M:50", art, "/L:2"}, host::HostPathKind::Directory, art, {"/V", "-M:50", "/L:2"}},
+        {{"--", art}, host::HostPathKind::Directory, art, {}},
+        {{piece}, host::HostPathKind::File, art, {}},
+        {{art + "/../my art/piece one.ans", "/S:3"}, host::HostPathKind::File, art, {"/S:3"}},
+        {{"*.ANS"}, host::HostPathKind::None, "", {"*.ANS"}},
+        {{art + "/nothing.ans"}, host::HostPathKind::None, "", dosWords({}, art + "/nothing.ans")},
+        // Only the first word that is no switch is looked at.
+        {{"*.ANS", art}, host::HostPathKind::None, "", dosWords({"*.ANS"}, art)},
+        // --root names drive C:, so every word is a DOS word.
+        {{"--root", "/tmp", art}, host::HostPathKind::None, "/tmp", dosWords({}, art)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        Parsed parsed = Parse(c.args);
+        ASSERT_TRUE(parsed.ok) << parsed.error;
+        EXPECT_EQ(parsed.options.hostPath.kind, c.kind);
+        if (!c.root.empty()) {
+            EXPECT_EQ(parsed.options.machine.rootDirectory, c.root);
+        } else {
+            EXPECT_EQ(parsed.options.machine.rootDirectory, fs::current_path().string());
+        }
+        if (c.kind == host::HostPathKind::File) {
+            EXPECT_EQ(parsed.options.hostPath.path, fs::path(piece));
+        }
+        EXPECT_EQ(parsed.options.machine.commandLine, c.commandLine);
+    }
+    fs::remove_all(dir);
 }
 
 TEST(HostOptions, ClockAcceptsLeapDaysOnlyInLeapYears) {

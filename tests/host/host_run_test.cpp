@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "host/common/options.h"
 #include "host/run.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
@@ -138,6 +139,7 @@ void NeverStarted() {
 struct Result {
     int status = -1;
     std::string err;
+    std::string out;
 };
 
 class HostRun : public ::testing::Test {
@@ -156,13 +158,20 @@ protected:
     std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
     Result Run(std::vector<std::string> args, host::ProgramEntry entry) {
+        host::Program program;
+        program.entry = entry;
+        return Run(std::move(args), program);
+    }
+    Result Run(std::vector<std::string> args, const host::Program& program) {
         args.insert(args.begin(), "hosttest");
         std::vector<char*> argv;
         for (std::string& arg : args) argv.push_back(arg.data());
         argv.push_back(nullptr);
         Result result;
         ::testing::internal::CaptureStderr();
-        result.status = host::Run(static_cast<int>(args.size()), argv.data(), entry);
+        ::testing::internal::CaptureStdout();
+        result.status = host::Run(static_cast<int>(args.size()), argv.data(), program);
+        result.out = ::testing::internal::GetCapturedStdout();
         result.err = ::testing::internal::GetCapturedStderr();
         return result;
     }
@@ -310,6 +319,96 @@ TEST_F(HostRun, BadUsageExitsWith2AndNamesTheProgram) {
         EXPECT_FALSE(gEntered);
         EXPECT_EQ(r.err.rfind("hosttest: ", 0), 0u) << r.err;
     }
+}
+
+host::Program Described(host::ProgramEntry entry) {
+    host::Program program;
+    program.entry = entry;
+    program.version = "(Test) 9.9";
+    program.arguments = "[THINGS]";
+    program.summary = "A program that tests.\n";
+    return program;
+}
+
+TEST_F(HostRun, HelpAndVersionPrintAndEndBeforeTheProgram) {
+    Result r = Run({"--help"}, Described(NeverStarted));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_FALSE(gEntered);
+    EXPECT_EQ(r.out.rfind("Usage: hosttest [host options] [--] [THINGS]\n\nA program that tests.\n", 0), 0u) << r.out;
+    for (const std::string& option : host::HostOptionNames()) {
+        EXPECT_NE(r.out.find("  " + option + " "), std::string::npos) << option;
+    }
+    r = Run({"--headless", "--version"}, Described(NeverStarted));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_FALSE(gEntered);
+    EXPECT_EQ(r.out, "hosttest (Test) 9.9\n");
+}
+
+TEST_F(HostRun, BadOptionsPrintTheShortUsage) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--frobnicate"},
+                                                 std::vector<std::string>{"--root"},
+                                                 std::vector<std::string>{"--free-memory", "lots"}}) {
+        Result r = Run(args, Described(NeverStarted));
+        EXPECT_EQ(r.status, 2);
+        EXPECT_FALSE(gEntered);
+        EXPECT_NE(r.err.find("\nUsage: hosttest [host options] [--] [THINGS]\nTry 'hosttest --help' for more.\n"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_TRUE(r.out.empty());
+    }
+}
+
+std::string gStartFile;
+void KeepStartFile(const std::string& dosPath) { gStartFile = dosPath; }
+
+std::string gRootSeen;
+void KeepRoot() {
+    gEntered = true;
+    gRootSeen = pc::Config().rootDirectory;
+}
+
+// A host file named on the command line reaches the program as its DOS
+// path on drive C:, its directory.
+TEST_F(HostRun, HostFileReachesTheProgramByItsDosName) {
+    fs::create_directories(dir_ / "art");
+    std::ofstream(dir_ / "art" / "a long name.ans") << "x";
+    std::ofstream(dir_ / "art" / "short.ans") << "x";
+    host::Program program = Described(KeepRoot);
+    program.openAtStart = KeepStartFile;
+    struct Case {
+        std::string file;
+        std::string dosPath;
+    };
+    for (const Case& c : {Case{"short.ans", "C:\\SHORT.ANS"}, Case{"a long name.ans", "C:\\ALONGN~1.ANS"}}) {
+        gStartFile.clear();
+        gEntered = false;
+        Result r = Run({"--headless", Path("art/" + c.file)}, program);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(gStartFile, c.dosPath);
+        EXPECT_EQ(fs::path(gRootSeen), dir_ / "art");
+    }
+    // A directory opens nothing.
+    gStartFile.clear();
+    EXPECT_EQ(Run({"--headless", Path("art")}, program).status, 0);
+    EXPECT_EQ(gStartFile, "");
+    EXPECT_EQ(fs::path(gRootSeen), dir_ / "art");
+}
+
+// A program with a data file of its own takes a host file only by that
+// name, in any letter case.
+TEST_F(HostRun, ADataFileMustHaveTheProgramsName) {
+    std::ofstream(dir_ / "issue.dat") << "x";
+    std::ofstream(dir_ / "Fenk-04.dat") << "x";
+    host::Program program = Described(KeepRoot);
+    program.dataFile = "FENK-04.DAT";
+    Result r = Run({"--headless", Path("issue.dat")}, program);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_FALSE(gEntered);
+    EXPECT_NE(r.err.find("is not named FENK-04.DAT"), std::string::npos) << r.err;
+    r = Run({"--headless", Path("Fenk-04.dat")}, program);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(gEntered);
+    EXPECT_EQ(fs::path(gRootSeen), dir_);
 }
 
 TEST_F(HostRun, WithoutHeadlessRunsHeadlessWithANote) {

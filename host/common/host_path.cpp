@@ -1,0 +1,46 @@
+#include "host/common/host_path.h"
+
+#include <cctype>
+#include <system_error>
+
+namespace host {
+
+namespace fs = std::filesystem;
+
+bool IsSwitchWord(std::string_view word) {
+    if (word.size() < 2 || (word[0] != '/' && word[0] != '-')) return false;
+    const std::size_t colon = word.find(':');
+    const std::string_view name = word.substr(1, colon == std::string_view::npos ? std::string_view::npos : colon - 1);
+    if (colon == std::string_view::npos && name == "?") return true;
+    if (name.empty()) return false;
+    for (char c : name) {
+        if (!std::isalpha(static_cast<unsigned char>(c))) return false;
+    }
+    return colon != std::string_view::npos || name.size() == 1;
+}
+
+HostPath FindHostPath(const std::vector<std::string>& words) {
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (IsSwitchWord(words[i])) continue;
+        HostPath found;
+        std::error_code error;
+        const fs::file_status status = fs::status(words[i], error);
+        if (error) return found;
+        if (fs::is_directory(status)) {
+            found.kind = HostPathKind::Directory;
+        } else if (fs::is_regular_file(status)) {
+            found.kind = HostPathKind::File;
+        } else {
+            return found;
+        }
+        found.path = fs::absolute(words[i], error).lexically_normal();
+        if (error) return {};
+        // "dir/" names the directory itself.
+        if (found.path.filename().empty()) found.path = found.path.parent_path();
+        found.word = i;
+        return found;
+    }
+    return {};
+}
+
+}  // namespace host

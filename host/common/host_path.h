@@ -1,0 +1,35 @@
+// The one place that decides what a word of the command line names on the
+// host: an existing directory or file that becomes drive C:, or a word for
+// the program's own DOS command line (a switch, a DOS file specification).
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace host {
+
+enum class HostPathKind { None, Directory, File };
+
+struct HostPath {
+    HostPathKind kind = HostPathKind::None;
+    // Absolute and without "." or ".." components.
+    std::filesystem::path path;
+    // Its index among the words looked at.
+    std::size_t word = 0;
+};
+
+// A DOS switch as PX's command line writes one: "/" or "-" and then "?",
+// one letter, or letters followed by ":" and a value ("/?", "/V", "-P",
+// "/M:VGA50", "/SEC:12"). Such a word is never a host path, even where a
+// host directory of that name exists; "/tmp" or "-art" may be.
+bool IsSwitchWord(std::string_view word);
+
+// The first word that is not a switch, when it names an existing host
+// directory or file (relative to the process's current directory); kind
+// None otherwise.
+HostPath FindHostPath(const std::vector<std::string>& words);
+
+}  // namespace host
