@@ -33,10 +33,9 @@ HostPath FindHostPath(const std::vector<std::string>& words) {
         } else {
             return found;
         }
-        found.path = fs::absolute(words[i], error).lexically_normal();
+        // A link is followed: a file's directory is the one that holds it.
+        found.path = fs::canonical(words[i], error);
         if (error) return {};
-        // "dir/" names the directory itself.
-        if (found.path.filename().empty()) found.path = found.path.parent_path();
         found.word = i;
         return found;
     }

@@ -15,7 +15,7 @@ enum class HostPathKind { None, Directory, File };
 
 struct HostPath {
     HostPathKind kind = HostPathKind::None;
-    // Absolute and without "." or ".." components.
+    // Canonical: absolute, links followed.
     std::filesystem::path path;
     // Its index among the words looked at.
     std::size_t word = 0;

@@ -148,10 +148,12 @@ TEST(HostOptions, SwitchWordsAreTheFormsOfPxSwitches) {
 TEST(HostOptions, FirstNonSwitchWordNamingAHostPathBecomesDriveC) {
     namespace fs = std::filesystem;
     const fs::path dir = fs::temp_directory_path() / ("host_path_test_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
     fs::create_directories(dir / "my art");
     std::ofstream(dir / "my art" / "piece one.ans") << "x";
-    const std::string art = (dir / "my art").string();
-    const std::string piece = (dir / "my art" / "piece one.ans").string();
+    fs::create_symlink(dir / "my art" / "piece one.ans", dir / "link.ans");
+    const std::string art = fs::canonical(dir / "my art").string();
+    const std::string piece = fs::canonical(dir / "my art" / "piece one.ans").string();
     // A word left to DOS is split at its blanks.
     auto dosWords = [](Words before, const std::string& word) {
         for (const std::string& part : host::SplitCommandTail(word)) before.push_back(part);
@@ -172,6 +174,8 @@ TEST(HostOptions, FirstNonSwitchWordNamingAHostPathBecomesDriveC) {
         {{"--", art}, host::HostPathKind::Directory, art, {}},
         {{piece}, host::HostPathKind::File, art, {}},
         {{art + "/../my art/piece one.ans", "/S:3"}, host::HostPathKind::File, art, {"/S:3"}},
+        // A link is followed to the directory of its file.
+        {{(dir / "link.ans").string()}, host::HostPathKind::File, art, {}},
         {{"*.ANS"}, host::HostPathKind::None, "", {"*.ANS"}},
         {{art + "/nothing.ans"}, host::HostPathKind::None, "", dosWords({}, art + "/nothing.ans")},
         // Only the first word that is no switch is looked at.
