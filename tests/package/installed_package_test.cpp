@@ -1,7 +1,7 @@
-// The Debian package that cpack builds from this build tree, unpacked into
-// a temporary root and both programs run from there headless; and the
-// manual pages, which must name every host option and PX's switches in
-// the words of its usage screen.
+// The Debian package that cpack builds from this build tree, installed by
+// dpkg into a temporary root, and both programs run from there headless;
+// and the manual pages, which must name every host option and PX's
+// switches in the words of its usage screen.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -55,8 +55,8 @@ private:
 
 bool HasTool(const std::string& name) { return Shell("command -v " + name + " >/dev/null 2>&1") == 0; }
 
-TEST(InstalledPackage, UnpacksAndBothProgramsRunFromItsRoot) {
-    if (!HasTool("dpkg-deb")) GTEST_SKIP() << "no dpkg-deb";
+TEST(InstalledPackage, InstallsAndBothProgramsRunFromItsRoot) {
+    if (!HasTool("dpkg-deb") || !HasTool("dpkg")) GTEST_SKIP() << "no dpkg";
     TempDir temp;
     const fs::path dir = temp.Path();
     const fs::path log = dir / "cpack.log";
@@ -79,8 +79,23 @@ TEST(InstalledPackage, UnpacksAndBothProgramsRunFromItsRoot) {
     EXPECT_EQ(depends.find("-dev"), std::string::npos) << depends;
     EXPECT_EQ(depends.find("cmake"), std::string::npos) << depends;
 
+    // Each dependency is a package of this system.
+    std::istringstream names(std::regex_replace(depends, std::regex(R"(\([^)]*\)|,)"), " "));
+    for (std::string name; names >> name;) {
+        EXPECT_EQ(Shell("dpkg-query -W -f='${Status}' " + name + " 2>/dev/null | grep -q 'ok installed'"), 0)
+            << name;
+    }
+
+    // dpkg installs it into a root of its own, with a database of its own
+    // that knows no other package.
     const fs::path root = dir / "root";
-    ASSERT_EQ(Shell("dpkg-deb -x " + Quoted(package) + " " + Quoted(root)), 0);
+    fs::create_directories(root / "var/lib/dpkg/info");
+    fs::create_directories(root / "var/lib/dpkg/updates");
+    std::ofstream(root / "var/lib/dpkg/status").flush();
+    ASSERT_EQ(Shell("dpkg --root=" + Quoted(root) + " --force-not-root --force-depends --log=/dev/null -i " +
+                    Quoted(package) + " >" + Quoted(log) + " 2>&1"),
+              0)
+        << ReadFile(log);
     for (const char* file : {"usr/bin/px", "usr/bin/reader", "usr/share/pembrix/FENK-04.DAT",
                              "usr/share/man/man1/px.1.gz", "usr/share/man/man1/reader.1.gz"}) {
         EXPECT_TRUE(fs::is_regular_file(root / file)) << file;
