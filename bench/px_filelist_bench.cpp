@@ -12,8 +12,9 @@
 #include <vector>
 
 #include "platform/machine.h"
+#include "px/core/state.h"
 #include "px/shell/file_list.h"
-#include "px/shell/state.h"
+#include "px/shell/startup.h"
 
 namespace {
 

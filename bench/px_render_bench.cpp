@@ -11,7 +11,7 @@
 
 #include "platform/machine.h"
 #include "px/render/ansi.h"
-#include "px/shell/state.h"
+#include "px/shell/startup.h"
 #include "px/view/scrollback.h"
 
 namespace {

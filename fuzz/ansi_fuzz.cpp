@@ -5,9 +5,9 @@
 #include <cstdlib>
 
 #include "fuzz/fuzz_machine.h"
+#include "px/core/state.h"
 #include "px/render/ansi.h"
 #include "px/render/render_buffer.h"
-#include "px/shell/state.h"
 #include "px/sys/files.h"
 #include "px/view/scrollback.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "platform/machine.h"
-#include "px/shell/state.h"
+#include "px/shell/startup.h"
 
 namespace fuzz {
 

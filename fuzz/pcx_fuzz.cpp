@@ -9,8 +9,8 @@
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/video.h"
+#include "px/core/state.h"
 #include "px/pcx/pcx_viewer.h"
-#include "px/shell/state.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "platform/machine.h"
 #include "platform/video.h"
 #include "px/render/ansi.h"
-#include "px/shell/state.h"
+#include "px/shell/startup.h"
 #include "px/view/palettes.h"
 
 namespace px {

@@ -1,13 +1,14 @@
 // The PCX viewer.
+#include "px/core/state.h"
 #include "px/pcx/pcx_viewer.h"
 
 #include <algorithm>
 
 #include "px/render/pipe_writer.h"
-#include "px/shell/state.h"
 #include "px/sys/files.h"
 #include "px/sys/services.h"
 #include "px/view/centred_box.h"
+#include "px/view/screen_mode.h"
 #include "px/view/text_view.h"
 
 namespace px {

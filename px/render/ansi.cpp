@@ -1,12 +1,12 @@
 // The ANSI sequence interpreter: the block loop of one file, the control
 // characters, the collection of escape sequences and their execution.
+#include "px/core/state.h"
 #include "px/render/ansi.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "px/render/render_buffer.h"
-#include "px/shell/state.h"
 #include "px/sys/files.h"
 #include "px/sys/services.h"
 #include "px/view/colour_modes.h"

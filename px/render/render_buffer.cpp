@@ -1,11 +1,11 @@
 // The cell writer: cells into the render window, the text screen and the
 // preview accounting; line feeds and wraps that scroll the window; the
 // per-character pacing of the emulated line speed.
+#include "px/core/state.h"
 #include "px/render/render_buffer.h"
 
 #include <cstring>
 
-#include "px/shell/state.h"
 #include "px/sys/services.h"
 #include "px/view/preview.h"
 #include "px/view/scrollback.h"

@@ -1,4 +1,5 @@
 // The browser screen and its navigation.
+#include "px/core/state.h"
 #include "px/shell/browser.h"
 
 #include <algorithm>
@@ -7,8 +8,8 @@
 
 #include "px/render/pipe_writer.h"
 #include "px/shell/file_info.h"
+#include "px/shell/file_list.h"
 #include "px/shell/key_codes.h"
-#include "px/shell/state.h"
 #include "px/sys/files.h"
 #include "px/sys/services.h"
 

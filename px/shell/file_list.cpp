@@ -9,10 +9,6 @@
 
 namespace px {
 
-BrowserStateRecord BrowserState;
-uint8_t* FileList = nullptr;
-std::array<uint8_t, kFileListLimit + 1> TagFlags{};
-
 namespace {
 
 constexpr std::string_view kDefaultMasks[] = {"*.OST", "*.KOB"};

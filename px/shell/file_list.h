@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "px/shell/state.h"
+#include "px/core/state.h"
 
 namespace px {
 
@@ -14,6 +14,9 @@ namespace px {
 void ScanFiles();
 // Orders entries 1 to FileCount ascending, byte by byte.
 void SortFileList();
+// The name of entry index (1-based), or the empty text outside the list.
+Text<12> FileListName(uint16_t index);
+bool IsDefaultMask(const Text<12>& mask);
 
 // The FileMask that stands for the two default masks.
 Text<12> DefaultMask();

@@ -1,4 +1,6 @@
 // The tagged-file operations.
+#include "px/core/state.h"
+#include "px/shell/file_list.h"
 #include "px/shell/file_ops.h"
 
 #include <initializer_list>
@@ -6,7 +8,6 @@
 
 #include "px/render/pipe_writer.h"
 #include "px/shell/line_input.h"
-#include "px/shell/state.h"
 #include "px/sys/files.h"
 #include "px/sys/services.h"
 

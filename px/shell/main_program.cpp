@@ -1,6 +1,7 @@
 // The main program: start-up, the scan, then the view-all mode or the
 // browser: its screen, the event loop and the decision after each event to
 // stay, rebuild the screen from the snapshot, scan again or end.
+#include "px/core/state.h"
 #include "px/shell/main_program.h"
 
 #include "px/shell/browser.h"
@@ -8,10 +9,11 @@
 #include "px/shell/file_ops.h"
 #include "px/shell/key_codes.h"
 #include "px/shell/screens.h"
-#include "px/shell/state.h"
+#include "px/shell/startup.h"
 #include "px/shell/status_panel.h"
 #include "px/shell/viewing.h"
 #include "px/sys/services.h"
+#include "px/view/screen_mode.h"
 
 namespace px {
 

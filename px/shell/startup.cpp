@@ -3,21 +3,18 @@
 // blocks, the display modes and the single exit path.
 #include <charconv>
 
+#include "px/core/state.h"
 #include "px/render/pipe_writer.h"
 #include "px/render/render_buffer.h"
 #include "px/shell/file_list.h"
 #include "px/shell/screens.h"
-#include "px/shell/state.h"
+#include "px/shell/startup.h"
 #include "px/sys/files.h"
 #include "px/sys/services.h"
 #include "px/view/palettes.h"
+#include "px/view/screen_mode.h"
 
 namespace px {
-
-SettingsRecord Settings;
-uint16_t ScreenLines = 25;
-uint16_t ScreenLastOffset = 3999;
-uint8_t* ViewerBlock = nullptr;
 
 namespace {
 
@@ -189,8 +186,7 @@ void ParseCommandLine() {
     Settings = SettingsRecord{};
     SystemPalettesRetrieved = false;
     LineText fileSpec;
-    RegisterServiceAddresses(RenderBuffer.data(), &Settings.Speed, &Settings.DisplayMode,
-                             &MemoryError);
+    RegisterServiceAddresses(RenderBuffer.data(), &MemoryError);
 
     for (uint16_t i = 1; i <= ParamCount(); ++i) ReadArgument(UpperCase(ParamStr(i)), fileSpec);
 
@@ -206,50 +202,6 @@ void ParseCommandLine() {
     ClearTextScreen();
     SplitFileSpec(fileSpec);
     MouseReset();
-}
-
-void SetScreenMode(uint16_t screenMode) {
-    const PaletteTable& text = Settings.GreyOn ? TextGreyPalette : TextPalette;
-    const PaletteTable& vga = Settings.GreyOn ? VgaGreyPalette : VgaPalette;
-    auto geometry = [](uint16_t lines) {
-        ScreenLines = lines;
-        ScreenLastOffset = static_cast<uint16_t>(lines * 160 - 1);
-    };
-    switch (screenMode) {
-        case mode::Browser:
-            Select400Lines();
-            SetVideoMode(0x03);
-            SetDacPalette(TextPalette.data());
-            geometry(25);
-            break;
-        case mode::Text25:
-            Select400Lines();
-            SetVideoMode(0x03);
-            LoadRomFont8x16();
-            SetDacPalette(text.data());
-            geometry(25);
-            break;
-        case mode::Text50:
-            Select400Lines();
-            SetVideoMode(0x03);
-            LoadRomFont8x8();
-            SetDacPalette(text.data());
-            geometry(50);
-            break;
-        case mode::Vga25:
-            SetVideoMode(0x13);
-            SetDacPalette(vga.data());
-            geometry(100);
-            break;
-        case mode::Vga50:
-            SetVideoMode(0x13);
-            SetDacPalette(vga.data());
-            geometry(200);
-            break;
-        default:
-            break;
-    }
-    HideCursor();
 }
 
 void ExitProgram() {

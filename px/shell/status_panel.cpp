@@ -1,4 +1,5 @@
 // The status panel.
+#include "px/core/state.h"
 #include "px/shell/status_panel.h"
 
 #include <cstdint>
@@ -7,7 +8,6 @@
 #include "px/render/pipe_writer.h"
 #include "px/shell/file_list.h"
 #include "px/shell/line_input.h"
-#include "px/shell/state.h"
 #include "px/sys/services.h"
 
 namespace px {

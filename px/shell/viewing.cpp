@@ -1,18 +1,18 @@
 // The viewing sequence and the view-all mode.
+#include "px/core/state.h"
+#include "px/shell/file_list.h"
+#include "px/shell/startup.h"
 #include "px/shell/viewing.h"
 
 #include <algorithm>
 
 #include "px/pcx/pcx_viewer.h"
-#include "px/shell/state.h"
 #include "px/sys/services.h"
 #include "px/view/palettes.h"
+#include "px/view/screen_mode.h"
 #include "px/view/text_view.h"
 
 namespace px {
-
-bool AbortRequested = false;
-bool WideFile = false;
 
 namespace {
 

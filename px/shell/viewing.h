@@ -7,9 +7,6 @@
 
 namespace px {
 
-extern bool AbortRequested;
-extern bool WideFile;
-
 void ViewSelection();
 void ViewFile(const PathText& path);
 [[noreturn]] void RunViewAll();

@@ -13,9 +13,8 @@ ServiceAddressRecord& ServiceAddresses() {
     return addresses;
 }
 
-void RegisterServiceAddresses(uint8_t* renderBuffer, uint16_t* speed, uint16_t* displayMode,
-                              uint8_t* memoryError) {
-    ServiceAddresses() = {renderBuffer, speed, displayMode, memoryError};
+void RegisterServiceAddresses(uint8_t* renderBuffer, uint8_t* memoryError) {
+    ServiceAddresses() = {renderBuffer, memoryError};
 }
 
 bool KeyPressed() { return pc::KeyAvailable(); }
@@ -42,30 +41,5 @@ void ReleaseTimeSlice() {
     pc::Idle();
 }
 [[noreturn]] void Halt(uint8_t exitCode) { pc::Terminate(exitCode); }
-
-void CycleDisplayMode() {
-    uint16_t* mode = ServiceAddresses().displayMode;
-    if (mode == nullptr) return;
-    switch (*mode) {
-        case 0x8025: *mode = 0x8050; break;
-        case 0x8050: *mode = 0x3225; break;
-        case 0x3225: *mode = 0x3250; break;
-        case 0x3250: *mode = 0x8025; break;
-        default: *mode = 0x8050; break;
-    }
-}
-
-void CycleSpeed() {
-    uint16_t* speed = ServiceAddresses().speed;
-    if (speed == nullptr) return;
-    switch (*speed) {
-        case 0: *speed = 14400; break;
-        case 14400: *speed = 9600; break;
-        case 9600: *speed = 2400; break;
-        case 2400: *speed = 1200; break;
-        case 1200: *speed = 0; break;
-        default: *speed = 14400; break;
-    }
-}
 
 }  // namespace px

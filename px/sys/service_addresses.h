@@ -8,8 +8,6 @@ namespace px {
 
 struct ServiceAddressRecord {
     uint8_t* renderBuffer = nullptr;
-    uint16_t* speed = nullptr;
-    uint16_t* displayMode = nullptr;
     uint8_t* memoryError = nullptr;
 };
 ServiceAddressRecord& ServiceAddresses();

@@ -12,8 +12,7 @@
 namespace px {
 
 // ---- Registered at start-up: the addresses the services below work on.
-void RegisterServiceAddresses(uint8_t* renderBuffer, uint16_t* speed, uint16_t* displayMode,
-                              uint8_t* memoryError);
+void RegisterServiceAddresses(uint8_t* renderBuffer, uint8_t* memoryError);
 
 // ---- Screen memory.
 constexpr uint32_t kTextScreenBytes = 32768;
@@ -57,8 +56,6 @@ void Sound(uint16_t hertz);
 void NoSound();
 void ReleaseTimeSlice();  // the idle call of every waiting loop
 [[noreturn]] void Halt(uint8_t exitCode);  // ends the program with that exit code
-void CycleDisplayMode();
-void CycleSpeed();
 
 // ---- DOS standard output: the console driver, at the cursor.
 void WriteStandardOutput(std::string_view bytes);

@@ -1,10 +1,10 @@
 // The centred box of block characters.
+#include "px/core/state.h"
 #include "px/view/centred_box.h"
 
 #include <cstdint>
 
 #include "px/render/pipe_writer.h"
-#include "px/shell/state.h"
 #include "px/sys/services.h"
 
 namespace px {

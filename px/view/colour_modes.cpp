@@ -1,11 +1,10 @@
 // The three colour toggles, put on the screen at once.
+#include "px/core/state.h"
 #include "px/view/colour_modes.h"
 
 #include "px/render/render_buffer.h"
-#include "px/shell/state.h"
 #include "px/sys/services.h"
 #include "px/view/palettes.h"
-#include "px/shell/viewing.h"
 #include "px/view/scrollback.h"
 #include "px/view/wide_view.h"
 

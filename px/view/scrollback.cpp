@@ -2,14 +2,13 @@
 // window is moved in memory and redrawn whole after a vertical retrace, so
 // one record is read per line step; in the preview modes the pixel band
 // moves and the entering line is drawn.
+#include "px/core/state.h"
 #include "px/view/scrollback.h"
 
 #include <cstring>
 #include <string>
 
 #include "px/render/render_buffer.h"
-#include "px/shell/state.h"
-#include "px/shell/viewing.h"
 #include "px/sys/services.h"
 #include "px/view/preview.h"
 #include "px/view/wide_view.h"

@@ -1,12 +1,12 @@
 // The text view: start, render, then the timed wait, the prompt or the
 // paging loop with its animated moves, and the clean-up of SCROLL.DAT.
+#include "px/core/state.h"
+#include "px/view/screen_mode.h"
 #include "px/view/text_view.h"
 
 #include "px/render/ansi.h"
 #include "px/render/pipe_writer.h"
 #include "px/render/render_buffer.h"
-#include "px/shell/state.h"
-#include "px/shell/viewing.h"
 #include "px/sys/files.h"
 #include "px/sys/services.h"
 #include "px/view/centred_box.h"
@@ -43,16 +43,6 @@ constexpr const char* kProcessingLine =
 constexpr std::string_view kContinuePrompt =
     "|07                   - Press [ENTER] or [ESCAPE] To Continue -    ";
 constexpr uint16_t kPromptCodeLength = 3;
-
-// Lines of the display modes, as SetScreenMode sets them.
-uint16_t LinesOfMode(uint16_t screenMode) {
-    switch (screenMode) {
-        case mode::Text50: return 50;
-        case mode::Vga25: return 100;
-        case mode::Vga50: return 200;
-        default: return 25;
-    }
-}
 
 bool TextDisplay() { return mode::IsText(Settings.DisplayMode); }
 bool PreviewDisplay() { return mode::IsPreview(Settings.DisplayMode); }

@@ -1,9 +1,9 @@
 // The pipe-code writer: texts against the cells they leave on row 1, and
 // the cursor, scroll and backspace rules at the screen's edges.
+#include "px/core/state.h"
 #include "px/render/pipe_writer.h"
 
 #include "platform/video.h"
-#include "px/shell/state.h"
 #include "px/sys/services.h"
 #include "tests/px/shell_machine.h"
 

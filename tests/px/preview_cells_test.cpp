@@ -3,11 +3,11 @@
 // and their registers, and the band's pixel-row steps.
 #include <gtest/gtest.h>
 
+#include "px/core/state.h"
 #include "px/render/render_buffer.h"
-#include "px/shell/state.h"
-#include "px/shell/viewing.h"
 #include "px/view/colour_modes.h"
 #include "px/view/preview.h"
+#include "px/view/screen_mode.h"
 #include "px/view/scrollback.h"
 #include "px/view/wide_view.h"
 #include "tests/px/preview_fixture.h"

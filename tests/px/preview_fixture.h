@@ -14,6 +14,7 @@
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/video.h"
+#include "px/core/state.h"
 #include "px/shell/viewing.h"
 #include "px/view/palettes.h"
 #include "px/view/scrollback.h"

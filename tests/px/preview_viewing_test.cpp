@@ -5,8 +5,8 @@
 
 #include <vector>
 
+#include "px/core/state.h"
 #include "px/render/render_buffer.h"
-#include "px/shell/state.h"
 #include "px/view/scrollback.h"
 #include "tests/px/preview_fixture.h"
 

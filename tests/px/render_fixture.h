@@ -20,7 +20,7 @@
 #include "platform/video.h"
 #include "px/render/ansi.h"
 #include "px/render/render_buffer.h"
-#include "px/shell/state.h"
+#include "px/shell/startup.h"
 #include "px/view/scrollback.h"
 #include "tests/px/px_run.h"
 

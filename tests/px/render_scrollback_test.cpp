@@ -5,6 +5,7 @@
 
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
+#include "px/core/state.h"
 #include "tests/px/render_fixture.h"
 
 namespace pxtest {

@@ -15,7 +15,7 @@
 
 #include "platform/machine.h"
 #include "platform/video.h"
-#include "px/shell/state.h"
+#include "px/shell/startup.h"
 #include "tests/px/px_run.h"
 
 namespace px_test {

@@ -4,9 +4,12 @@
 
 #include "platform/machine.h"
 #include "platform/video.h"
-#include "px/shell/state.h"
+#include "px/core/state.h"
+#include "px/shell/file_list.h"
+#include "px/shell/startup.h"
 #include "px/sys/services.h"
 #include "px/view/palettes.h"
+#include "px/view/screen_mode.h"
 #include "tests/px/shell_machine.h"
 
 namespace {
@@ -170,7 +173,7 @@ TEST_F(Startup, UsageEndsAtOnceAfterTheSwitchesBeforeIt) {
     // Nothing allocated: the whole free memory is still there.
     uint16_t segment = 0;
     uint8_t error = 0;
-    px::RegisterServiceAddresses(nullptr, nullptr, nullptr, &error);
+    px::RegisterServiceAddresses(nullptr, &error);
     px::AllocBlock(590, segment);
     EXPECT_EQ(error, 0);
 }
@@ -183,7 +186,7 @@ TEST_F(Startup, NotEnoughMemory) {
         // Both blocks were given back: 50 or 70 KB free again.
         uint16_t segment = 0;
         uint8_t error = 0;
-        px::RegisterServiceAddresses(nullptr, nullptr, nullptr, &error);
+        px::RegisterServiceAddresses(nullptr, &error);
         px::AllocBlock(static_cast<uint16_t>(kb - 1), segment);
         EXPECT_EQ(error, 0) << kb;
     }

@@ -19,10 +19,8 @@ class Services : public PxMachine {
 protected:
     void SetUp() override {
         PxMachine::SetUp();
-        px::RegisterServiceAddresses(px::RenderBuffer.data(), &speed, &displayMode, &memoryError);
+        px::RegisterServiceAddresses(px::RenderBuffer.data(), &memoryError);
     }
-    uint16_t speed = 0;
-    uint16_t displayMode = 0x8025;
     uint8_t memoryError = 0xFF;
 };
 
@@ -120,23 +118,6 @@ TEST_F(Services, ClearTextScreenBlanksTheHiddenRowsToo) {
     EXPECT_EQ(RowAttrs(50)[79], 0x07);
     EXPECT_EQ(px::WhereRow(), 1);
     EXPECT_EQ(px::WhereColumn(), 1);
-}
-
-TEST_F(Services, Cycles) {
-    const std::pair<uint16_t, uint16_t> modes[] = {
-        {0x8025, 0x8050}, {0x8050, 0x3225}, {0x3225, 0x3250}, {0x3250, 0x8025}, {0x0003, 0x8050}};
-    for (auto [from, to] : modes) {
-        displayMode = from;
-        px::CycleDisplayMode();
-        EXPECT_EQ(displayMode, to) << std::hex << from;
-    }
-    const std::pair<uint16_t, uint16_t> speeds[] = {
-        {0, 14400}, {14400, 9600}, {9600, 2400}, {2400, 1200}, {1200, 0}, {7, 14400}};
-    for (auto [from, to] : speeds) {
-        speed = from;
-        px::CycleSpeed();
-        EXPECT_EQ(speed, to) << from;
-    }
 }
 
 TEST_F(Services, ReadKeyCodes) {

@@ -6,6 +6,7 @@
 #include <deque>
 
 #include "platform/keyboard.h"
+#include "px/core/state.h"
 #include "px/shell/viewing.h"
 #include "px/view/text_view.h"
 #include "tests/px/render_fixture.h"

@@ -6,7 +6,7 @@
 
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
-#include "px/shell/viewing.h"
+#include "px/core/state.h"
 #include "px/view/text_view.h"
 #include "tests/px/render_fixture.h"
 #include "tests/px/view_run.h"

@@ -3,8 +3,8 @@
 // and the 160-pixel band of the preview modes.
 #include <gtest/gtest.h>
 
+#include "px/core/state.h"
 #include "px/render/render_buffer.h"
-#include "px/shell/state.h"
 #include "px/view/scrollback.h"
 #include "px/view/wide_view.h"
 #include "tests/px/preview_fixture.h"

@@ -1,6 +1,7 @@
-// The shell's global records: the user settings, the browser state, the
-// screen geometry of the current mode, and the start-up and exit services
-// every other part of PX uses.
+// The records every part of PX shares: the user settings with their cycles,
+// the browser state and the file list, the screen geometry of the current
+// mode, the viewer block, and the flags of the viewing sequence. Each part
+// that owns a record keeps it up to date; every part may read it.
 #pragma once
 
 #include <array>
@@ -53,8 +54,6 @@ extern BrowserStateRecord BrowserState;
 // (i - 1) * 13: a length byte and 12 name bytes.
 extern uint8_t* FileList;
 extern std::array<uint8_t, kFileListLimit + 1> TagFlags;  // index 1..5000
-bool IsDefaultMask(const Text<12>& mask);
-Text<12> FileListName(uint16_t index);
 
 // Screen geometry of the current mode.
 extern uint16_t ScreenLines;
@@ -63,8 +62,15 @@ extern uint16_t ScreenLastOffset;
 // The 16 KB viewer block (the attribute store of the ASCII view).
 extern uint8_t* ViewerBlock;
 
-void ParseCommandLine();
-void SetScreenMode(uint16_t screenMode);
-[[noreturn]] void ExitProgram();
+// The viewing sequence's flags: the user asked to stop the sequence; the
+// file being viewed is a 160-column one.
+extern bool AbortRequested;
+extern bool WideFile;
+
+// Text lines of a display mode (25, 50, 100, 200; the browser's own 25).
+uint16_t LinesOfMode(uint16_t screenMode);
+// The next display mode (F2) and the next modem speed (F4).
+void CycleDisplayMode();
+void CycleSpeed();
 
 }  // namespace px
