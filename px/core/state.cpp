@@ -11,6 +11,8 @@ std::array<uint8_t, kFileListLimit + 1> TagFlags{};
 uint16_t ScreenLines = 25;
 uint16_t ScreenLastOffset = 3999;
 uint8_t* ViewerBlock = nullptr;
+uint16_t TopLine = 1;
+uint16_t LineCount = 0;
 bool AbortRequested = false;
 bool WideFile = false;
 

@@ -62,6 +62,13 @@ extern uint16_t ScreenLastOffset;
 // The 16 KB viewer block (the attribute store of the ASCII view).
 extern uint8_t* ViewerBlock;
 
+// The numbering of the viewing window over a rendered picture's lines:
+// 16-bit; values above 64000 stand for negative positions (65535 is -1), so
+// pictures stay below 64000 lines.
+constexpr uint16_t kNegativeLines = 64000;
+extern uint16_t TopLine;
+extern uint16_t LineCount;
+
 // The viewing sequence's flags: the user asked to stop the sequence; the
 // file being viewed is a 160-column one.
 extern bool AbortRequested;

@@ -1,9 +1,9 @@
 // The PCX viewer.
-#include "px/core/state.h"
 #include "px/pcx/pcx_viewer.h"
 
 #include <algorithm>
 
+#include "px/core/state.h"
 #include "px/render/pipe_writer.h"
 #include "px/sys/files.h"
 #include "px/sys/services.h"

@@ -1,17 +1,15 @@
 // The ANSI sequence interpreter: the block loop of one file, the control
 // characters, the collection of escape sequences and their execution.
-#include "px/core/state.h"
 #include "px/render/ansi.h"
 
 #include <algorithm>
 #include <cstring>
 
+#include "px/core/state.h"
 #include "px/render/render_buffer.h"
+#include "px/render/render_seam.h"
 #include "px/sys/files.h"
 #include "px/sys/services.h"
-#include "px/view/colour_modes.h"
-#include "px/view/preview.h"
-#include "px/view/scrollback.h"
 
 namespace px {
 
@@ -165,7 +163,7 @@ void EraseToEndOfRow() {
             screen[offset] = ' ';
             screen[offset + 1] = shown;
         } else if (mode::IsPreview(Settings.DisplayMode)) {
-            PlotCellAt(' ', RenderAttribute, CellPixelOffset(offset));
+            RenderSeam.PreviewCell(' ', RenderAttribute, offset);
         }
     }
 }
@@ -201,9 +199,9 @@ bool PollRenderInput() {
         }
         if (!Settings.ScrollbackOn) {
             switch (key) {
-                case 'A': case 'a': ToggleAscii(); break;
-                case 'G': case 'g': ToggleGrey(); break;
-                case 'I': case 'i': ToggleIce(); break;
+                case 'A': case 'a': RenderSeam.ToggleAscii(); break;
+                case 'G': case 'g': RenderSeam.ToggleGrey(); break;
+                case 'I': case 'i': RenderSeam.ToggleIce(); break;
                 case kF4: CycleSpeed(); break;
                 default: break;
             }
@@ -216,7 +214,7 @@ bool PollRenderInput() {
     }
     if (MiddleButtonDown() && !Settings.ScrollbackOn) {
         WaitMiddleRightReleased();
-        ToggleGrey();
+        RenderSeam.ToggleGrey();
     }
     return false;
 }
@@ -277,16 +275,16 @@ void WriteWindowRows() {
     for (uint16_t row = ScreenLines; row >= 1 && IsBufferRowBlank(row); --row) ++blankRows;
     const bool asciiAttributes = mode::IsText(Settings.DisplayMode) && Settings.AsciiOn;
     for (uint16_t r = 0; r < ScreenLines - blankRows; ++r) {
-        std::memcpy(LineBuffer.data(), RenderBuffer.data() + r * kRowBytes, kRowBytes);
+        std::memcpy(FinishedLine.data(), RenderBuffer.data() + r * kRowBytes, kRowBytes);
         if (asciiAttributes) {
             const uint8_t* store = AttrStore() + r * kRowCells;
-            for (uint16_t k = 0; k < kRowCells; ++k) LineBuffer[2 * k + 1] = store[k];
+            for (uint16_t k = 0; k < kRowCells; ++k) FinishedLine[2 * k + 1] = store[k];
         }
-        WriteScrollLine(LineBuffer.data());
+        RenderSeam.FinishedLine(FinishedLine.data());
         TopLine = static_cast<uint16_t>(TopLine + 1);
     }
     ClearRenderWindow();
-    CloseScrollbackFile();
+    RenderSeam.CloseLines();
 }
 
 }  // namespace
@@ -298,7 +296,7 @@ void RenderFile(const PathText& path) {
     OpenInput(path, ReadBuffer.data(), kReadBufferSize, &ReadCount, &ReadError);
     RenderOpened = ReadError == 0;
     if (!RenderOpened) return;
-    if (Settings.ScrollbackOn) CreateScrollbackFile();
+    if (Settings.ScrollbackOn) RenderSeam.OpenLines();
     if (mode::IsText(Settings.DisplayMode) && !Settings.ScrollbackOn) ClearTextScreen();
     RenderAborted = false;
     InSequence = false;
@@ -324,7 +322,7 @@ void RenderFile(const PathText& path) {
 
     CloseInput();
     if (RenderAborted) {
-        if (Settings.ScrollbackOn) CloseScrollbackFile();
+        if (Settings.ScrollbackOn) RenderSeam.CloseLines();
         return;
     }
     if (Settings.ScrollbackOn) WriteWindowRows();

@@ -1,9 +1,9 @@
 // The pipe-code writer.
-#include "px/core/state.h"
 #include "px/render/pipe_writer.h"
 
 #include <array>
 
+#include "px/core/state.h"
 #include "px/sys/services.h"
 
 namespace px {

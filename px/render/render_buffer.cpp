@@ -1,17 +1,18 @@
 // The cell writer: cells into the render window, the text screen and the
 // preview accounting; line feeds and wraps that scroll the window; the
 // per-character pacing of the emulated line speed.
-#include "px/core/state.h"
 #include "px/render/render_buffer.h"
 
 #include <cstring>
 
+#include "px/core/state.h"
+#include "px/render/render_seam.h"
 #include "px/sys/services.h"
-#include "px/view/preview.h"
-#include "px/view/scrollback.h"
 
 namespace px {
 
+RenderSeamTable RenderSeam;
+std::array<uint8_t, kRowBytes> FinishedLine{};
 std::array<uint8_t, kRenderBufferBytes> RenderBuffer{};
 uint16_t RenderPos = 0;
 uint8_t RenderAttribute = kPlainAttribute;
@@ -56,7 +57,7 @@ void CountShade(uint8_t c, uint8_t attribute) {
     // its own; once all are taken the pair shows its plain foreground.
     uint8_t& colour = ShadeColour[attribute][c - kFirstShade];
     if (NextShadeRegister != 0) {
-        AllocateShadeColour(NextShadeRegister, attribute, c);
+        RenderSeam.NewShade(NextShadeRegister, attribute, c);
         colour = static_cast<uint8_t>(NextShadeRegister - 1);
     } else {
         colour = attribute & 0x0F;
@@ -96,7 +97,7 @@ void PutChar(uint8_t c) {
         screen[RenderPos + 1] = shown;
     } else if (mode::IsPreview(Settings.DisplayMode)) {
         if (IsShade(c)) CountShade(c, RenderAttribute);
-        if (!Settings.ScrollbackOn) PlotCell(c, RenderAttribute);
+        if (!Settings.ScrollbackOn) RenderSeam.PreviewCell(c, RenderAttribute, RenderPos);
     }
     RenderPos = static_cast<uint16_t>(RenderPos + 2);
     if (RenderPos % kRowBytes == 0) NewLine(true);
@@ -119,23 +120,23 @@ void NewLine(bool wrap) {
     RenderPos = static_cast<uint16_t>(RenderPos - kRowBytes);
 
     const uint16_t windowCells = static_cast<uint16_t>(ScreenLines * kRowCells);
-    if (Settings.ScrollbackOn) std::memcpy(LineBuffer.data(), RenderBuffer.data(), kRowBytes);
+    if (Settings.ScrollbackOn) std::memcpy(FinishedLine.data(), RenderBuffer.data(), kRowBytes);
     if (mode::IsText(Settings.DisplayMode) && Settings.AsciiOn) {
         uint8_t* store = AttrStore();
         if (Settings.ScrollbackOn) {
-            for (uint16_t k = 0; k < kRowCells; ++k) LineBuffer[2 * k + 1] = store[k];
+            for (uint16_t k = 0; k < kRowCells; ++k) FinishedLine[2 * k + 1] = store[k];
         }
         std::memmove(store, store + kRowCells, windowCells - kRowCells);
         std::memset(store + windowCells - kRowCells, kPlainAttribute, kRowCells);
     }
     if (Settings.ScrollbackOn) {
-        WriteScrollLine(LineBuffer.data());
+        RenderSeam.FinishedLine(FinishedLine.data());
         std::memmove(RenderBuffer.data(), RenderBuffer.data() + kRowBytes,
                      ScreenLastOffset - (kRowBytes - 1));
         FillCells(RenderBuffer.data() + (ScreenLines - 1) * kRowBytes, kRowCells);
         TopLine = static_cast<uint16_t>(TopLine + 1);
     } else {
-        BlankLineBelow(false);
+        RenderSeam.WindowScrolled();
     }
 }
 

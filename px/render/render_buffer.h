@@ -18,12 +18,19 @@ constexpr uint16_t kBlankCell = 0x0720;
 constexpr uint8_t kPlainAttribute = 0x07;
 
 extern std::array<uint8_t, kRenderBufferBytes> RenderBuffer;
+// The line handed on as finished: a window row, its true attributes.
+extern std::array<uint8_t, kRowBytes> FinishedLine;
 extern uint16_t RenderPos;  // byte offset of the current cell, always even
 extern uint8_t RenderAttribute;
 
 // The viewer block in its role of attribute store: the true attribute of
 // every window cell, index row * 80 + column.
 uint8_t* AttrStore();
+
+// The shade characters, which the preview modes show as blends.
+constexpr uint8_t kFirstShade = 176;
+constexpr uint8_t kLastShade = 178;
+constexpr bool IsShade(uint8_t c) { return c >= kFirstShade && c <= kLastShade; }
 
 // Shade accounting of the preview modes, by attribute and shade character
 // (176, 177, 178).

@@ -1,11 +1,11 @@
 // The browser screen and its navigation.
-#include "px/core/state.h"
 #include "px/shell/browser.h"
 
 #include <algorithm>
 #include <array>
 #include <string_view>
 
+#include "px/core/state.h"
 #include "px/render/pipe_writer.h"
 #include "px/shell/file_info.h"
 #include "px/shell/file_list.h"

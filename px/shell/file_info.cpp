@@ -1,11 +1,11 @@
 // File identification for the information panel, and the name, date and
 // time texts.
-#include "px/core/state.h"
 #include "px/shell/file_info.h"
 
 #include <algorithm>
 #include <cstring>
 
+#include "px/core/state.h"
 #include "px/shell/file_list.h"
 #include "px/sys/files.h"
 #include "px/sys/services.h"

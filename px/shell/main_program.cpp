@@ -1,9 +1,9 @@
 // The main program: start-up, the scan, then the view-all mode or the
 // browser: its screen, the event loop and the decision after each event to
 // stay, rebuild the screen from the snapshot, scan again or end.
-#include "px/core/state.h"
 #include "px/shell/main_program.h"
 
+#include "px/core/state.h"
 #include "px/shell/browser.h"
 #include "px/shell/file_list.h"
 #include "px/shell/file_ops.h"

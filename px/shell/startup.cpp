@@ -12,6 +12,7 @@
 #include "px/sys/files.h"
 #include "px/sys/services.h"
 #include "px/view/palettes.h"
+#include "px/view/renderer_connection.h"
 #include "px/view/screen_mode.h"
 
 namespace px {
@@ -198,6 +199,7 @@ void ParseCommandLine() {
 
     if (!SystemPalettesRetrieved) LoadBuiltInPalettes();
     GetFont8Address();
+    ConnectRendererToViewer();
     SetScreenMode(mode::Browser);
     ClearTextScreen();
     SplitFileSpec(fileSpec);

@@ -1,10 +1,10 @@
 // The status panel.
-#include "px/core/state.h"
 #include "px/shell/status_panel.h"
 
 #include <cstdint>
 #include <string_view>
 
+#include "px/core/state.h"
 #include "px/render/pipe_writer.h"
 #include "px/shell/file_list.h"
 #include "px/shell/line_input.h"

@@ -1,9 +1,9 @@
 // The centred box of block characters.
-#include "px/core/state.h"
 #include "px/view/centred_box.h"
 
 #include <cstdint>
 
+#include "px/core/state.h"
 #include "px/render/pipe_writer.h"
 #include "px/sys/services.h"
 

@@ -1,7 +1,7 @@
 // The three colour toggles, put on the screen at once.
-#include "px/core/state.h"
 #include "px/view/colour_modes.h"
 
+#include "px/core/state.h"
 #include "px/render/render_buffer.h"
 #include "px/sys/services.h"
 #include "px/view/palettes.h"

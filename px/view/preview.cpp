@@ -1,10 +1,10 @@
 // The cell-to-pixel rule of the preview modes, the shade blends and the
 // pixel-row steps of the picture band.
-#include "px/core/state.h"
 #include "px/view/preview.h"
 
 #include <cstring>
 
+#include "px/core/state.h"
 #include "px/render/render_buffer.h"
 #include "px/sys/services.h"
 #include "px/view/palettes.h"

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "px/render/render_buffer.h"
+
 namespace px {
 
 constexpr uint16_t kScreenPixels = 64000;   // 200 rows of 320 pixels
@@ -15,10 +17,6 @@ constexpr uint16_t kBandLeft = 120;         // the 80 pixels of an ordinary file
 constexpr uint16_t kBandWidth = 80;
 constexpr uint16_t kWideBandLeft = 80;      // the 160 pixels of a 160-column file
 constexpr uint16_t kWideBandWidth = 160;
-constexpr uint8_t kFirstShade = 176;
-constexpr uint8_t kLastShade = 178;
-
-constexpr bool IsShade(uint8_t c) { return c >= kFirstShade && c <= kLastShade; }
 
 // The 8 row bytes of character c in the adapter's 8x8 ROM font (row 0 the
 // top, bit 7 the leftmost pixel); nullptr before the font address is known.

@@ -2,12 +2,12 @@
 // window is moved in memory and redrawn whole after a vertical retrace, so
 // one record is read per line step; in the preview modes the pixel band
 // moves and the entering line is drawn.
-#include "px/core/state.h"
 #include "px/view/scrollback.h"
 
 #include <cstring>
 #include <string>
 
+#include "px/core/state.h"
 #include "px/render/render_buffer.h"
 #include "px/sys/services.h"
 #include "px/view/preview.h"
@@ -15,8 +15,6 @@
 
 namespace px {
 
-uint16_t TopLine = 1;
-uint16_t LineCount = 0;
 std::array<uint8_t, 160> LineBuffer{};
 RecordFile ScrollbackFile;
 PathText ScrollbackName("SCROLL.DAT");

@@ -1,23 +1,17 @@
 // The scrollback store: the scratch file SCROLL.DAT of 160-byte line
-// records, the numbering of the viewing window over it, and the line
-// movements of the paging loop and the renderer.
-//
-// TopLine and LineCount are 16-bit; values above 64000 stand for negative
-// positions (65535 is -1), so pictures stay below 64000 lines.
+// records and the line movements of the paging loop and the renderer (the
+// numbering of the window over it, TopLine and LineCount, is shared).
 #pragma once
 
 #include <array>
 #include <cstdint>
 
+#include "px/core/state.h"
 #include "px/sys/files.h"
 #include "px/sys/text.h"
 
 namespace px {
 
-constexpr uint16_t kNegativeLines = 64000;
-
-extern uint16_t TopLine;
-extern uint16_t LineCount;
 extern std::array<uint8_t, 160> LineBuffer;
 extern RecordFile ScrollbackFile;
 // "SCROLL.DAT" in the current directory; when a file of that name is already

@@ -1,11 +1,11 @@
 // The 160-column view: preparing a BIN file, its wide window in the text
 // modes with the panning, its 160-pixel band in the preview modes, and the
 // wide forms of the line movements.
-#include "px/core/state.h"
 #include "px/view/wide_view.h"
 
 #include <cstring>
 
+#include "px/core/state.h"
 #include "px/render/ansi.h"
 #include "px/render/render_buffer.h"
 #include "px/sys/services.h"
