@@ -13,10 +13,9 @@
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/video.h"
+#include "px/core/state.h"
 #include "px/pcx/pcx_viewer.h"
 #include "px/render/ansi.h"
-#include "px/shell/state.h"
-#include "px/shell/viewing.h"
 #include "px/sys/services.h"
 #include "tests/px/shell_machine.h"
 
