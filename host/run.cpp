@@ -52,7 +52,8 @@ bool SameDosName(std::string hostName, std::string_view dosName) {
 bool ChooseDriveC(const Program& program, Options& options, std::string& error) {
     if (program.dataFile == nullptr) return true;
     const HostPath& hostPath = options.hostPath;
-    if (hostPath.kind == HostPathKind::File && !SameDosName(hostPath.path.filename().string(), program.dataFile)) {
+    const bool file = hostPath.kind == HostPathKind::File || hostPath.kind == HostPathKind::Archive;
+    if (file && !SameDosName(hostPath.path.filename().string(), program.dataFile)) {
         error = "\"" + hostPath.path.string() + "\" is not named " + program.dataFile +
                 ", the only file this program reads; name the folder that holds it instead";
         return false;

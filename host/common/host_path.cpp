@@ -7,6 +7,20 @@ namespace host {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+bool IsArchiveName(std::string_view word) {
+    constexpr std::string_view kExtension = ".zip";
+    if (word.size() <= kExtension.size()) return false;
+    const std::string_view tail = word.substr(word.size() - kExtension.size());
+    for (std::size_t i = 0; i < tail.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(tail[i])) != kExtension[i]) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool IsSwitchWord(std::string_view word) {
     if (word.size() < 2 || (word[0] != '/' && word[0] != '-')) return false;
     const std::size_t colon = word.find(':');
@@ -29,7 +43,7 @@ HostPath FindHostPath(const std::vector<std::string>& words) {
         if (fs::is_directory(status)) {
             found.kind = HostPathKind::Directory;
         } else if (fs::is_regular_file(status)) {
-            found.kind = HostPathKind::File;
+            found.kind = IsArchiveName(words[i]) ? HostPathKind::Archive : HostPathKind::File;
         } else {
             return found;
         }

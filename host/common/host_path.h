@@ -1,6 +1,8 @@
 // The one place that decides what a word of the command line names on the
-// host: an existing directory or file that becomes drive C:, or a word for
-// the program's own DOS command line (a switch, a DOS file specification).
+// host: an existing directory or file that becomes drive C:, an art pack (a
+// file named *.zip) that becomes a drive of its own beside its directory, or
+// a word for the program's own DOS command line (a switch, a DOS file
+// specification).
 #pragma once
 
 #include <cstddef>
@@ -11,7 +13,7 @@
 
 namespace host {
 
-enum class HostPathKind { None, Directory, File };
+enum class HostPathKind { None, Directory, File, Archive };
 
 struct HostPath {
     HostPathKind kind = HostPathKind::None;
@@ -29,7 +31,8 @@ bool IsSwitchWord(std::string_view word);
 
 // The first word that is not a switch, when it names an existing host
 // directory or file (relative to the process's current directory); kind
-// None otherwise.
+// None otherwise. A file whose name ends in ".zip", in any case, is an
+// Archive.
 HostPath FindHostPath(const std::vector<std::string>& words);
 
 }  // namespace host

@@ -130,6 +130,29 @@ bool ApplyValueOption(std::string_view name, const std::string& value, Options& 
     return true;
 }
 
+// An art pack is the first drive from D: that no --drive took; drive C: is
+// the pack's directory, where the scratch file of a viewing can go. The DOS
+// file specification is taken on the pack's drive: a mask without a drive
+// or a leading backslash is its root's ("*.ANS" becomes "D:\*.ANS"), and
+// without one the list shows every file of the pack.
+void MountArchiveBeside(std::vector<std::string>& words, Options& options) {
+    const HostPath& found = options.hostPath;
+    char letter = 'D';
+    for (const auto& [taken, directory] : options.machine.extraDrives)
+        if (taken >= letter) letter = static_cast<char>(taken + 1);
+    if (letter > 'Z') return;
+    options.machine.extraDrives.emplace_back(letter, found.path.string());
+    options.machine.rootDirectory = found.path.parent_path().string();
+    const std::string root = std::string(1, letter) + ":\\";
+    for (std::string& word : words) {
+        if (IsSwitchWord(word)) continue;
+        const bool placed = word.find(':') != std::string::npos || word.front() == '\\' || word.front() == '/';
+        if (!placed) word = root + word;
+        return;
+    }
+    words.push_back(root + "*.*");
+}
+
 // Takes the host path out of the DOS words and makes drive C: of it.
 void TakeHostPath(std::vector<std::string>& words, Options& options) {
     if (options.rootGiven) return;
@@ -137,6 +160,10 @@ void TakeHostPath(std::vector<std::string>& words, Options& options) {
     const HostPath& found = options.hostPath;
     if (found.kind == HostPathKind::None) return;
     words.erase(words.begin() + static_cast<std::ptrdiff_t>(found.word));
+    if (found.kind == HostPathKind::Archive) {
+        MountArchiveBeside(words, options);
+        return;
+    }
     options.machine.rootDirectory =
         (found.kind == HostPathKind::Directory ? found.path : found.path.parent_path()).string();
 }

@@ -201,6 +201,43 @@ TEST(HostOptions, FirstNonSwitchWordNamingAHostPathBecomesDriveC) {
     fs::remove_all(dir);
 }
 
+// An art pack among the DOS words becomes the first drive from D: that
+// --drive left free, beside drive C: on its directory; the file
+// specification is taken on the pack's drive.
+TEST(HostOptions, ArtPackBecomesADriveBesideItsDirectory) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("host_pack_test_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::ofstream(dir / "Pack.ZIP") << "x";
+    const std::string folder = fs::canonical(dir).string();
+    const std::string pack = (fs::canonical(dir) / "Pack.ZIP").string();
+    struct Case {
+        Words args;
+        char letter;
+        Words commandLine;
+    };
+    const Case cases[] = {
+        {{pack}, 'D', {"D:\\*.*"}},
+        {{pack, "*.ANS"}, 'D', {"D:\\*.ANS"}},
+        {{"/V", pack, "GROUP\\*.ANS", "/L:2"}, 'D', {"/V", "D:\\GROUP\\*.ANS", "/L:2"}},
+        {{pack, "\\*.ANS"}, 'D', {"\\*.ANS"}},
+        {{pack, "C:*.ANS"}, 'D', {"C:*.ANS"}},
+        {{"--drive", "D=/tmp", "--drive", "F=/tmp", pack}, 'G', {"G:\\*.*"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        Parsed parsed = Parse(c.args);
+        ASSERT_TRUE(parsed.ok) << parsed.error;
+        EXPECT_EQ(parsed.options.hostPath.kind, host::HostPathKind::Archive);
+        EXPECT_EQ(parsed.options.machine.rootDirectory, folder);
+        ASSERT_FALSE(parsed.options.machine.extraDrives.empty());
+        EXPECT_EQ(parsed.options.machine.extraDrives.back(), std::make_pair(c.letter, pack));
+        EXPECT_EQ(parsed.options.machine.commandLine, c.commandLine);
+    }
+    fs::remove_all(dir);
+}
+
 TEST(HostOptions, ClockAcceptsLeapDaysOnlyInLeapYears) {
     pc::DateTime clock;
     EXPECT_TRUE(host::ParseClock("2000-02-29 00:00:00", clock));

@@ -77,5 +77,23 @@ TEST_F(ArchiveDrive, CopiesComeOutWholeAndDeleteOrMoveLeaveThePackAsItWas) {
     for (const std::string& name : listed) EXPECT_FALSE(name.empty());
 }
 
+// "px PACK.ZIP" as a user types it: the pack's pieces listed on their own
+// drive, the same picture as through --drive.
+TEST_F(ArchiveDrive, APackNamedOnTheCommandLineIsBrowsedAsItsOwnDrive) {
+    fs::copy_file(dir / "pack.zip", dir / "c/pack.zip");
+    const std::string keys = "Down Enter wait:3000 snap:" + SnapPath("view.bin") + " Esc";
+    const int status = pxtest::RunProgram({pxtest::kPxBinary, "--headless", "--clock", kClock, "--keys", keys,
+                                           "--final", (dir / "final.bin").string(), (dir / "c/pack.zip").string()});
+    EXPECT_EQ(status, 124);
+    const Screen byName = Snap("final.bin");
+    const Screen viewByName = Snap("view.bin");
+    fs::remove(dir / "view.bin");
+    const Outcome byDrive = RunOnPack(keys);
+    EXPECT_EQ(Snap("view.bin").cells, viewByName.cells);
+    EXPECT_EQ(byName.Field(24, 12, 65), "D:\\");
+    for (int row : {11, 15, 18, 19, 20, 21}) EXPECT_EQ(byName.Chars(row, 1, 80), byDrive.final.Chars(row, 1, 80));
+    EXPECT_EQ(byName.Field(1, 68, 10), "*.*");
+}
+
 }  // namespace
 }  // namespace browser_test
