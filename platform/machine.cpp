@@ -24,6 +24,20 @@ constexpr uint64_t kIdleStep_us = 1000;
 // The longest real-time sleep between two looks of the host at its input.
 constexpr uint64_t kRealSleepSlice_us = 4000;
 
+// Real time: what the front-end took of the program's time since the last
+// wait, and how late that wait woke; the next wait is shorter by as much.
+// Bounded by one frame, so that a stall of the whole process is not made up
+// by a rush.
+uint64_t gOwed_us = 0;
+constexpr uint64_t kMostOwed_us = 14286;
+
+// Whether time was let pass since the last idle call, and what the idle
+// call in progress found.
+bool gWaitedSinceIdle = false;
+bool gIdleAfterWait = false;
+
+void Owe(uint64_t microseconds) { gOwed_us = std::min(kMostOwed_us, gOwed_us + microseconds); }
+
 }  // namespace
 
 namespace internal {
@@ -31,10 +45,20 @@ namespace internal {
 void ResetClock(const MachineConfig&) {
     gVirtualNow_us = 0;
     gRealStart = std::chrono::steady_clock::now();
+    gOwed_us = 0;
+    gWaitedSinceIdle = false;
+    gIdleAfterWait = false;
 }
 
 void PollHost() {
-    if (gHost != nullptr) gHost->Poll();
+    if (gHost == nullptr) return;
+    if (gConfig.virtualTime) {
+        gHost->Poll();
+        return;
+    }
+    const uint64_t entered = NowMicroseconds();
+    gHost->Poll();
+    Owe(NowMicroseconds() - entered);
 }
 
 }  // namespace internal
@@ -72,24 +96,56 @@ uint64_t NowMicroseconds() {
 
 void AdvanceTo(uint64_t microseconds) {
     if (gConfig.virtualTime) {
-        if (microseconds > gVirtualNow_us) gVirtualNow_us = microseconds;
+        if (microseconds > gVirtualNow_us) {
+            gVirtualNow_us = microseconds;
+            gWaitedSinceIdle = true;
+        }
         return;
     }
     for (uint64_t now = NowMicroseconds(); now < microseconds; now = NowMicroseconds()) {
+        gWaitedSinceIdle = true;
         const uint64_t until = std::min(microseconds, now + kRealSleepSlice_us);
         std::this_thread::sleep_until(gRealStart + std::chrono::microseconds(until));
         if (gHost != nullptr) gHost->Poll();
     }
 }
 
-void Idle() {
-    if (gHost != nullptr) {
-        gHost->Idle();
+void WaitFrom(uint64_t from_us, uint64_t span_us) {
+    if (gConfig.virtualTime) {
+        AdvanceTo(from_us + span_us);
         return;
     }
-    // Without a front-end, waiting for input must still let time pass.
-    AdvanceTo(NowMicroseconds() + kIdleStep_us);
+    if (span_us == 0) return;
+    gWaitedSinceIdle = true;
+    const uint64_t taken = std::min(gOwed_us, span_us);
+    gOwed_us -= taken;
+    const uint64_t end = from_us + span_us - taken;
+    AdvanceTo(end);
+    const uint64_t woke = NowMicroseconds();
+    if (woke > end) Owe(woke - end);
 }
+
+void Idle() {
+    if (gHost == nullptr) {
+        // Without a front-end, waiting for input must still let time pass.
+        AdvanceTo(NowMicroseconds() + kIdleStep_us);
+        return;
+    }
+    gIdleAfterWait = gWaitedSinceIdle;
+    const uint64_t entered = NowMicroseconds();
+    gHost->Idle();
+    gWaitedSinceIdle = false;
+    if (gConfig.virtualTime) return;
+    // An idle call between waits is the front-end's overhead; one that
+    // slept ends any run of waits, and nothing is owed to the next.
+    if (gIdleAfterWait) {
+        Owe(NowMicroseconds() - entered);
+    } else {
+        gOwed_us = 0;
+    }
+}
+
+bool IdleAfterWait() { return gIdleAfterWait; }
 
 void SetTraceSink(TraceSink sink) { gTraceSink = std::move(sink); }
 

@@ -93,10 +93,22 @@ uint64_t NowMicroseconds();
 // (keys typed during a wait reach the buffer, as the keyboard interrupt
 // stores them on a PC). Never goes back.
 void AdvanceTo(uint64_t microseconds);
+// A wait of span_us that began at from_us (read before the caller's own
+// work, such as showing the screen): AdvanceTo(from_us + span_us) in
+// virtual time. In real time a run of waits keeps true time: the time the
+// front-end took outside waits (its looks at the input, its drawing, the
+// overhead of idle calls that did not sleep) and the time a sleep woke
+// late are taken off the next wait, up to one frame's worth.
+void WaitFrom(uint64_t from_us, uint64_t span_us);
 
 // The idle service (int 2Fh, AX = 1680h): the program waits for input.
 // Calls Host::Idle.
 void Idle();
+// Whether the program let time pass itself (a wait, a look at the retrace)
+// between its previous idle call and this one; for Host::Idle. Such a
+// program keeps its own time: a real-time idle call then only looks at the
+// input and the screen, and does not sleep.
+bool IdleAfterWait();
 
 // ---- The trace: one line per platform event, "<microseconds> <text>".
 using TraceSink = std::function<void(uint64_t microseconds, std::string_view text)>;

@@ -8,9 +8,11 @@
 namespace pc {
 
 void WaitMicroseconds(uint32_t microseconds) {
+    const uint64_t begun = NowMicroseconds();
     Trace("wait " + std::to_string(microseconds));
+    // Showing the screen is part of the wait, not added to it.
     if (Host* host = AttachedHost()) host->Present();
-    AdvanceTo(NowMicroseconds() + microseconds);
+    WaitFrom(begun, microseconds);
 }
 
 }  // namespace pc

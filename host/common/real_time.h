@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "host/common/script_player.h"
 
@@ -21,6 +22,15 @@ constexpr uint64_t kRedrawInterval_us = 11'000;
 inline bool BlinkPhaseOn(uint64_t now_us) { return (now_us / kBlinkHalfPeriod_us) % 2 == 0; }
 inline bool CursorPhaseOn(uint64_t now_us) { return (now_us / kCursorHalfPeriod_us) % 2 == 0; }
 
+// Until when an idle call that sleeps may sleep: the next event a front-end
+// sees without the program, the start of the next frame (the retrace, the
+// blink and cursor phases) or the next type-ahead event, whichever comes
+// first. Input ends the sleep sooner. An idle call of a program that keeps
+// its own time (pc::IdleAfterWait) does not sleep at all.
+uint64_t IdleWakeTime(uint64_t now_us, std::optional<uint64_t> typeAheadDue_us);
+// The whole milliseconds from now to then, rounded up; 0 when then is past.
+int MillisecondsUntil(uint64_t now_us, uint64_t then_us);
+
 // Thrown from a front-end's Idle or Poll when the user closed the window or
 // interrupted the program; Run ends with the status.
 struct HostClosed {
@@ -35,6 +45,7 @@ public:
 
     void Idle();
     void Poll();
+    std::optional<uint64_t> NextDue() const { return player_.NextDue(); }
 
 private:
     ScriptPlayer& player_;

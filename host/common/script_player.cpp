@@ -12,6 +12,11 @@ namespace host {
 namespace {
 
 constexpr uint64_t kIdleStepMicroseconds = 1000;
+// A program that looks at the input this many times in a row without
+// idling or letting time pass spins; from then on each look lets a little
+// time pass.
+constexpr uint32_t kSpinPolls = 1000;
+constexpr uint64_t kPollStepMicroseconds = 100;
 
 }  // namespace
 
@@ -21,6 +26,11 @@ ScriptPlayer::ScriptPlayer(std::vector<ScriptEvent> events, std::string programN
 
 uint64_t ScriptPlayer::HeadDue() const {
     return lastDeliveryMicroseconds_ + queue_.front().delayMicroseconds;
+}
+
+std::optional<uint64_t> ScriptPlayer::NextDue() const {
+    if (queue_.empty()) return std::nullopt;
+    return HeadDue();
 }
 
 ScriptPlayer::Delivery ScriptPlayer::DeliverHead() {
@@ -60,11 +70,12 @@ void ScriptPlayer::EndScript() {
 void ScriptPlayer::Idle() {
     // A waiting loop that lets time pass itself (a delay between two looks
     // at the keyboard) is not slowed down further; one that only idles lets
-    // 1 ms pass per call.
+    // 1 ms pass per call. On real time the clock runs by itself.
     uint64_t entered = pc::NowMicroseconds();
-    bool advanced = idledBefore_ && entered > lastIdleMicroseconds_;
+    bool advanced = (idledBefore_ && entered > lastIdleMicroseconds_) || !pc::Config().virtualTime;
     idledBefore_ = true;
     lastIdleMicroseconds_ = entered;
+    spinPolls_ = 0;
     IdleStep(advanced);
     lastIdleMicroseconds_ = pc::NowMicroseconds();
 }
@@ -94,9 +105,23 @@ void ScriptPlayer::IdleStep(bool advanced) {
 }
 
 void ScriptPlayer::Poll() {
+    const uint64_t entered = pc::NowMicroseconds();
+    if (entered != lastPollMicroseconds_) spinPolls_ = 0;
     while (!queue_.empty() && queue_.front().urgent && HeadDue() <= pc::NowMicroseconds()) {
-        if (DeliverHead() != Delivery::Passed) return;
+        if (DeliverHead() != Delivery::Passed) {
+            spinPolls_ = 0;
+            lastPollMicroseconds_ = pc::NowMicroseconds();
+            return;
+        }
     }
+    // A loop that only polls would otherwise keep virtual time standing, and
+    // no scripted time would fall due.
+    if (pc::Config().virtualTime && !queue_.empty() && ++spinPolls_ > kSpinPolls) {
+        const uint64_t due = HeadDue();
+        const uint64_t now = pc::NowMicroseconds();
+        if (due > now) pc::AdvanceTo(std::min(due, now + kPollStepMicroseconds));
+    }
+    lastPollMicroseconds_ = pc::NowMicroseconds();
 }
 
 }  // namespace host

@@ -8,10 +8,16 @@
 // idle call. Poll (the program looks at keyboard or mouse, busy or not)
 // delivers only a due head written with "!". A key that finds the keyboard
 // buffer full stays at the head for the next call.
+//
+// On virtual time a program that spins (more than 1000 polls in a row with
+// no idle call and no time let pass between them) lets 100 us pass with
+// each further poll, towards the head's due time. On real time the player
+// lets no time pass itself: it only delivers what is due.
 #pragma once
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +44,8 @@ public:
     void Poll();
 
     std::size_t EventsLeft() const { return queue_.size(); }
+    // When the next event is due; none when every event was delivered.
+    std::optional<uint64_t> NextDue() const;
 
 private:
     enum class Delivery { Input, Passed, Blocked };
@@ -53,6 +61,9 @@ private:
     uint64_t lastDeliveryMicroseconds_ = 0;
     uint64_t lastIdleMicroseconds_ = 0;
     bool idledBefore_ = false;
+    // Polls in a row at one moment, with no idle call between them.
+    uint32_t spinPolls_ = 0;
+    uint64_t lastPollMicroseconds_ = 0;
 };
 
 }  // namespace host

@@ -5,6 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -27,8 +28,6 @@ constexpr std::string_view kLeave =
 constexpr uint64_t kEscapeTimeout_us = 30'000;
 // Input is read at most this often while the program is busy.
 constexpr uint64_t kPollInterval_us = 2'000;
-// The longest sleep of one idle call.
-constexpr int kIdleWait_ms = 4;
 
 // What the signal handlers need to give the terminal back: plain globals.
 termios gSavedTermios{};
@@ -247,7 +246,20 @@ void TerminalHost::DrawIfDue() {
 void TerminalHost::Idle() {
     CheckSignals();
     typeAhead_.Idle();
-    ReadInput(kIdleWait_ms);
+    if (pc::IdleAfterWait()) {
+        ReadInput(0);
+        CheckSignals();
+        DrawIfDue();
+        return;
+    }
+    // The program waits for input and nothing else: the screen as it is now,
+    // then a sleep until the next thing to show, a lone ESC's time-out or
+    // input.
+    Draw();
+    const uint64_t now = pc::NowMicroseconds();
+    uint64_t wake = IdleWakeTime(now, typeAhead_.NextDue());
+    if (decoder_.Pending()) wake = std::min(wake, lastByte_us_ + kEscapeTimeout_us);
+    ReadInput(MillisecondsUntil(now, wake));
     CheckSignals();
     DrawIfDue();
 }

@@ -18,8 +18,6 @@ constexpr int kInitialWidth = 960;
 constexpr int kInitialHeight = 720;
 // Events are looked at at most this often while the program is busy.
 constexpr uint64_t kPumpInterval_us = 2'000;
-// The longest sleep of one idle call.
-constexpr int kIdleWait_ms = 4;
 
 bool IsTextMode(uint8_t mode) { return mode <= 0x03 || mode == 0x07; }
 
@@ -257,8 +255,16 @@ void WindowHost::DrawIfDue() {
 void WindowHost::Idle() {
     typeAhead_.Idle();
     PumpEvents();
-    DrawIfDue();
-    if (SDL_WaitEventTimeout(nullptr, kIdleWait_ms) != 0) PumpEvents();
+    if (pc::IdleAfterWait()) {
+        DrawIfDue();
+        return;
+    }
+    // The program waits for input and nothing else: the screen as it is now,
+    // then a sleep until the next thing to show or an event.
+    Draw();
+    const uint64_t now = pc::NowMicroseconds();
+    const int wait_ms = MillisecondsUntil(now, IdleWakeTime(now, typeAhead_.NextDue()));
+    if (SDL_WaitEventTimeout(nullptr, wait_ms) != 0) PumpEvents();
 }
 
 void WindowHost::Poll() {
