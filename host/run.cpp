@@ -80,11 +80,11 @@ struct HostGuard {
     ~HostGuard() { pc::AttachHost(nullptr); }
 };
 
-bool OpenWindow(const std::string& program, std::vector<ScriptEvent> events,
+bool OpenWindow(const std::string& program, const std::string& title, std::vector<ScriptEvent> events,
                 std::unique_ptr<ScriptPlayer>& player, std::unique_ptr<pc::Host>& frontEnd,
                 std::string& error) {
     player = std::make_unique<ScriptPlayer>(std::move(events), program, ScriptEnd::KeepRunning);
-    frontEnd = WindowHost::Open(*player, program, error);
+    frontEnd = WindowHost::Open(*player, title, error);
     return frontEnd != nullptr;
 }
 
@@ -99,19 +99,19 @@ bool OpenTerminal(const std::string& program, std::vector<ScriptEvent> events, b
 // The front-end asked for, or the first that works of the window (with a
 // display), the terminal (with a terminal on stdin and stdout) and headless.
 // The window and the terminal run on real time.
-bool OpenFrontEnd(const std::string& program, Options& options, std::vector<ScriptEvent> events,
-                  std::unique_ptr<ScriptPlayer>& player, std::unique_ptr<pc::Host>& frontEnd,
-                  std::string& error) {
+bool OpenFrontEnd(const std::string& program, const std::string& title, Options& options,
+                  std::vector<ScriptEvent> events, std::unique_ptr<ScriptPlayer>& player,
+                  std::unique_ptr<pc::Host>& frontEnd, std::string& error) {
     const bool mouse = options.machine.mousePresent;
     options.machine.virtualTime = false;
     switch (options.frontEnd) {
     case FrontEnd::Window:
-        return OpenWindow(program, std::move(events), player, frontEnd, error);
+        return OpenWindow(program, title, std::move(events), player, frontEnd, error);
     case FrontEnd::Terminal:
         return OpenTerminal(program, std::move(events), mouse, player, frontEnd, error);
     case FrontEnd::Automatic:
         if (WindowHost::DisplayAvailable()) {
-            if (OpenWindow(program, events, player, frontEnd, error)) return true;
+            if (OpenWindow(program, title, events, player, frontEnd, error)) return true;
             std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
         }
         if (TerminalHost::Available() && OpenTerminal(program, events, mouse, player, frontEnd, error)) {
@@ -138,6 +138,7 @@ int Run(int argc, char** argv, ProgramEntry entry) {
 
 int Run(int argc, char** argv, const Program& description) {
     const std::string program = ProgramName(argc > 0 ? argv[0] : nullptr);
+    const std::string title = description.title != nullptr ? description.title : program;
 
     Options options;
     std::string error;
@@ -165,6 +166,7 @@ int Run(int argc, char** argv, const Program& description) {
 
     ArchiveDrives archives;
     if (!archives.Mount(options.machine, program, error)) return UsageError(program, error);
+    SetPictureCellWidth(options.pictureCells);
 
     File trace(nullptr, &std::fclose);
     if (!options.traceFile.empty()) {
@@ -174,7 +176,7 @@ int Run(int argc, char** argv, const Program& description) {
 
     std::unique_ptr<ScriptPlayer> player;
     std::unique_ptr<pc::Host> frontEnd;
-    if (!OpenFrontEnd(program, options, std::move(events), player, frontEnd, error)) {
+    if (!OpenFrontEnd(program, title, options, std::move(events), player, frontEnd, error)) {
         return UsageError(program, error);
     }
     pc::ResetMachine(options.machine);

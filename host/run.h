@@ -26,6 +26,8 @@
 //   --keys "TOKENS" / --script FILE   the input (see host/common/script.h);
 //                         type-ahead in the window and the terminal
 //   --final PATH          dump the display when the program ends (repeatable)
+//   --nine-dot            .png dumps (--final, snap:) with the VGA's 9-dot
+//                         text cells, 720x400; 8-dot cells, 640x400, without
 //   --trace FILE          one line per platform event
 //   --help, --version     print and end with 0
 // An unknown or malformed host option prints the short usage; exit code 2.
@@ -58,6 +60,8 @@ struct Program {
     // Called before the entry with the DOS path of the host file named on
     // the command line (PX shows it at once).
     void (*openAtStart)(const std::string& dosPath) = nullptr;
+    // The window's title ("Pembrix"); without one, the program's file name.
+    const char* title = nullptr;
 };
 
 int Run(int argc, char** argv, const Program& program);

@@ -1,8 +1,8 @@
 // The picture on the screen, as the VGA's output stage makes it.
 //
-// Text mode: 80 columns of 8-pixel cells (the VGA's ninth column is not
-// drawn), 25 rows of the 8x16 font or 50 rows of the 8x8 font, 640x400
-// pixels. A cell's foreground (attribute bits 0-3) and background (bits
+// Text mode: 80 columns of 9-dot cells, as the VGA shows them, or of
+// 8-dot cells, 25 rows of the 8x16 font or 50 rows of the 8x8 font, 720x400
+// or 640x400 pixels. A cell's foreground (attribute bits 0-3) and background (bits
 // 4-6) pass through the attribute controller's palette registers to a DAC
 // register. Bit 7 brightens the background when blinking is off; with
 // blinking on it hides the character in the blink phase that is off.
@@ -52,13 +52,14 @@ void CursorLines(int cellHeight, int& first, int& last) {
     if (last >= cellHeight) last = cellHeight - 1;
 }
 
-void RenderText(Frame& frame, bool blinkPhaseOn, bool cursorPhaseOn) {
+void RenderText(Frame& frame, bool blinkPhaseOn, bool cursorPhaseOn, CellWidth cells) {
     const int rows = VideoTextRows();
     const int cellHeight = rows == 50 ? 8 : 16;
+    const int cellWidth = DotsPerCell(cells);
     const uint8_t* font = cellHeight == 8 ? VideoFont8Address() : VideoFont16();
     const uint8_t* text = TextMemory();
     const bool blink = VideoBlinkEnabled();
-    frame.width = 640;
+    frame.width = 80 * cellWidth;
     frame.height = 400;
 
     int cursorFirst = 0;
@@ -80,10 +81,11 @@ void RenderText(Frame& frame, bool blinkPhaseOn, bool cursorPhaseOn) {
             const bool cursorHere = row == VideoCursorRow() && column == VideoCursorColumn();
             const uint8_t* glyph = font + character * cellHeight;
             for (int line = 0; line < cellHeight; ++line) {
-                uint8_t bits = hidden ? 0 : glyph[line];
-                if (cursorHere && line >= cursorFirst && line <= cursorLast) bits = 0xFF;
-                for (int px = 0; px < 8; ++px) {
-                    Put(frame, column * 8 + px, row * cellHeight + line, (bits & (0x80 >> px)) ? fg : bg);
+                uint16_t dots = hidden ? 0 : CellDots(character, glyph[line], cells);
+                if (cursorHere && line >= cursorFirst && line <= cursorLast) dots = 0x1FF;
+                for (int px = 0; px < cellWidth; ++px) {
+                    Put(frame, column * cellWidth + px, row * cellHeight + line,
+                        (dots & (0x100 >> px)) ? fg : bg);
                 }
             }
         }
@@ -119,11 +121,17 @@ void RenderPlanar(Frame& frame) {
 
 }  // namespace
 
-void RenderFrame(Frame& frame, bool blinkPhaseOn, bool cursorPhaseOn) {
+uint16_t CellDots(uint8_t character, uint8_t fontRow, CellWidth cells) {
+    uint16_t dots = static_cast<uint16_t>(fontRow << 1);
+    if (cells == CellWidth::NineDots && character >= 0xC0 && character <= 0xDF) dots |= fontRow & 1;
+    return dots;
+}
+
+void RenderFrame(Frame& frame, bool blinkPhaseOn, bool cursorPhaseOn, CellWidth cells) {
     switch (VideoMode()) {
     case 0x13: RenderLinear(frame); break;
     case 0x0D: RenderPlanar(frame); break;
-    default: RenderText(frame, blinkPhaseOn, cursorPhaseOn); break;
+    default: RenderText(frame, blinkPhaseOn, cursorPhaseOn, cells); break;
     }
 }
 

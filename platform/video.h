@@ -93,17 +93,30 @@ bool VideoBlinkEnabled();
 uint8_t AttributePaletteRegister(int colour);
 
 // ---- The display as a screen shows it.
-// The current picture as 24-bit RGB, width x height pixels: 640x400 in the
-// text modes (8x16 cells at 25 rows, 8x8 at 50 rows), 320x200 in the
-// graphics modes. blinkPhaseOn chooses whether blinking characters are
-// shown (true) or hidden; the cursor is drawn when it is visible and
-// cursorPhaseOn is true.
+// The width of a text cell: nine dots as the VGA shows its 400-line text
+// modes (720x400), or eight (640x400), as pictures of the screen keep them
+// to stay comparable.
+enum class CellWidth { EightDots, NineDots };
+constexpr int DotsPerCell(CellWidth cells) { return cells == CellWidth::NineDots ? 9 : 8; }
+// One scan line of a character cell, leftmost dot in bit 8: the font's
+// eight dots (bit 7 of fontRow leftmost), then the ninth. The line-drawing
+// characters C0h-DFh repeat their eighth dot in the ninth, so that their
+// lines join; the others leave it blank. With 8-dot cells bit 0 is 0.
+uint16_t CellDots(uint8_t character, uint8_t fontRow, CellWidth cells);
+
+// The current picture as 24-bit RGB, width x height pixels: in the text
+// modes 80 cells of 8 or 9 dots by 25 rows of the 8x16 font or 50 of the
+// 8x8 font (640x400 or 720x400), 320x200 in the graphics modes.
+// blinkPhaseOn chooses whether blinking characters are shown (true) or
+// hidden; the cursor is drawn, across the whole cell, when it is visible
+// and cursorPhaseOn is true.
 struct Frame {
     int width = 0;
     int height = 0;
-    std::array<uint8_t, 640 * 400 * 3> rgb{};
+    std::array<uint8_t, 720 * 400 * 3> rgb{};
 };
-void RenderFrame(Frame& frame, bool blinkPhaseOn = true, bool cursorPhaseOn = false);
+void RenderFrame(Frame& frame, bool blinkPhaseOn = true, bool cursorPhaseOn = false,
+                 CellWidth cells = CellWidth::EightDots);
 // The DAC as 768 bytes of 6-bit values.
 void ReadDac(std::array<uint8_t, 768>& dac);
 

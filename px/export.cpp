@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <unistd.h>
@@ -28,7 +29,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kCellWidth = 8;
 constexpr int kCellHeight = 16;
 constexpr int kLineBytes = 160;
 constexpr const char* kInputName = "INPUT.ART";
@@ -111,31 +111,33 @@ std::array<uint8_t, 48> TextColours() {
     return colours;
 }
 
-// Pixel row y of the picture as colour numbers: 8 pixels a cell, 16 rows a
-// line; bit 7 of the attribute is a bright background.
-void PictureRow(const std::vector<uint8_t>& cells, int y, uint8_t* row) {
+// Pixel row y of the picture as colour numbers: 8 or 9 pixels a cell, 16
+// rows a line; bit 7 of the attribute is a bright background.
+void PictureRow(const std::vector<uint8_t>& cells, pc::CellWidth cellWidth, int y, uint8_t* row) {
     const uint8_t* font = pc::VideoFont16();
     const uint8_t* line = cells.data() + static_cast<std::size_t>(y / kCellHeight) * kLineBytes;
     const int glyphRow = y % kCellHeight;
-    for (int column = 0; column < 80; ++column, row += kCellWidth) {
+    const int dotsPerCell = pc::DotsPerCell(cellWidth);
+    for (int column = 0; column < 80; ++column, row += dotsPerCell) {
         const uint8_t character = line[column * 2];
         const uint8_t attribute = line[column * 2 + 1];
-        const uint8_t bits = font[character * kCellHeight + glyphRow];
-        for (int x = 0; x < kCellWidth; ++x) {
-            row[x] = (bits & (0x80 >> x)) ? (attribute & 0x0F) : (attribute >> 4);
+        const uint16_t dots = pc::CellDots(character, font[character * kCellHeight + glyphRow], cellWidth);
+        for (int x = 0; x < dotsPerCell; ++x) {
+            row[x] = (dots & (0x100 >> x)) ? (attribute & 0x0F) : (attribute >> 4);
         }
     }
 }
 
-bool WritePicture(const std::string& path, std::vector<uint8_t> cells) {
+bool WritePicture(const std::string& path, std::vector<uint8_t> cells, pc::CellWidth cellWidth) {
     // An empty picture is one blank line: a PNG has at least one row.
     if (cells.empty()) {
         for (int column = 0; column < 80; ++column) cells.insert(cells.end(), {' ', 0x07});
     }
     const int lines = static_cast<int>(cells.size() / kLineBytes);
     const auto colours = TextColours();
-    return host::WritePalettePng(path, 80 * kCellWidth, lines * kCellHeight, colours.data(), 16,
-                                 [&cells](int y, uint8_t* row) { PictureRow(cells, y, row); });
+    return host::WritePalettePng(
+        path, 80 * pc::DotsPerCell(cellWidth), lines * kCellHeight, colours.data(), 16,
+        [&cells, cellWidth](int y, uint8_t* row) { PictureRow(cells, cellWidth, y, row); });
 }
 
 bool WriteCells(const std::string& path, const std::vector<uint8_t>& cells) {
@@ -153,12 +155,15 @@ int Fail(const std::string& message) {
 }  // namespace
 
 int RunExport(int argc, char** argv) {
-    if (argc != 4) {
-        std::cerr << "usage: px --export IN OUT   (OUT ending in .bin or .png)\n";
+    const bool nineDot = argc >= 3 && std::string_view(argv[2]) == "--nine-dot";
+    const int first = nineDot ? 3 : 2;
+    if (argc != first + 2) {
+        std::cerr << "usage: px --export [--nine-dot] IN OUT   (OUT ending in .bin or .png)\n";
         return 2;
     }
-    const std::string input = argv[2];
-    const std::string output = argv[3];
+    const pc::CellWidth cellWidth = nineDot ? pc::CellWidth::NineDots : pc::CellWidth::EightDots;
+    const std::string input = argv[first];
+    const std::string output = argv[first + 1];
     OutputKind kind = OutputKind::Cells;
     if (!KindOf(output, kind)) return Fail(output + ": the output must end in .bin or .png");
 
@@ -186,7 +191,7 @@ int RunExport(int argc, char** argv) {
     std::vector<uint8_t> cells;
     if (!ReadRecords(scratch.path(), cells)) return Fail("rendering " + input + " left no lines");
     const bool written =
-        kind == OutputKind::Cells ? WriteCells(output, cells) : WritePicture(output, cells);
+        kind == OutputKind::Cells ? WriteCells(output, cells) : WritePicture(output, cells, cellWidth);
     if (!written) {
         const std::string reason = std::strerror(errno);
         std::error_code ignored;

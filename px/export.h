@@ -1,7 +1,9 @@
-// px --export IN OUT: renders IN as a viewing with scrollback on would, in
-// the 80x25 window, and writes every line that reaches the scrollback to
-// OUT: ".bin" the raw cells (160 bytes a line), ".png" the picture in the
-// 8x16 font with the text palette and iCE colours. No screen, no window.
+// px --export [--nine-dot] IN OUT: renders IN as a viewing with scrollback
+// on would, in the 80x25 window, and writes every line that reaches the
+// scrollback to OUT: ".bin" the raw cells (160 bytes a line), ".png" the
+// picture in the 8x16 font with the text palette and iCE colours, in 8-dot
+// cells (640 pixels wide) or with --nine-dot the VGA's 9-dot cells (720).
+// No screen, no window.
 #pragma once
 
 namespace px {

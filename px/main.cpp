@@ -24,8 +24,9 @@ constexpr const char* kSummary =
 A DOS word that names no host directory or file, a switch, and every word
 after --root DIR, go to PX's command line unchanged.
 
-  px --export ART.ANS PICTURE.png|.bin
-                 renders ART.ANS as PX shows it and writes the picture
+  px --export [--nine-dot] ART.ANS PICTURE.png|.bin
+                 renders ART.ANS as PX shows it and writes the picture, in
+                 8-dot cells or with --nine-dot the VGA's 9-dot cells
 )";
 
 void OpenAtStart(const std::string& dosPath) { px::StartFile.Assign(dosPath); }
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
     program.arguments = "[DIRECTORY | FILE | PACK.ZIP] [PX switches] [DOS file specification]";
     program.summary = kSummary;
     program.openAtStart = OpenAtStart;
+    program.title = "Pembrix";
     const int status = host::Run(argc, argv, program);
     // A viewing stopped from outside leaves no scratch file behind.
     px::DiscardScrollbackFile();

@@ -25,5 +25,6 @@ int main(int argc, char** argv) {
     program.arguments = "[DIRECTORY | DATAFILE]";
     program.summary = kSummary;
     program.dataFile = reader::kDataFileName.data();
+    program.title = "Fenk #4";
     return host::Run(argc, argv, program);
 }

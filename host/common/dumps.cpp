@@ -17,6 +17,8 @@ namespace {
 constexpr int kColumns = 80;
 constexpr int kRowBytes = kColumns * 2;
 
+pc::CellWidth gPictureCells = pc::CellWidth::EightDots;
+
 bool IsTextMode(uint8_t mode) {
     return mode <= 0x03 || mode == 0x07;
 }
@@ -40,11 +42,13 @@ bool WriteBytes(const std::string& path, const std::string& bytes) {
 
 bool WriteScreenPng(const std::string& path) {
     auto frame = std::make_unique<pc::Frame>();
-    pc::RenderFrame(*frame);
+    pc::RenderFrame(*frame, true, false, gPictureCells);
     return WritePng(path, frame->width, frame->height, frame->rgb.data());
 }
 
 }  // namespace
+
+void SetPictureCellWidth(pc::CellWidth cells) { gPictureCells = cells; }
 
 std::optional<DumpKind> DumpKindForPath(std::string_view path) {
     std::size_t dot = path.rfind('.');

@@ -1,7 +1,9 @@
 // Dumps of the display, chosen by the file's extension:
 //   .txt   the visible text rows as UTF-8, code page 437 glyphs, 80 a row
 //   .bin   the same rows' raw cells, 160 bytes a row
-//   .png   the display as a screen shows it, with the DAC in force
+//   .png   the display as a screen shows it, with the DAC in force; text
+//          cells 8 dots wide (640x400) unless SetPictureCellWidth asks for
+//          the VGA's nine (720x400)
 //   .dac   the 768 bytes of the DAC
 //   .json  mode, text rows, cursor and background (bright or blink)
 // The text rows are 25 or 50 by the text mode; in a graphics mode the text
@@ -12,9 +14,14 @@
 #include <string>
 #include <string_view>
 
+#include "platform/video.h"
+
 namespace host {
 
 enum class DumpKind { Text, Cells, Png, Dac, Json };
+
+// The cell width of the .png dumps that follow, for the whole process.
+void SetPictureCellWidth(pc::CellWidth cells);
 
 std::optional<DumpKind> DumpKindForPath(std::string_view path);
 

@@ -31,6 +31,8 @@ Input and output:
   --script FILE          the same from a file
   --final PATH           dump the display when the program ends; PATH ends
                          in .txt, .bin, .png, .dac or .json (repeatable)
+  --nine-dot             .png pictures (--final, snap:) in the VGA's 9-dot
+                         text cells, 720x400, not 8-dot ones, 640x400
   --trace FILE           one line per platform event
   --help                 this text
   --version              the program's name and version

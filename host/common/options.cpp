@@ -60,7 +60,7 @@ constexpr std::string_view kValueOptions[] = {
 };
 
 constexpr std::string_view kFlagOptions[] = {
-    "--headless", "--window", "--terminal", "--no-mouse", "--help", "--version",
+    "--headless", "--window", "--terminal", "--no-mouse", "--nine-dot", "--help", "--version",
 };
 
 bool TakesValue(std::string_view name) {
@@ -255,6 +255,10 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
         }
         if (arg == "--help" || arg == "--version") {
             (arg == "--help" ? options.help : options.version) = true;
+            continue;
+        }
+        if (arg == "--nine-dot") {
+            options.pictureCells = pc::CellWidth::NineDots;
             continue;
         }
         // "--name value" or "--name=value".

@@ -6,6 +6,7 @@
 
 #include "host/common/host_path.h"
 #include "platform/machine.h"
+#include "platform/video.h"
 
 namespace host {
 
@@ -37,6 +38,8 @@ struct Options {
     // The host directory or file named among the DOS words, taken out of
     // them; drive C: is the directory, or the file's directory.
     HostPath hostPath;
+    // --nine-dot: .png dumps with the VGA's 9-dot text cells (720x400).
+    pc::CellWidth pictureCells = pc::CellWidth::EightDots;
 };
 
 // Every host option by name ("--root", "--headless", ...).

@@ -90,4 +90,9 @@ uint16_t BiosKeyForSdlKey(SDL_Keycode key, uint16_t modifiers) {
 
 bool TextInputTakenByKey(uint16_t modifiers) { return AltHeld(modifiers) || CtrlHeld(modifiers); }
 
+bool IsFullScreenKey(SDL_Keycode key, uint16_t modifiers) {
+    if (key == SDLK_F11) return true;
+    return (key == SDLK_RETURN || key == SDLK_KP_ENTER) && (modifiers & KMOD_ALT) != 0;
+}
+
 }  // namespace host

@@ -7,6 +7,7 @@
 //   arrows, Home, End, PgUp, PgDn, Ins, Del (also the number pad without
 //   Num Lock), F1-F10 (Shift, Ctrl and Alt give their own scan codes),
 //   Alt (the left one) with a letter or a digit, Ctrl with a letter.
+// F11 and Alt-Enter belong to the window (full screen).
 #pragma once
 
 #include <SDL.h>
@@ -21,5 +22,9 @@ uint16_t BiosKeyForSdlKey(SDL_Keycode key, uint16_t modifiers);
 // Whether text input typed with these modifiers was already a key of its
 // own (Alt-X, Ctrl-X) and is to be dropped.
 bool TextInputTakenByKey(uint16_t modifiers);
+
+// Whether the key switches the window to full screen and back (F11, and
+// Enter with either Alt); it does not reach the program.
+bool IsFullScreenKey(SDL_Keycode key, uint16_t modifiers);
 
 }  // namespace host

@@ -1,14 +1,47 @@
 #include "host/window/speaker_audio.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace host {
 namespace {
 
 constexpr Sint16 kAmplitude = 2500;
 
+// Standard error goes to /dev/null while it lives: the audio libraries
+// under SDL report a machine without a sound card there, line by line.
+class QuietStandardError {
+public:
+    QuietStandardError() {
+        saved_ = dup(STDERR_FILENO);
+        const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+        if (null >= 0) close(null);
+    }
+    ~QuietStandardError() {
+        if (saved_ < 0) return;
+        dup2(saved_, STDERR_FILENO);
+        close(saved_);
+    }
+    QuietStandardError(const QuietStandardError&) = delete;
+    QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+private:
+    int saved_ = -1;
+};
+
 }  // namespace
 
-SpeakerAudio::SpeakerAudio() {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+void SpeakerAudio::SetTone(uint16_t hertz) {
+    hertz_.store(hertz);
+    if (hertz != 0) Open();
+}
+
+bool SpeakerAudio::Open() {
+    if (tried_) return device_ != 0;
+    tried_ = true;
+    QuietStandardError quiet;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     SDL_AudioSpec wanted{};
     wanted.freq = sampleRate_;
     wanted.format = AUDIO_S16SYS;
@@ -20,10 +53,11 @@ SpeakerAudio::SpeakerAudio() {
     device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     if (device_ == 0) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return;
+        return false;
     }
     sampleRate_ = obtained.freq;
     SDL_PauseAudioDevice(device_, 0);
+    return true;
 }
 
 SpeakerAudio::~SpeakerAudio() {

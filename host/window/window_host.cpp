@@ -16,6 +16,9 @@ namespace {
 
 constexpr int kInitialWidth = 960;
 constexpr int kInitialHeight = 720;
+// The largest frame: a text mode in 9-dot cells.
+constexpr int kFrameTextureWidth = 720;
+constexpr int kFrameTextureHeight = 400;
 // Events are looked at at most this often while the program is busy.
 constexpr uint64_t kPumpInterval_us = 2'000;
 
@@ -85,7 +88,7 @@ bool WindowHost::Create(const std::string& title, std::string& error) {
     }
     if (renderer_ != nullptr) {
         frameTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
-                                          640, 400);
+                                          kFrameTextureWidth, kFrameTextureHeight);
     }
     if (frameTexture_ == nullptr) {
         error = std::string("cannot open a window: ") + SDL_GetError();
@@ -95,6 +98,11 @@ bool WindowHost::Create(const std::string& title, std::string& error) {
     SDL_StartTextInput();
     SDL_ShowCursor(SDL_DISABLE);
     audio_ = std::make_unique<SpeakerAudio>();
+    // A black text screen first: the renderer's first picture costs the
+    // most, and costs it here, before the program's clock starts.
+    frame_->width = kFrameTextureWidth;
+    frame_->height = kFrameTextureHeight;
+    Show();
     return true;
 }
 
@@ -117,11 +125,21 @@ void WindowHost::MoveMouse(int x, int y) {
     pc::MouseHostMoveTo(mouseX, mouseY);
 }
 
+void WindowHost::ToggleFullScreen() {
+    const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    exposed_ = true;
+}
+
 void WindowHost::HandleEvent(const SDL_Event& event) {
     switch (event.type) {
     case SDL_QUIT:
         throw HostClosed{130};
     case SDL_KEYDOWN:
+        if (IsFullScreenKey(event.key.keysym.sym, event.key.keysym.mod)) {
+            if (event.key.repeat == 0) ToggleFullScreen();
+            break;
+        }
         if (const uint16_t key = BiosKeyForSdlKey(event.key.keysym.sym, event.key.keysym.mod)) {
             pc::KeyboardPush(key);
         }
@@ -213,7 +231,11 @@ void WindowHost::Draw() {
     exposed_ = false;
     shownSignature_.swap(signature_);
 
-    pc::RenderFrame(*frame_, BlinkPhaseOn(now), CursorPhaseOn(now));
+    pc::RenderFrame(*frame_, BlinkPhaseOn(now), CursorPhaseOn(now), pc::CellWidth::NineDots);
+    Show();
+}
+
+void WindowHost::Show() {
     const SDL_Rect source{0, 0, frame_->width, frame_->height};
     SDL_UpdateTexture(frameTexture_, &source, frame_->rgb.data(), frame_->width * 3);
 

@@ -1,11 +1,13 @@
-// The window front-end: an SDL window showing the display in the 4:3 shape
-// of a CRT (scaled sharply: nearest-neighbour to a whole multiple, then
-// smoothly to the window), keys, mouse and speaker, real time.
+// The window front-end: an SDL window showing the display as the VGA does
+// (text in 9-dot cells, 720x400) in the 4:3 shape of a CRT (scaled
+// sharply: nearest-neighbour to a whole multiple, then smoothly to the
+// window), keys, mouse and speaker, real time.
 //
 // Redrawn when the display changed and at most about 90 times a second;
 // blinking characters and the cursor blink at the VGA's rates. The system
 // pointer is shown over the window while the program shows the mouse
-// pointer. Closing the window ends the program with status 130.
+// pointer. F11 and Alt-Enter switch to full screen and back. Closing the
+// window ends the program with status 130.
 #pragma once
 
 #include <SDL.h>
@@ -44,8 +46,11 @@ private:
     void PumpEvents();
     void HandleEvent(const SDL_Event& event);
     void MoveMouse(int x, int y);
+    void ToggleFullScreen();
     void DrawIfDue();
     void Draw();
+    // The frame as it is into the window.
+    void Show();
     // The state the picture is made of, to see whether it changed.
     void TakeSignature(std::vector<uint8_t>& signature, uint64_t now) const;
 

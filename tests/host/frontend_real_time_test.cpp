@@ -1,12 +1,17 @@
 // What the platform asks of an interactive front-end: the speaker's tones,
-// and looks at the input while a real-time wait sleeps.
+// looks at the input while a real-time wait sleeps, waits that keep true
+// time whatever the front-end takes, and how long an idle call may sleep.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <optional>
 #include <vector>
 
+#include "host/common/real_time.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/timer.h"
+#include "platform/video.h"
 
 namespace {
 
@@ -59,6 +64,112 @@ TEST_F(FrontendRealTime, AVirtualWaitDoesNotPoll) {
     pc::WaitMicroseconds(20'000);
     EXPECT_EQ(host.polls, 0);
     EXPECT_EQ(pc::NowMicroseconds(), 20'000u);
+}
+
+// A front-end that takes time of its own, as a window that draws does,
+// and never sleeps; it notes what each idle call was told.
+class BusyHost : public pc::Host {
+public:
+    BusyHost(uint64_t idle_us, uint64_t poll_us, uint64_t present_us)
+        : idle_us_(idle_us), poll_us_(poll_us), present_us_(present_us) {}
+    void Idle() override {
+        idleAfterWait.push_back(pc::IdleAfterWait());
+        Spin(idle_us_);
+    }
+    void Poll() override { Spin(poll_us_); }
+    void Present() override { Spin(present_us_); }
+
+    std::vector<bool> idleAfterWait;
+
+private:
+    static void Spin(uint64_t microseconds) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(microseconds);
+        while (std::chrono::steady_clock::now() < end) {
+        }
+    }
+    uint64_t idle_us_;
+    uint64_t poll_us_;
+    uint64_t present_us_;
+};
+
+void PowerOnRealTime() {
+    pc::MachineConfig config;
+    config.virtualTime = false;
+    pc::ResetMachine(config);
+}
+
+// The reader's title: a look at the keyboard, an idle call and a wait of
+// 1 ms, 200 times; and PX at 2400 bps: 100 characters of 4166 us each,
+// the screen shown before each. However long the front-end takes, and
+// however late each sleep wakes, the run lasts what its waits add up to.
+TEST_F(FrontendRealTime, RunsOfShortWaitsKeepTrueTime) {
+    PowerOnRealTime();
+    BusyHost title(150, 100, 100);
+    pc::AttachHost(&title);
+    uint64_t start = pc::NowMicroseconds();
+    for (int pass = 0; pass < 200; ++pass) {
+        pc::KeyAvailable();
+        pc::Idle();
+        pc::WaitMicroseconds(1000);
+    }
+    uint64_t elapsed = pc::NowMicroseconds() - start;
+    EXPECT_GE(elapsed, 200'000u);
+    EXPECT_LT(elapsed, 210'000u);
+
+    PowerOnRealTime();
+    BusyHost modem(0, 50, 700);
+    pc::AttachHost(&modem);
+    start = pc::NowMicroseconds();
+    for (int character = 0; character < 100; ++character) {
+        pc::KeyAvailable();
+        pc::WaitMicroseconds(4166);
+    }
+    elapsed = pc::NowMicroseconds() - start;
+    EXPECT_GE(elapsed, 416'600u);
+    EXPECT_LT(elapsed, 437'000u);
+}
+
+// An idle call learns whether the program let time pass since the one
+// before: then it must not sleep, the program keeps its own time.
+TEST_F(FrontendRealTime, IdleCallsKnowWhetherTheProgramWaitedSinceTheLastOne) {
+    pc::ResetMachine(pc::MachineConfig{});
+    BusyHost host(0, 0, 0);
+    pc::AttachHost(&host);
+    pc::Idle();
+    pc::WaitMicroseconds(10);
+    pc::Idle();
+    pc::Idle();
+    pc::WaitMicroseconds(0);
+    pc::KeyAvailable();
+    pc::Idle();
+    pc::InPort(0x3DA);
+    pc::Idle();
+    EXPECT_EQ(host.idleAfterWait, (std::vector<bool>{false, true, false, false, true}));
+}
+
+// An idle call that sleeps wakes at the start of the next frame, or
+// sooner when a typed-ahead event falls due.
+TEST_F(FrontendRealTime, AnIdleSleepEndsAtTheNextFrameOrTypeAheadEvent) {
+    struct Case {
+        uint64_t now;
+        std::optional<uint64_t> due;
+        uint64_t wake;
+    };
+    const Case cases[] = {
+        {0, std::nullopt, 14'286},
+        {14'285, std::nullopt, 14'286},
+        {14'286, std::nullopt, 28'572},
+        {20'000, 25'000, 25'000},
+        {20'000, 30'000, 28'572},
+        {20'000, 5'000, 20'000},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(host::IdleWakeTime(c.now, c.due), c.wake) << c.now;
+    }
+    EXPECT_EQ(host::MillisecondsUntil(1000, 1000), 0);
+    EXPECT_EQ(host::MillisecondsUntil(1000, 500), 0);
+    EXPECT_EQ(host::MillisecondsUntil(1000, 1001), 1);
+    EXPECT_EQ(host::MillisecondsUntil(0, 14'286), 15);
 }
 
 }  // namespace

@@ -52,6 +52,13 @@ TEST(FrontendWindowInput, SdlKeysAsBiosKeys) {
         EXPECT_EQ(host::BiosKeyForSdlKey(c.key, c.modifiers), c.bios)
             << SDL_GetKeyName(c.key) << " with modifiers " << c.modifiers;
     }
+    // F11 and Alt-Enter switch to full screen; Enter alone is the program's.
+    EXPECT_TRUE(host::IsFullScreenKey(SDLK_F11, KMOD_NONE));
+    EXPECT_TRUE(host::IsFullScreenKey(SDLK_RETURN, KMOD_LALT));
+    EXPECT_TRUE(host::IsFullScreenKey(SDLK_KP_ENTER, KMOD_RALT));
+    EXPECT_FALSE(host::IsFullScreenKey(SDLK_RETURN, KMOD_NONE));
+    EXPECT_FALSE(host::IsFullScreenKey(SDLK_RETURN, KMOD_LCTRL));
+    EXPECT_FALSE(host::IsFullScreenKey(SDLK_F10, KMOD_LALT));
     EXPECT_TRUE(host::TextInputTakenByKey(KMOD_LALT));
     EXPECT_TRUE(host::TextInputTakenByKey(KMOD_RCTRL));
     EXPECT_FALSE(host::TextInputTakenByKey(KMOD_LSHIFT | KMOD_NUM));

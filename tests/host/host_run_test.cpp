@@ -69,6 +69,27 @@ void IdleUntilKey() {
     Record(pc::KeyRead());
 }
 
+// Looks at the keyboard and the mouse without ever idling or waiting, until
+// a key arrives.
+void SpinUntilKey() {
+    while (!pc::KeyAvailable()) pc::MouseGetState();
+    Record(pc::KeyRead());
+}
+
+// Looks four times at the input for each idle call, as a browser does.
+void PollFourTimesAndIdle() {
+    for (;;) {
+        for (int look = 0; look < 4; ++look) {
+            if (pc::KeyAvailable()) {
+                Record(pc::KeyRead());
+                return;
+            }
+        }
+        ++gIdleCalls;
+        pc::Idle();
+    }
+}
+
 // Waits 20 times without reading, then reads everything.
 void IdleThenReadAll() {
     for (int i = 0; i < 20; ++i) pc::Idle();
@@ -203,6 +224,23 @@ TEST_F(HostRun, WaitsMakeTheNextEventDueAfterThePreviousDelivery) {
 
 TEST_F(HostRun, IdleLetsTheClockRunAtMostOneMillisecondPerCall) {
     Result r = Run({"--headless", "--keys", "wait:10 x"}, IdleUntilKey);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(gIdleCalls, 10);
+    ASSERT_EQ(gSeen.size(), 1u);
+    EXPECT_EQ(gSeen[0].microseconds, 10'000u);
+}
+
+// A loop that only polls lets virtual time pass after 1000 looks at one
+// moment, so that the urgent key falls due at its time exactly; a loop
+// that idles keeps one millisecond per idle call however often it polls.
+TEST_F(HostRun, APollingLoopStillReachesTheScriptsTimes) {
+    Result r = Run({"--headless", "--keys", "wait:50 !x"}, SpinUntilKey);
+    EXPECT_EQ(r.status, 0);
+    ASSERT_EQ(gSeen.size(), 1u);
+    EXPECT_EQ(gSeen[0].microseconds, 50'000u);
+
+    gSeen.clear();
+    r = Run({"--headless", "--keys", "wait:10 x"}, PollFourTimesAndIdle);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(gIdleCalls, 10);
     ASSERT_EQ(gSeen.size(), 1u);
@@ -502,6 +540,28 @@ TEST_F(HostRun, FinalDumpsOfAKnownTextScreen) {
     EXPECT_EQ(pixel.width, 640u);
     EXPECT_EQ(pixel.height, 400u);
     EXPECT_EQ(pixel.rgb, (std::array<int, 3>{255, 0, 255}));
+}
+
+// --nine-dot: the picture in the VGA's 9-dot cells; the line-drawing ═ at
+// column 2 carries its lines into the ninth column, the letter A below it
+// leaves that column in its background. Without it, 8-dot cells.
+TEST_F(HostRun, NineDotPicturesOnlyWhenAsked) {
+    Result r = Run({"--headless", "--nine-dot", "--final", Path("nine.png")}, DrawKnownScreen);
+    EXPECT_EQ(r.status, 3);
+    const uint8_t* font = pc::VideoFont16();
+    int lines = 0;
+    for (int y = 0; y < 16; ++y) {
+        SCOPED_TRACE(y);
+        const bool lit = font[0xCD * 16 + y] & 1;
+        lines += lit;
+        const PngPixel pixel = ReadPngPixel(Path("nine.png"), 9 + 8, y);
+        EXPECT_EQ(pixel.width, 720u);
+        EXPECT_EQ(pixel.rgb, lit ? (std::array<int, 3>{255, 255, 255}) : (std::array<int, 3>{0, 0, 170}));
+        EXPECT_EQ(ReadPngPixel(Path("nine.png"), 9 + 8, 16 + y).rgb, (std::array<int, 3>{0, 0, 170}));
+    }
+    EXPECT_EQ(lines, 2);
+    r = Run({"--headless", "--final", Path("eight.png")}, DrawKnownScreen);
+    EXPECT_EQ(ReadPngPixel(Path("eight.png"), 0, 0).width, 640u);
 }
 
 TEST_F(HostRun, FinalDumpsInAGraphicsMode) {

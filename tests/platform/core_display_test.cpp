@@ -107,6 +107,46 @@ TEST_F(CoreDisplay, CursorIsDrawnOnlyWhenVisibleAndInItsPhase) {
     EXPECT_EQ(Pixel(x, bottom), kBlack);
 }
 
+// The VGA's 9-dot cells: the line-drawing characters C0h-DFh repeat their
+// eighth column into the ninth; letters and the shades leave it blank even
+// where their eighth column is lit (M and the dark shade B2h).
+TEST_F(CoreDisplay, NineDotCellsRepeatTheEighthColumnOnlyForLineDrawing) {
+    const uint8_t characters[] = {0xC4, 'M', 0xB2, 0xDB};
+    for (int column = 0; column < 4; ++column) PutCell(0, column, characters[column], 0x1F);
+    PutCell(1, 0, ' ', 0x1F);
+    pc::VideoSetCursorPos(1, 0);
+    pc::RenderFrame(*frame, true, true, pc::CellWidth::NineDots);
+    ASSERT_EQ(frame->width, 720);
+    ASSERT_EQ(frame->height, 400);
+    const uint8_t* font = pc::VideoFont16();
+    bool lineSeen = false;
+    bool letterSeen = false;
+    for (int y = 0; y < 16; ++y) {
+        SCOPED_TRACE(y);
+        const bool lineLit = font[0xC4 * 16 + y] & 1;
+        lineSeen |= lineLit;
+        EXPECT_EQ(Pixel(8, y), lineLit ? kWhite : kBlue);
+        const bool letterLit = font['M' * 16 + y] & 1;
+        letterSeen |= letterLit;
+        EXPECT_EQ(Pixel(9 + 7, y), letterLit ? kWhite : kBlue);
+        EXPECT_EQ(Pixel(9 + 8, y), kBlue);
+        EXPECT_EQ(Pixel(18 + 8, y), kBlue);
+        EXPECT_EQ(Pixel(27 + 8, y), kWhite);
+    }
+    EXPECT_TRUE(lineSeen && letterSeen) << "the glyphs chosen show nothing in their eighth column";
+    // The cursor covers the whole cell, the ninth column too.
+    EXPECT_EQ(Pixel(8, 16 + 15), kWhite);
+    EXPECT_EQ(Pixel(9, 16 + 15), kBlack);
+
+    // The same screen in 8-dot cells: M starts at x = 8.
+    pc::RenderFrame(*frame, true, true, pc::CellWidth::EightDots);
+    EXPECT_EQ(frame->width, 640);
+    EXPECT_EQ(Pixel(8, 4), kWhite);
+    pc::VideoLoadRomFont8x8();
+    pc::RenderFrame(*frame, true, false, pc::CellWidth::NineDots);
+    EXPECT_EQ(frame->width, 720);
+}
+
 TEST_F(CoreDisplay, Mode13hShowsBytesThroughTheDac) {
     pc::VideoSetMode(0x13);
     pc::GraphicsMemory()[199 * 320 + 319] = 40;

@@ -17,14 +17,20 @@ struct ExportResult {
     std::string error;  // what px wrote on standard error
 };
 
-// tempDir, when given, is the TMPDIR of the run.
+// tempDir, when given, is the TMPDIR of the run; options come between
+// "--export" and the input.
 inline ExportResult RunExport(const std::filesystem::path& in, const std::filesystem::path& out,
                               const std::filesystem::path& errorFile,
-                              const std::filesystem::path& tempDir = {}) {
+                              const std::filesystem::path& tempDir = {},
+                              const std::vector<std::string>& options = {}) {
     std::vector<std::pair<std::string, std::string>> environment;
     if (!tempDir.empty()) environment.emplace_back("TMPDIR", tempDir.string());
+    std::vector<std::string> args = {kPxBinary, "--export"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back(in.string());
+    args.push_back(out.string());
     ExportResult result;
-    result.exitCode = RunProgram({kPxBinary, "--export", in.string(), out.string()}, errorFile, environment);
+    result.exitCode = RunProgram(args, errorFile, environment);
     result.error = ReadFile(errorFile);
     return result;
 }

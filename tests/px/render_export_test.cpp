@@ -2,6 +2,7 @@
 // the errors, and nothing left behind.
 #include <gtest/gtest.h>
 
+#include "platform/video.h"
 #include "tests/px/export_run.h"
 #include "tests/px/render_fixture.h"
 
@@ -16,8 +17,8 @@ protected:
         std::ofstream(dir_ / name, std::ios::binary) << bytes;
         return dir_ / name;
     }
-    ExportResult Run(const fs::path& in, const std::string& out) {
-        ExportResult result = RunExport(in, dir_ / out, dir_ / "stderr.txt", TempDir());
+    ExportResult Run(const fs::path& in, const std::string& out, const std::vector<std::string>& options = {}) {
+        ExportResult result = RunExport(in, dir_ / out, dir_ / "stderr.txt", TempDir(), options);
         EXPECT_TRUE(TempDirEmpty()) << "scratch left behind";
         return result;
     }
@@ -74,6 +75,27 @@ TEST_F(Export, PictureInTextColours) {
     EXPECT_EQ((std::vector<int>{bright[0], bright[1], bright[2]}), (std::vector<int>{255, 85, 85}));
     const uint8_t* empty = picture.At(20, 8);
     EXPECT_EQ((std::vector<int>{empty[0], empty[1], empty[2]}), (std::vector<int>{0, 0, 0}));
+}
+
+// With --nine-dot the VGA's 9-dot cells: the line-drawing ─ joins its
+// neighbour through the ninth column, the letter M leaves it blank.
+TEST_F(Export, NineDotPictureOnlyWhenAsked) {
+    const fs::path in = Write("ART.ANS", "\xC4M");
+    ASSERT_EQ(Run(in, "nine.png", {"--nine-dot"}).exitCode, 0);
+    Picture picture;
+    ASSERT_TRUE(ReadPicture(dir_ / "nine.png", picture));
+    EXPECT_EQ(picture.width, 720);
+    EXPECT_EQ(picture.height, 16);
+    const uint8_t* font = pc::VideoFont16();
+    for (int y = 0; y < 16; ++y) {
+        SCOPED_TRACE(y);
+        const int line = (font[0xC4 * 16 + y] & 1) ? 170 : 0;
+        EXPECT_EQ(picture.At(8, y)[0], line);
+        EXPECT_EQ(picture.At(9 + 8, y)[0], 0);
+    }
+    ASSERT_EQ(Run(in, "eight.png").exitCode, 0);
+    ASSERT_TRUE(ReadPicture(dir_ / "eight.png", picture));
+    EXPECT_EQ(picture.width, 640);
 }
 
 TEST_F(Export, ErrorsAreReported) {
