@@ -18,7 +18,24 @@ Host* gHost = nullptr;
 TraceSink gTraceSink;
 
 uint64_t gVirtualNow_us = 0;
-std::chrono::steady_clock::time_point gRealStart = std::chrono::steady_clock::now();
+
+class SteadyClock : public RealClock {
+public:
+    void Restart() override { start_ = std::chrono::steady_clock::now(); }
+    uint64_t Now() override {
+        const auto elapsed = std::chrono::steady_clock::now() - start_;
+        return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count());
+    }
+    void SleepUntil(uint64_t microseconds) override {
+        std::this_thread::sleep_until(start_ + std::chrono::microseconds(microseconds));
+    }
+
+private:
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
+
+SteadyClock gSteadyClock;
+RealClock* gRealClock = &gSteadyClock;
 
 constexpr uint64_t kIdleStep_us = 1000;
 // The longest real-time sleep between two looks of the host at its input.
@@ -44,7 +61,7 @@ namespace internal {
 
 void ResetClock(const MachineConfig&) {
     gVirtualNow_us = 0;
-    gRealStart = std::chrono::steady_clock::now();
+    gRealClock->Restart();
     gOwed_us = 0;
     gWaitedSinceIdle = false;
     gIdleAfterWait = false;
@@ -87,11 +104,11 @@ void Terminate(int code) {
 
 const std::vector<std::string>& CommandLine() { return gConfig.commandLine; }
 
+void UseRealClock(RealClock* clock) { gRealClock = clock != nullptr ? clock : &gSteadyClock; }
+
 uint64_t NowMicroseconds() {
     if (gConfig.virtualTime) return gVirtualNow_us;
-    const auto elapsed = std::chrono::steady_clock::now() - gRealStart;
-    return static_cast<uint64_t>(
-        std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count());
+    return gRealClock->Now();
 }
 
 void AdvanceTo(uint64_t microseconds) {
@@ -105,7 +122,7 @@ void AdvanceTo(uint64_t microseconds) {
     for (uint64_t now = NowMicroseconds(); now < microseconds; now = NowMicroseconds()) {
         gWaitedSinceIdle = true;
         const uint64_t until = std::min(microseconds, now + kRealSleepSlice_us);
-        std::this_thread::sleep_until(gRealStart + std::chrono::microseconds(until));
+        gRealClock->SleepUntil(until);
         if (gHost != nullptr) gHost->Poll();
     }
 }

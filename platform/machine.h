@@ -86,6 +86,19 @@ Host* AttachedHost();
 const std::vector<std::string>& CommandLine();
 
 // ---- The clock.
+// Real time as the machine reads it: the system's steady clock, or a test's
+// stand-in. Now counts microseconds from the last Restart (ResetMachine
+// restarts it); SleepUntil returns at that moment or later.
+class RealClock {
+public:
+    virtual ~RealClock() = default;
+    virtual void Restart() = 0;
+    virtual uint64_t Now() = 0;
+    virtual void SleepUntil(uint64_t microseconds) = 0;
+};
+// nullptr gives the system's clock back.
+void UseRealClock(RealClock* clock);
+
 // Microseconds since power-on, virtual or real.
 uint64_t NowMicroseconds();
 // Lets time pass until the given moment: advances the virtual clock, or

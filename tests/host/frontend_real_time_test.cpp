@@ -3,7 +3,7 @@
 // time whatever the front-end takes, and how long an idle call may sleep.
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -66,74 +66,114 @@ TEST_F(FrontendRealTime, AVirtualWaitDoesNotPoll) {
     EXPECT_EQ(pc::NowMicroseconds(), 20'000u);
 }
 
+// Real time as the test sets it: each sleep wakes `late` us after its
+// moment, and the front-end's calls move it by what they cost.
+class FakeClock : public pc::RealClock {
+public:
+    void Restart() override { now = 0; }
+    uint64_t Now() override { return now; }
+    void SleepUntil(uint64_t microseconds) override { now = std::max(now, microseconds) + late; }
+
+    uint64_t now = 0;
+    uint64_t late = 0;
+};
+
 // A front-end that takes time of its own, as a window that draws does,
 // and never sleeps; it notes what each idle call was told.
-class BusyHost : public pc::Host {
+class CostlyHost : public pc::Host {
 public:
-    BusyHost(uint64_t idle_us, uint64_t poll_us, uint64_t present_us)
-        : idle_us_(idle_us), poll_us_(poll_us), present_us_(present_us) {}
+    CostlyHost(FakeClock* clock, uint64_t idle_us, uint64_t poll_us, uint64_t present_us)
+        : clock_(clock), idle_us_(idle_us), poll_us_(poll_us), present_us_(present_us) {}
     void Idle() override {
         idleAfterWait.push_back(pc::IdleAfterWait());
-        Spin(idle_us_);
+        Take(idle_us_);
     }
-    void Poll() override { Spin(poll_us_); }
-    void Present() override { Spin(present_us_); }
+    void Poll() override { Take(poll_us_); }
+    void Present() override { Take(present_us_); }
 
     std::vector<bool> idleAfterWait;
 
 private:
-    static void Spin(uint64_t microseconds) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(microseconds);
-        while (std::chrono::steady_clock::now() < end) {
-        }
+    void Take(uint64_t microseconds) {
+        if (clock_ != nullptr) clock_->now += microseconds;
     }
+    FakeClock* clock_;
     uint64_t idle_us_;
     uint64_t poll_us_;
     uint64_t present_us_;
 };
 
-void PowerOnRealTime() {
-    pc::MachineConfig config;
-    config.virtualTime = false;
-    pc::ResetMachine(config);
-}
+class FrontendRealClock : public FrontendRealTime {
+protected:
+    void SetUp() override {
+        pc::UseRealClock(&clock);
+        pc::MachineConfig config;
+        config.virtualTime = false;
+        pc::ResetMachine(config);
+    }
+    void TearDown() override {
+        pc::UseRealClock(nullptr);
+        FrontendRealTime::TearDown();
+    }
+    FakeClock clock;
+};
 
 // The reader's title: a look at the keyboard, an idle call and a wait of
 // 1 ms, 200 times; and PX at 2400 bps: 100 characters of 4166 us each,
 // the screen shown before each. However long the front-end takes, and
-// however late each sleep wakes, the run lasts what its waits add up to.
-TEST_F(FrontendRealTime, RunsOfShortWaitsKeepTrueTime) {
-    PowerOnRealTime();
-    BusyHost title(150, 100, 100);
+// however late each sleep wakes, the run lasts what its waits add up to,
+// give or take the front-end's first look and the last wake-up.
+TEST_F(FrontendRealClock, RunsOfShortWaitsKeepTrueTime) {
+    clock.late = 80;
+    CostlyHost title(&clock, 150, 100, 100);
     pc::AttachHost(&title);
-    uint64_t start = pc::NowMicroseconds();
     for (int pass = 0; pass < 200; ++pass) {
         pc::KeyAvailable();
         pc::Idle();
         pc::WaitMicroseconds(1000);
     }
-    uint64_t elapsed = pc::NowMicroseconds() - start;
-    EXPECT_GE(elapsed, 200'000u);
-    EXPECT_LT(elapsed, 210'000u);
+    EXPECT_GE(clock.now, 200'000u);
+    EXPECT_LE(clock.now, 200'500u);
 
-    PowerOnRealTime();
-    BusyHost modem(0, 50, 700);
+    pc::ResetMachine(pc::Config());
+    CostlyHost modem(&clock, 0, 50, 700);
     pc::AttachHost(&modem);
-    start = pc::NowMicroseconds();
     for (int character = 0; character < 100; ++character) {
         pc::KeyAvailable();
         pc::WaitMicroseconds(4166);
     }
-    elapsed = pc::NowMicroseconds() - start;
-    EXPECT_GE(elapsed, 416'600u);
-    EXPECT_LT(elapsed, 437'000u);
+    EXPECT_GE(clock.now, 416'600u);
+    EXPECT_LE(clock.now, 417'000u);
+}
+
+// A sleep that wakes a second late (the process was stopped) is made up
+// by at most one frame's worth of shorter waits, not by a rush; an idle
+// call that sleeps ends the run of waits, and nothing more is made up.
+TEST_F(FrontendRealClock, AStallIsMadeUpByOneFrameAtMost) {
+    CostlyHost host(&clock, 0, 0, 0);
+    pc::AttachHost(&host);
+    clock.late = 1'000'000;
+    pc::WaitMicroseconds(1000);
+    clock.late = 0;
+    uint64_t start = clock.now;
+    for (int pass = 0; pass < 30; ++pass) pc::WaitMicroseconds(1000);
+    EXPECT_EQ(clock.now - start, 30'000u - 14'286u);
+
+    clock.late = 1'000'000;
+    pc::WaitMicroseconds(1000);
+    clock.late = 0;
+    pc::Idle();
+    pc::Idle();
+    start = clock.now;
+    pc::WaitMicroseconds(1000);
+    EXPECT_EQ(clock.now - start, 1000u);
 }
 
 // An idle call learns whether the program let time pass since the one
 // before: then it must not sleep, the program keeps its own time.
 TEST_F(FrontendRealTime, IdleCallsKnowWhetherTheProgramWaitedSinceTheLastOne) {
     pc::ResetMachine(pc::MachineConfig{});
-    BusyHost host(0, 0, 0);
+    CostlyHost host(nullptr, 0, 0, 0);
     pc::AttachHost(&host);
     pc::Idle();
     pc::WaitMicroseconds(10);
