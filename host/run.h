@@ -31,6 +31,20 @@
 //   --trace FILE          one line per platform event
 //   --help, --version     print and end with 0
 // An unknown or malformed host option prints the short usage; exit code 2.
+//
+// Time. Headless, time is virtual: it moves when the program lets it pass
+// (the BIOS wait, the retrace, the bell) and with the key script: an idle
+// call lets 1 ms pass, unless the program let time pass itself since its
+// previous idle call; a program that only polls (more than 1000 looks at
+// the keyboard or mouse in a row at one moment, with no idle call between)
+// lets 100 us pass with each further look while a script event is still
+// ahead, so that a script's waits fall due in loops that never idle (such
+// loops take only "!" events). In the window and the terminal time is real:
+// a wait of N us ends N us after it began (the front-end's own time outside
+// waits and a late wake-up are taken off the next wait, up to one frame);
+// an idle call after a wait does not sleep; one that sleeps wakes at the
+// next frame, the next type-ahead event or input, whichever comes first.
+//
 // The process exits with the program's exit code; 124 when a headless
 // script ends while the program waits for input; 130 when the window is
 // closed or Ctrl-C is typed in the terminal; 128 + n after signal n

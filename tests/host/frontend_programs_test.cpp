@@ -1,6 +1,7 @@
-// The built PX run in the terminal (on a pseudo-terminal) and in the window
-// (under Xvfb, when xvfb-run exists): it ends as it does headless, and the
-// terminal is given back on every way out.
+// The built programs run in the terminal (on a pseudo-terminal) and in the
+// window (under Xvfb): PX ends as it does headless, says nothing on
+// standard error, and gives the terminal back on every way out; the
+// reader's title stays its 2.5 s on real time.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -21,6 +22,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kPx = PEMBRIX_BINARY_DIR "/px/px";
+const std::string kReader = PEMBRIX_BINARY_DIR "/reader/reader";
+const std::string kReaderRoot = PEMBRIX_BINARY_DIR "/reader";
 constexpr const char* kEnterScreen = "\x1b[?1049h";
 constexpr const char* kLeaveScreen = "\x1b[?1049l";
 // Only a guard against a hung program; no result depends on it.
@@ -55,7 +58,28 @@ protected:
     fs::path dir_;
 };
 
-enum class Ending { Escape, CtrlC, Terminate };
+// The time from the reader's text mode (its title goes up at once) to the
+// first palette read of the fade after it, from a trace.
+double TitleSeconds(const std::string& trace) {
+    std::istringstream lines(trace);
+    std::string line;
+    long long shown = -1;
+    while (std::getline(lines, line)) {
+        const std::size_t blank = line.find(' ');
+        if (blank == std::string::npos) continue;
+        const long long at = std::stoll(line.substr(0, blank));
+        const std::string event = line.substr(blank + 1);
+        if (shown < 0 && event == "mode 03h") shown = at;
+        if (shown >= 0 && event.rfind("dac-port", 0) == 0) return (at - shown) / 1e6;
+    }
+    return -1;
+}
+
+// Where the window test runs: xvfb-run, which CI always has.
+bool XvfbRunMissing() { return std::system("command -v xvfb-run >/dev/null 2>&1") != 0; }
+bool InCi() { return std::getenv("CI") != nullptr; }
+
+enum class Ending { Escape, CtrlC, Terminate, ScriptEnds };
 
 struct PtyRun {
     int status = -1;
@@ -100,6 +124,7 @@ PtyRun RunOnPty(const std::vector<std::string>& args, Ending ending) {
             case Ending::Escape: write(master, "\x1b", 1); break;
             case Ending::CtrlC: write(master, "\x03", 1); break;
             case Ending::Terminate: kill(child, SIGTERM); break;
+            case Ending::ScriptEnds: break;
             }
         }
     }
@@ -140,20 +165,61 @@ TEST_F(FrontendPrograms, TerminalIsGivenBackOnEveryEnding) {
     }
 }
 
-TEST_F(FrontendPrograms, WindowUnderXvfbEndsAsHeadless) {
-    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
-    const std::string headless = HeadlessExitScreen();
-    const std::string dump = (dir_ / "window.txt").string();
+TEST_F(FrontendPrograms, ReaderTitleKeepsItsTimeInTheTerminal) {
+    const std::string trace = (dir_ / "trace.txt").string();
+    const PtyRun run = RunOnPty({kReader, "--terminal", "--root", kReaderRoot, "--trace", trace,
+                                 "--keys", "wait:4000 Esc"},
+                                Ending::ScriptEnds);
+    EXPECT_EQ(run.status, 255);
+    const double title = TitleSeconds(ReadFile(trace));
+    // 2.5 s; the bound above is loose for a loaded machine.
+    EXPECT_GE(title, 2.5);
+    EXPECT_LT(title, 3.5);
+}
+
+// Runs a program under xvfb-run; its standard error goes to a file.
+int RunInWindow(const std::string& commandLine, const fs::path& errors) {
     // The X and D-Bus libraries under SDL keep allocations to the end of the
     // process, which a leak check under the sanitizers would report.
-    const std::string command = "SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 1024x768x24' '" + kPx +
-                                "' --window --root '" + (dir_ / "c").string() +
-                                "' --keys 'wait:300 Esc' --final '" + dump + "' >/dev/null 2>&1";
+    const std::string command = "ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 1024x768x24' " +
+                                commandLine + " >/dev/null 2>'" + errors.string() + "'";
     const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1000;
+}
+
+// Without a sound card (the audio is opened at the first tone, the beep
+// after the viewing) nothing is said on standard error.
+TEST_F(FrontendPrograms, WindowUnderXvfbEndsAsHeadless) {
+    if (XvfbRunMissing()) {
+        if (InCi()) FAIL() << "xvfb-run is missing: scripts/setup installs it";
+        GTEST_SKIP() << "xvfb-run is not installed";
+    }
+    std::ofstream(dir_ / "c" / "ART.KOB") << "Hello\r\n";
+    const std::string headless = HeadlessExitScreen();
+    const std::string dump = (dir_ / "window.txt").string();
+    const int status = RunInWindow("'" + kPx + "' --window --root '" + (dir_ / "c").string() +
+                                       "' --keys 'wait:500 Enter wait:2000 Esc wait:500 Esc' --final '" +
+                                       dump + "'",
+                                   dir_ / "stderr.txt");
+    EXPECT_EQ(status, 0);
     EXPECT_EQ(ReadFile(dump), headless);
     EXPECT_NE(headless.find_first_not_of(" \n"), std::string::npos);
+    EXPECT_EQ(ReadFile(dir_ / "stderr.txt"), "");
+}
+
+TEST_F(FrontendPrograms, ReaderTitleKeepsItsTimeInTheWindow) {
+    if (XvfbRunMissing()) {
+        if (InCi()) FAIL() << "xvfb-run is missing: scripts/setup installs it";
+        GTEST_SKIP() << "xvfb-run is not installed";
+    }
+    const std::string trace = (dir_ / "trace.txt").string();
+    const int status = RunInWindow("'" + kReader + "' --window --root '" + kReaderRoot + "' --trace '" + trace +
+                                       "' --keys 'wait:4000 Esc'",
+                                   dir_ / "stderr.txt");
+    EXPECT_EQ(status, 255);
+    const double title = TitleSeconds(ReadFile(trace));
+    EXPECT_GE(title, 2.5);
+    EXPECT_LT(title, 3.5);
 }
 
 }  // namespace
