@@ -41,7 +41,7 @@
 // ahead, so that a script's waits fall due in loops that never idle (such
 // loops take only "!" events). In the window and the terminal time is real:
 // a wait of N us ends N us after it began (the front-end's own time outside
-// waits and a late wake-up are taken off the next wait, up to one frame);
+// waits and a late wake-up are taken off the next waits, up to 50 ms);
 // an idle call after a wait does not sleep; one that sleeps wakes at the
 // next frame, the next type-ahead event or input, whichever comes first.
 //

@@ -43,10 +43,10 @@ constexpr uint64_t kRealSleepSlice_us = 4000;
 
 // Real time: what the front-end took of the program's time since the last
 // wait, and how late that wait woke; the next wait is shorter by as much.
-// Bounded by one frame, so that a stall of the whole process is not made up
-// by a rush.
+// Bounded: enough for a slow window's picture between two waits, not so
+// much that a stall of the whole process is made up by a rush.
 uint64_t gOwed_us = 0;
-constexpr uint64_t kMostOwed_us = 14286;
+constexpr uint64_t kMostOwed_us = 50'000;
 
 // Whether time was let pass since the last idle call, and what the idle
 // call in progress found.

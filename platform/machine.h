@@ -111,7 +111,7 @@ void AdvanceTo(uint64_t microseconds);
 // virtual time. In real time a run of waits keeps true time: the time the
 // front-end took outside waits (its looks at the input, its drawing, the
 // overhead of idle calls that did not sleep) and the time a sleep woke
-// late are taken off the next wait, up to one frame's worth.
+// late are taken off the next waits, up to 50 ms in all.
 void WaitFrom(uint64_t from_us, uint64_t span_us);
 
 // The idle service (int 2Fh, AX = 1680h): the program waits for input.

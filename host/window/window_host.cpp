@@ -221,7 +221,12 @@ void WindowHost::TakeSignature(std::vector<uint8_t>& signature, uint64_t now) co
 
 void WindowHost::Draw() {
     const uint64_t now = pc::NowMicroseconds();
-    lastDraw_us_ = now;
+    // The next redraw is counted from the end of this one, so that a slow
+    // renderer leaves the program its time between pictures.
+    struct DrawEnd {
+        uint64_t& at;
+        ~DrawEnd() { at = pc::NowMicroseconds(); }
+    } drawEnd{lastDraw_us_};
     if (pc::MousePointerVisible() != pointerShown_) {
         pointerShown_ = !pointerShown_;
         SDL_ShowCursor(pointerShown_ ? SDL_ENABLE : SDL_DISABLE);

@@ -147,17 +147,17 @@ TEST_F(FrontendRealClock, RunsOfShortWaitsKeepTrueTime) {
 }
 
 // A sleep that wakes a second late (the process was stopped) is made up
-// by at most one frame's worth of shorter waits, not by a rush; an idle
+// by at most 50 ms of shorter waits, not by a rush; an idle
 // call that sleeps ends the run of waits, and nothing more is made up.
-TEST_F(FrontendRealClock, AStallIsMadeUpByOneFrameAtMost) {
+TEST_F(FrontendRealClock, AStallIsMadeUpBy50MillisecondsAtMost) {
     CostlyHost host(&clock, 0, 0, 0);
     pc::AttachHost(&host);
     clock.late = 1'000'000;
     pc::WaitMicroseconds(1000);
     clock.late = 0;
     uint64_t start = clock.now;
-    for (int pass = 0; pass < 30; ++pass) pc::WaitMicroseconds(1000);
-    EXPECT_EQ(clock.now - start, 30'000u - 14'286u);
+    for (int pass = 0; pass < 80; ++pass) pc::WaitMicroseconds(1000);
+    EXPECT_EQ(clock.now - start, 80'000u - 50'000u);
 
     clock.late = 1'000'000;
     pc::WaitMicroseconds(1000);
