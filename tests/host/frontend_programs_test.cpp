@@ -177,12 +177,15 @@ TEST_F(FrontendPrograms, ReaderTitleKeepsItsTimeInTheTerminal) {
     EXPECT_LT(title, 3.5);
 }
 
-// Runs a program under xvfb-run; its standard error goes to a file.
-int RunInWindow(const std::string& commandLine, const fs::path& errors) {
+// Runs a program under xvfb-run; its standard error goes to a file. Tests
+// that may run at the same time look for a free X server from different
+// numbers, so that they do not race for the same one.
+int RunInWindow(const std::string& commandLine, const fs::path& errors, int firstServer) {
     // The X and D-Bus libraries under SDL keep allocations to the end of the
     // process, which a leak check under the sanitizers would report.
-    const std::string command = "ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 1024x768x24' " +
-                                commandLine + " >/dev/null 2>'" + errors.string() + "'";
+    const std::string command = "ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -n " + std::to_string(firstServer) +
+                                " -s '-screen 0 1024x768x24' " + commandLine + " >/dev/null 2>'" +
+                                errors.string() + "'";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : 1000;
 }
@@ -200,7 +203,7 @@ TEST_F(FrontendPrograms, WindowUnderXvfbEndsAsHeadless) {
     const int status = RunInWindow("'" + kPx + "' --window --root '" + (dir_ / "c").string() +
                                        "' --keys 'wait:500 Enter wait:2000 Esc wait:500 Esc' --final '" +
                                        dump + "'",
-                                   dir_ / "stderr.txt");
+                                   dir_ / "stderr.txt", 120);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(ReadFile(dump), headless);
     EXPECT_NE(headless.find_first_not_of(" \n"), std::string::npos);
@@ -215,7 +218,7 @@ TEST_F(FrontendPrograms, ReaderTitleKeepsItsTimeInTheWindow) {
     const std::string trace = (dir_ / "trace.txt").string();
     const int status = RunInWindow("'" + kReader + "' --window --root '" + kReaderRoot + "' --trace '" + trace +
                                        "' --keys 'wait:4000 Esc'",
-                                   dir_ / "stderr.txt");
+                                   dir_ / "stderr.txt", 160);
     EXPECT_EQ(status, 255);
     const double title = TitleSeconds(ReadFile(trace));
     EXPECT_GE(title, 2.5);
