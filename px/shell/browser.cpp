@@ -7,6 +7,7 @@
 
 #include "px/core/state.h"
 #include "px/render/pipe_writer.h"
+#include "px/shell/field_text.h"
 #include "px/shell/file_info.h"
 #include "px/shell/file_list.h"
 #include "px/shell/key_codes.h"
@@ -23,6 +24,7 @@ constexpr uint8_t kHighlight = 0x4F;
 constexpr uint8_t kTaggedHighlight = 0x4E;
 constexpr uint8_t kToggled = 0x6F;
 constexpr uint8_t kTaggedToggled = 0x6E;
+constexpr uint8_t kInfoAttribute = 0x0E;
 constexpr uint16_t kHighlightWidth = 14;
 constexpr uint16_t kToggleWidth = 12;
 constexpr uint8_t kExtensionOffset = 9;
@@ -55,16 +57,14 @@ void WriteAt(uint8_t row, uint8_t column, std::string_view text) {
 }
 
 // Writes a yellow text over a blank field when it differs from the text
-// the field was last given.
+// the field was last given. The texts come from files as well as from the
+// clock, so they are drawn literally.
 template <std::size_t N, std::size_t M>
 void UpdateField(uint8_t row, uint8_t column, Text<N>& shown, const Text<M>& text) {
     const std::string_view now = text.view().substr(0, N);
     if (shown == now) return;
     shown.Assign(now);
-    FillWords(TextScreen() + (row - 1) * 160 + (column - 1) * 2, N, 0x0E20);
-    LineText line("|0E");
-    line.Append(now);
-    WriteAt(row, column, line.view());
+    WriteFieldText(row, column, N, kInfoAttribute, now);
 }
 
 void WriteCell(uint8_t row, uint8_t column, uint16_t entry) {

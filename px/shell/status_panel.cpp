@@ -6,6 +6,7 @@
 
 #include "px/core/state.h"
 #include "px/render/pipe_writer.h"
+#include "px/shell/field_text.h"
 #include "px/shell/file_list.h"
 #include "px/shell/line_input.h"
 #include "px/sys/services.h"
@@ -14,6 +15,7 @@ namespace px {
 
 namespace {
 
+constexpr uint8_t kFieldAttribute = 0x7F;
 constexpr uint16_t kFieldBlank = 0x7F20;
 constexpr uint8_t kMaskRow = 1;
 constexpr uint8_t kMaskColumn = 68;
@@ -72,10 +74,12 @@ void RedrawDisplayModeField() { WriteField(2, 20, DisplayModeText(Settings.Displ
 void RedrawScrollbackField() { WriteField(1, 43, ActiveText(Settings.ScrollbackOn)); }
 void RedrawSpeedField() { WriteField(2, 38, SpeedText(Settings.Speed)); }
 
+// The mask and the path may hold any byte the user typed or the command
+// line gave, so they are drawn literally.
 void RedrawFileMaskField() {
-    BlankField(kMaskRow, kMaskColumn, kMaskWidth);
     const Text<12>& mask = BrowserState.FileMask;
-    WriteField(kMaskRow, kMaskColumn, IsDefaultMask(mask) ? "default" : mask.view());
+    WriteFieldText(kMaskRow, kMaskColumn, kMaskWidth, kFieldAttribute,
+                   IsDefaultMask(mask) ? "default" : mask.view());
 }
 
 void RedrawSlideShowField() { WriteField(2, 69, ActiveText(Settings.SlideShowOn)); }
@@ -83,8 +87,7 @@ void RedrawSlideShowField() { WriteField(2, 69, ActiveText(Settings.SlideShowOn)
 // A directory longer than the field (one given on the command line) is cut
 // at the field's end instead of running over the bar below.
 void RedrawPathField() {
-    BlankField(kPathRow, kPathColumn, kPathWidth);
-    WriteField(kPathRow, kPathColumn, BrowserState.BrowseDir.view().substr(0, kPathWidth));
+    WriteFieldText(kPathRow, kPathColumn, kPathWidth, kFieldAttribute, BrowserState.BrowseDir.view());
 }
 
 void RedrawIceField() { WriteField(25, 16, ActiveText(Settings.IceOn)); }
