@@ -1,8 +1,6 @@
 // Start-up and exit of PX: the settings' defaults, the switches and the file
 // specification of the command line, the usage screen, the two memory
 // blocks, the display modes and the single exit path.
-#include <charconv>
-
 #include "px/core/state.h"
 #include "px/render/pipe_writer.h"
 #include "px/render/render_buffer.h"
@@ -36,12 +34,14 @@ std::string_view Part(std::string_view text, std::size_t from, std::size_t count
     return text.substr(from - 1, count);
 }
 
-// A decimal integer, optionally signed; 0 when the characters are not one.
-int32_t NumberValue(std::string_view digits) {
-    if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
-    int32_t value = 0;
-    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (error != std::errc() || end != digits.data() + digits.size() || digits.empty()) return 0;
+// The value of a switch's digits; 0 when any character is not a digit (a
+// sign included) or there are none, so a value is never negative.
+uint16_t NumberValue(std::string_view digits) {
+    uint16_t value = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return 0;
+        value = static_cast<uint16_t>(value * 10 + (c - '0'));
+    }
     return value;
 }
 
@@ -66,14 +66,14 @@ uint16_t DisplayModeValue(std::string_view arg) {
 }
 
 uint16_t SpeedValue(std::string_view arg) {
-    int32_t n = NumberValue(Part(arg, 4, 1));
+    const uint16_t n = NumberValue(Part(arg, 4, 1));
     switch (n) {
         case 1: return 0;
         case 2: return 14400;
         case 3: return 9600;
         case 4: return 2400;
         case 5: return 1200;
-        default: return static_cast<uint16_t>(n);
+        default: return n;
     }
 }
 

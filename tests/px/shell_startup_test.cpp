@@ -89,6 +89,17 @@ const SwitchCase kSwitchCases[] = {
     {{"/L:7"}, Loops, 7},
     {{"/L:AB"}, Loops, 0},
     {{"/L:99"}, Loops, 99},
+    // A sign is not a digit: the value is not a number and gives 0, so it
+    // can never wrap to 255 in its 8-bit field.
+    {{"/SEC:-1"}, Seconds, 0},
+    {{"/SEC:+5"}, Seconds, 0},
+    {{"/SEC: 5"}, Seconds, 0},
+    {{"/SEC:5X"}, Seconds, 0},
+    {{"/L:-1"}, Loops, 0},
+    {{"/L:+3"}, Loops, 0},
+    {{"/L:09"}, Loops, 9},
+    {{"/S:-"}, Speed, 0},
+    {{"/S:+"}, Speed, 0},
     {{"/V"}, ViewAll, 1},
     {{"/v"}, ViewAll, 1},
     {{"-V"}, ViewAll, 1},
