@@ -28,9 +28,14 @@ bool Peek(TextFile& file, uint8_t& byte) {
 
 }  // namespace
 
+// The stop can come while a faded palette and a hidden cursor are in force;
+// the text mode brings back the adapter's palette and cursor, and the
+// message is written in light grey, so it is always seen.
 void RuntimeError(uint16_t code) {
     char message[32] = {};
     std::snprintf(message, sizeof message, "Runtime error %03u", static_cast<unsigned>(code));
+    SetTextMode();
+    TextAttr = 0x07;
     WriteLine(message);
     ExitProgram(code);
 }

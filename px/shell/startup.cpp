@@ -120,10 +120,17 @@ void WriteUsage() {
     }
 }
 
+// The DOS messages go into text memory; after "/P" the graphics mode of the
+// palette retrieval is still shown, so the text mode comes back first.
+void ShowDosScreen() {
+    if (SystemPalettesRetrieved) SetVideoMode(0x03);
+}
+
 // Applies one capitalised argument; the usage switch ends the program.
 void ReadArgument(const LineText& argument, LineText& fileSpec) {
     std::string_view arg = argument.view();
     if (arg == "/?") {
+        ShowDosScreen();
         WriteUsage();
         Halt(0);
     } else if (Switch(arg, "M:")) {
@@ -212,6 +219,7 @@ void ExitProgram() {
     ViewerSegment = 0;
     FileListSegment = 0;
     if (StartupError) {
+        ShowDosScreen();
         if (StartupErrorKind == kNotEnoughMemory) WritePipeText("Not enough memory!\r\n");
     } else {
         SetScreenMode(mode::Browser);

@@ -121,6 +121,31 @@ TEST_F(Program, NotEnoughMemory) {
         << run.json;
 }
 
+// "/P" leaves the graphics mode of the palette retrieval on the screen; the
+// usage screen and the memory message that follow bring the text mode back
+// first, so they are seen and the prompt comes back in text mode.
+TEST_F(Program, MessagesAfterPaletteRetrievalAreShownInTextMode) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::vector<std::string> hostOptions;
+        int exitCode;
+        std::string firstRow;
+    };
+    const std::vector<Case> cases = {
+        {{"/P", "/?"}, {}, 0, "Pembrix v3.0"},
+        {{"/P"}, {"--free-memory", "50"}, 1, "Not enough memory!"},
+    };
+    for (const Case& c : cases) {
+        Outcome run = Run("Esc", c.arguments, c.hostOptions);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.firstRow;
+        ASSERT_FALSE(run.rows.empty()) << c.firstRow;
+        EXPECT_EQ(Trimmed(run.rows[0]), c.firstRow);
+        EXPECT_NE(run.json.find("\"mode\":\"03h\""), std::string::npos) << run.json;
+        EXPECT_NE(run.json.find("\"visible\":true"), std::string::npos) << run.json;
+        EXPECT_LT(run.trace.rfind("mode 13h"), run.trace.rfind("mode 03h")) << c.firstRow;
+    }
+}
+
 TEST_F(Program, OnlyEscapeOrTheRightButtonEndsTheLoop) {
     struct Case {
         const char* keys;

@@ -3,10 +3,15 @@
 // of the text at byte 26.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
+#include "platform/keyboard.h"
+#include "platform/machine.h"
+#include "platform/video.h"
 #include "reader/data_file.h"
+#include "reader/main_sequence.h"
 #include "reader_fixture.h"
 
 namespace reader_test {
@@ -67,6 +72,49 @@ TEST_F(DataFile, SectionOfAMissingFileStopsWithTheRuntimeError) {
         FAIL() << "OpenSection returned";
     } catch (const pc::ProgramExit& exit) {
         EXPECT_EQ(exit.code, 2);
+    }
+}
+
+// The whole program, its data file taken away once it has started: the
+// choice of an article stops it with the runtime error, written in the text
+// mode with the adapter's palette and a visible cursor, although the menu
+// had faded the palette and hidden the cursor.
+TEST_F(DataFile, RuntimeErrorAfterTheFileVanishedIsReadable) {
+    class VanishingFile : public pc::Host {
+    public:
+        explicit VanishingFile(fs::path file) : file_(std::move(file)) {}
+        void Idle() override {
+            std::error_code ignored;
+            fs::remove(file_, ignored);
+            pc::KeyboardPush(pc::key::Enter);
+            pc::AdvanceTo(pc::NowMicroseconds() + 1000);
+        }
+        void Poll() override {}
+
+    private:
+        fs::path file_;
+    };
+    fs::copy_file(kBuiltDataFile, dir.path() / "FENK-04.DAT");
+    VanishingFile host(dir.path() / "FENK-04.DAT");
+    pc::AttachHost(&host);
+    int code = -1;
+    try {
+        reader::MainSequence();
+    } catch (const pc::ProgramExit& exit) {
+        code = exit.code;
+    }
+    pc::AttachHost(nullptr);
+    EXPECT_EQ(code, 2);
+    EXPECT_EQ(pc::VideoMode(), 0x03);
+    EXPECT_TRUE(pc::VideoCursorVisible());
+    std::array<uint8_t, 768> dac{};
+    pc::ReadDac(dac);
+    EXPECT_EQ(dac[7 * 3], 42) << "light grey";
+    const uint8_t* text = pc::TextMemory();
+    const std::string message = "Runtime error 002";
+    for (std::size_t i = 0; i < message.size(); ++i) {
+        EXPECT_EQ(text[2 * i], static_cast<uint8_t>(message[i])) << i;
+        EXPECT_EQ(text[2 * i + 1], 0x07) << i;
     }
 }
 
