@@ -66,6 +66,9 @@ extern uint8_t* ViewerBlock;
 // 16-bit; values above 64000 stand for negative positions (65535 is -1), so
 // pictures stay below 64000 lines.
 constexpr uint16_t kNegativeLines = 64000;
+// The longest picture, text or 160-column: a file's first 63,999 lines are
+// kept and shown, and the rest of it is not read.
+constexpr uint16_t kMaxPictureLines = kNegativeLines - 1;
 extern uint16_t TopLine;
 extern uint16_t LineCount;
 

@@ -236,7 +236,7 @@ enum class BlockEnd { More, Stop };
 // The bytes of one block; Stop at byte 26 or when the user aborts.
 BlockEnd RenderBlock() {
     for (uint16_t i = 0; i < ReadCount; ++i) {
-        if (i % kPollInterval == 0 && PollRenderInput()) return BlockEnd::Stop;
+        if (i % kPollInterval == 0 && (PollRenderInput() || PictureFull())) return BlockEnd::Stop;
         if (SeqLength == kSeqLimit) ExecuteSequence();
         const uint8_t b = ReadBuffer[i];
         switch (b) {
@@ -269,12 +269,12 @@ BlockEnd RenderBlock() {
 }
 
 // The remaining rows of the window, without its blank bottom rows, become
-// the last records.
+// the last records, as far as the picture has room for them.
 void WriteWindowRows() {
     uint16_t blankRows = 0;
     for (uint16_t row = ScreenLines; row >= 1 && IsBufferRowBlank(row); --row) ++blankRows;
     const bool asciiAttributes = mode::IsText(Settings.DisplayMode) && Settings.AsciiOn;
-    for (uint16_t r = 0; r < ScreenLines - blankRows; ++r) {
+    for (uint16_t r = 0; r < ScreenLines - blankRows && !PictureFull(); ++r) {
         std::memcpy(FinishedLine.data(), RenderBuffer.data() + r * kRowBytes, kRowBytes);
         if (asciiAttributes) {
             const uint8_t* store = AttrStore() + r * kRowCells;

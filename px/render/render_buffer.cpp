@@ -111,6 +111,9 @@ void PutChars(std::span<const uint8_t> chars) {
     for (uint8_t c : chars) PutChar(c);
 }
 
+// A direct render (scrollback off) keeps no lines and is not limited.
+bool PictureFull() { return Settings.ScrollbackOn && TopLine > kMaxPictureLines; }
+
 void NewLine(bool wrap) {
     if (!wrap) {
         const uint16_t next = static_cast<uint16_t>(RenderPos + kRowBytes);
@@ -130,11 +133,14 @@ void NewLine(bool wrap) {
         std::memset(store + windowCells - kRowCells, kPlainAttribute, kRowCells);
     }
     if (Settings.ScrollbackOn) {
-        RenderSeam.FinishedLine(FinishedLine.data());
+        // Lines past the longest picture are dropped; the renderer stops soon after.
+        if (!PictureFull()) {
+            RenderSeam.FinishedLine(FinishedLine.data());
+            TopLine = static_cast<uint16_t>(TopLine + 1);
+        }
         std::memmove(RenderBuffer.data(), RenderBuffer.data() + kRowBytes,
                      ScreenLastOffset - (kRowBytes - 1));
         FillCells(RenderBuffer.data() + (ScreenLines - 1) * kRowBytes, kRowCells);
-        TopLine = static_cast<uint16_t>(TopLine + 1);
     } else {
         RenderSeam.WindowScrolled();
     }

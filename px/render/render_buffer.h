@@ -53,5 +53,8 @@ void ResetRenderState();
 void PutChars(std::span<const uint8_t> chars);
 void PutChar(uint8_t c);
 void NewLine(bool wrap);
+// While a file renders into the scrollback TopLine - 1 lines are finished;
+// true once the picture has its most lines and no more are taken.
+bool PictureFull();
 
 }  // namespace px

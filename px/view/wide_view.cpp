@@ -3,6 +3,7 @@
 // wide forms of the line movements.
 #include "px/view/wide_view.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "px/core/state.h"
@@ -111,7 +112,7 @@ void OpenWideFile(const PathText& path) {
     RecordReset(WideRecords, path, kWideRecordBytes);
     const uint32_t size = FileSizeOf(path);
     ShortWideFile = size < kWideRecordBytes;
-    LineCount = static_cast<uint16_t>(size / kWideRecordBytes);
+    LineCount = static_cast<uint16_t>(std::min<uint32_t>(size / kWideRecordBytes, kMaxPictureLines));
     if (LineCount == 0) LineCount = 1;
     TopLine = 1;
     PanOffset = 0;

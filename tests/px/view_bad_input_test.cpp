@@ -74,17 +74,50 @@ TEST(BadInputWrap, FullDiskStopsWithWriteError) {
     }
 }
 
-// Past the 16-bit line numbers: 70000 lines leave LineCount at 70000 - 65536
-// = 4464, so the viewer pages over the first 4464 lines only. Kept on
-// purpose: pictures beyond 64000 lines are outside the design.
-TEST(BadInputWrap, SeventyThousandLinesPageOverTheirFirst4464OnPurpose) {
-    ViewRun run;
-    run.Write("ART.ANS", Lines(70000));
-    const RunResult result = run.Run("End", "/V /L:1 ART.ANS");
-    ASSERT_EQ(result.cells.size(), 25u * 160u);
+// A 160-column file of `count` lines, line i starting with "Line i" in
+// light grey, the rest of its 160 cells blank.
+std::string WideLines(int count) {
+    std::string bin;
+    bin.reserve(static_cast<std::size_t>(count) * 320);
+    for (int i = 1; i <= count; ++i) {
+        std::string text = "Line " + std::to_string(i);
+        text.resize(160, ' ');
+        for (char c : text) bin += {c, '\x07'};
+    }
+    return bin;
+}
+
+// A picture keeps its first 63,999 lines, the most the 16-bit line numbers
+// hold beside the negative positions, and stops there: End shows lines
+// 63,975 to 63,999 however long the file, and a scroll-in that runs to its
+// end leaves that page too. The same for a 160-column file.
+TEST(BadInputWrap, PicturesStopAtTheirFirst63999Lines) {
+    struct Case {
+        const char* name;
+        std::string file;
+        std::string bytes;
+        std::string keys;
+    };
+    const std::vector<Case> cases = {
+        {"TheLongestWhole", "ART.ANS", Lines(63999), "End"},
+        {"SeventyThousandLines", "ART.ANS", Lines(70000), "End"},
+        {"ExactlyAWrap", "ART.ANS", Lines(65536), "End"},
+        {"JustPastTheLimit", "ART.ANS", Lines(64000), "End"},
+        {"ScrollInToTheEnd", "ART.ANS", Lines(64100), ""},
+        {"WideFile", "ART.BIN", WideLines(64100), "End"},
+    };
     Grid want;
-    for (int line = 4440; line <= 4464; ++line) want.chars.push_back("Line " + std::to_string(line));
-    EXPECT_EQ(CompareCells(result.cells.data(), 25, want), "");
+    for (int line = 63975; line <= 63999; ++line) want.chars.push_back("Line " + std::to_string(line));
+    for (const Case& c : cases) {
+        ViewRun run;
+        run.Write(c.file, c.bytes);
+        const RunResult result = run.Run(c.keys, "/V /L:1 " + c.file);
+        // The script ends while the last page waits for a key.
+        EXPECT_EQ(result.exitCode, 124) << c.name;
+        ASSERT_EQ(result.cells.size(), 25u * 160u) << c.name;
+        EXPECT_EQ(CompareCells(result.cells.data(), 25, want), "") << c.name;
+        EXPECT_FALSE(run.Exists("SCROLL.DAT")) << c.name;
+    }
 }
 
 }  // namespace
