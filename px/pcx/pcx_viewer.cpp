@@ -205,28 +205,31 @@ void PcxErrorBox(std::string_view message) {
     WaitMicroseconds(kMessageWait_us);
 }
 
-void ViewPcxFile(const PathText& path) {
+namespace {
+
+// False when the file could not be read or was refused, after its message.
+bool ShowPcxImage(const PathText& path) {
     const uint32_t size = FileSizeOf(path);
     OpenInput(path, ReadBuffer.data(), kReadBufferSize, &ReadCount, &ReadError);
-    if (ReadError != 0) return;
+    if (ReadError != 0) return false;
     const bool complete = ReadPcxHeader();
     CloseInput();
 
     if (!complete || PcxHeader.Manufacturer != kManufacturer) {
         NotPcxMessage();
-        return;
+        return false;
     }
     if ((PcxHeader.Version != 2 && PcxHeader.Version != 5) || !PaletteLayout()) {
         PcxErrorBox("Only images with EGA or VGA palettes are currently supported.");
-        return;
+        return false;
     }
     if (!Fits320x200()) {
         PcxErrorBox("Only 320x200 mode is currently supported.");
-        return;
+        return false;
     }
 
     OpenInput(path, ReadBuffer.data(), kReadBufferSize, &ReadCount, &ReadError);
-    if (ReadError != 0) return;
+    if (ReadError != 0) return false;
     SeekInput(-kPaletteTailBytes, 2);
     const bool tailFound = ReadError == 0;
     ReadBlock(0);
@@ -248,9 +251,20 @@ void ViewPcxFile(const PathText& path) {
     SeekInput(kHeaderBytes, 1);
     if (ReadError == 0) DecodeImage(dataBytes);
     Beep();
-    ReadKey();
+    if (ReadKey() == kEscape && Settings.ViewAllOn) AbortRequested = true;
     CloseInput();
     SetScreenMode(mode::Browser);
+    return true;
+}
+
+}  // namespace
+
+// In a view-all run Escape ends the run: at the key wait after an image,
+// or waiting in the keyboard buffer when the file was refused or could not
+// be read (no key is read then). In a browser slide show an image never
+// stops the show.
+void ViewPcxFile(const PathText& path) {
+    if (!ShowPcxImage(path)) TakeViewAllEscape();
 }
 
 }  // namespace px

@@ -61,6 +61,8 @@ void ViewSelection() {
     SetScreenMode(mode::Browser);
 }
 
+// After each pass the keys waiting are looked at too, so a pass of files
+// that all vanished since the scan can still be left.
 void RunViewAll() {
     if (BrowserState.FileCount == 0) ExitProgram();
     std::fill(TagFlags.begin() + 1, TagFlags.end(), 1);
@@ -68,10 +70,12 @@ void RunViewAll() {
     if (Settings.LoopCount == 0) {
         do {
             ViewSelection();
+            TakeViewAllEscape();
         } while (!AbortRequested);
     } else {
         for (uint16_t pass = 1; pass <= Settings.LoopCount; ++pass) {
             ViewSelection();
+            TakeViewAllEscape();
             if (AbortRequested) break;
         }
     }

@@ -391,6 +391,13 @@ void PollViewerInput() {
     }
 }
 
+void TakeViewAllEscape() {
+    if (!Settings.ViewAllOn) return;
+    while (KeyPressed()) {
+        if (ReadKey() == keys::Escape) AbortRequested = true;
+    }
+}
+
 void Beep() {
     WaitMicroseconds(50000);
     Sound(1000);

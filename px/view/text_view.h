@@ -19,6 +19,10 @@ void ViewTextFile(const PathText& path);
 void PollScrollIn();
 void PollViewerInput();
 void Beep();
+// In a view-all run: takes the keys waiting and sets AbortRequested when one
+// of them is Escape. The way out of files that show nothing to leave (a
+// refused image, a file gone since the scan), which read no key themselves.
+void TakeViewAllEscape();
 // Enters the picture's display mode with iCE colour in force (entering a
 // mode restores blinking).
 void EnterPictureMode();

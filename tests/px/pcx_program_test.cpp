@@ -106,16 +106,48 @@ TEST(PcxProgram, ImageIsShownWithItsPaletteUntilAKey) {
     }
 }
 
-// Escape, whether it ends the decoding or answers the wait after the beep,
-// never stops a slide show: every file of every pass is viewed.
-TEST(PcxProgram, EscapeInAPcxDoesNotStopTheSlideShow) {
+// In a browser slide show Escape at an image never stops the show: every
+// tagged file is viewed (A and B answered with Escape, C with Enter).
+TEST(PcxProgram, EscapeInAPcxDoesNotStopABrowserSlideShow) {
     ViewRun run;
     run.Write("A.PCX", Pcx256({}, EncodeRuns(std::vector<uint8_t>(64000, 3))));
     run.Write("B.PCX", PcxHeaderBytes({.planes = 4, .bytesPerLine = 40}) + std::string(8000, '\x11'));
     run.Write("C.ANS", "Text\r\n");
-    const RunResult result = run.Run("Esc Esc Enter Esc !Esc Esc Enter", "/V /L:2 '*.*'");
+    const RunResult result = run.Run("F6 Space Space Space Enter Esc Esc Enter Esc", "'*.*'");
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(Beeps(result.trace), 6);
+    EXPECT_EQ(Beeps(result.trace), 3);
+}
+
+// A view-all run ends on Escape at an image's key wait, and on an Escape
+// waiting once a refused image's message is over, with any number of
+// passes, "until Escape" (/L:0) included.
+TEST(PcxProgram, EscapeEndsAViewAllRunOfImages) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> files;
+        std::string keys;
+        std::string switches;
+        int beeps;
+    };
+    const std::string image = Pcx256({}, EncodeRuns(std::vector<uint8_t>(64000, 3)));
+    const std::string version3 = PcxHeaderBytes({.version = 3}) + std::string(100, '\0');
+    const std::string size640 = PcxHeaderBytes({.horizontal = 640, .vertical = 480}) + std::string(100, '\0');
+    const std::vector<Case> cases = {
+        {"AtTheKeyWait", {{"A.PCX", image}, {"B.ANS", "Text\r\n"}}, "Esc", "/V /L:3 '*.*'", 1},
+        {"AtTheKeyWaitUntilEscape", {{"A.PCX", image}}, "Enter Enter Esc", "/V /L:0 '*.*'", 3},
+        {"AfterRefusals", {{"A.PCX", version3}, {"B.PCX", size640}, {"C.PCX", "not a pcx"}}, "!Esc", "/V '*.PCX'",
+         0},
+        {"AfterARefusalBetweenPictures", {{"A.ANS", "One\r\n"}, {"B.PCX", version3}}, "Enter !Esc",
+         "/V /L:0 '*.*'", 1},
+    };
+    for (const Case& c : cases) {
+        ViewRun run;
+        for (const auto& [name, bytes] : c.files) run.Write(name, bytes);
+        const RunResult result = run.Run(c.keys, c.switches);
+        EXPECT_EQ(result.exitCode, 0) << c.name;
+        EXPECT_EQ(Beeps(result.trace), c.beeps) << c.name;
+        EXPECT_NE(result.trace.find("exit 0"), std::string::npos) << c.name;
+    }
 }
 
 }  // namespace
