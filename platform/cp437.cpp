@@ -2,6 +2,7 @@
 #include "platform/cp437.h"
 
 #include <array>
+#include <map>
 
 namespace pc {
 namespace {
@@ -32,6 +33,20 @@ constexpr std::array<char16_t, 128> kHighHalf = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // F8-FF
 };
 
+// The next code point of UTF-8 text, or U+FFFD for a malformed sequence.
+char32_t NextCodePoint(std::string_view text, size_t& at) {
+    unsigned char lead = static_cast<unsigned char>(text[at++]);
+    if (lead < 0x80) return lead;
+    int length = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
+    if (length < 0) return 0xFFFD;
+    char32_t code = lead & (0x3F >> length);
+    for (int i = 0; i < length; ++i) {
+        if (at >= text.size() || (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80) return 0xFFFD;
+        code = code << 6 | (static_cast<unsigned char>(text[at++]) & 0x3F);
+    }
+    return code;
+}
+
 }  // namespace
 
 char32_t Cp437ToUnicode(uint8_t character) {
@@ -39,6 +54,29 @@ char32_t Cp437ToUnicode(uint8_t character) {
     if (character == 0x7F) return 0x2302;
     if (character < 0x80) return character;
     return kHighHalf[character - 0x80];
+}
+
+std::optional<uint8_t> UnicodeToCp437(char32_t code) {
+    if (code < 0x80) return static_cast<uint8_t>(code);
+    static const std::map<char32_t, uint8_t> table = [] {
+        std::map<char32_t, uint8_t> result;
+        for (int byte = 0x80; byte <= 0xFF; ++byte) result.emplace(Cp437ToUnicode(static_cast<uint8_t>(byte)), byte);
+        return result;
+    }();
+    auto found = table.find(code);
+    if (found == table.end()) return std::nullopt;
+    return found->second;
+}
+
+bool Utf8ToCp437(std::string_view utf8, std::string& cp437) {
+    cp437.clear();
+    bool complete = true;
+    for (size_t at = 0; at < utf8.size();) {
+        const std::optional<uint8_t> byte = UnicodeToCp437(NextCodePoint(utf8, at));
+        if (byte) cp437 += static_cast<char>(*byte);
+        else complete = false;
+    }
+    return complete;
 }
 
 }  // namespace pc

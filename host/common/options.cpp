@@ -10,6 +10,8 @@
 #include <sstream>
 #include <string_view>
 
+#include "platform/cp437.h"
+
 namespace host {
 namespace {
 
@@ -289,7 +291,15 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
         if (!tail.empty()) tail += ' ';
         tail += word;
     }
-    options.machine.commandLine = SplitCommandTail(tail);
+    // DOS sees its command line in code page 437, as it sees names and keys;
+    // a character the code page lacks would reach the program as something
+    // else, so such a line is refused.
+    std::string dosTail;
+    if (!pc::Utf8ToCp437(tail, dosTail)) {
+        error = "the DOS command line \"" + tail + "\" has a character code page 437 lacks";
+        return false;
+    }
+    options.machine.commandLine = SplitCommandTail(dosTail);
     return true;
 }
 

@@ -45,6 +45,8 @@ TEST(HostOptions, DosCommandLineStartsAtTheFirstNonOptionOrAfterDoubleDash) {
         {{"--keys", "Esc", "  a  b\tc ", "d"}, {"a", "b", "c", "d"}},
         {{"--", "--"}, {"--"}},
         {{"-x"}, {"-x"}},
+        // UTF-8 from the shell, code page 437 for DOS.
+        {{"\u00C4*.ANS", "C:\\\u00C9T\u00C9\\", "\u2554\u2550\u00A0"}, {"\x8E*.ANS", "C:\\\x90T\x90\\", "\xC9\xCD\xFF"}},
     };
     for (const Case& c : cases) {
         Parsed parsed = Parse(c.args);
@@ -112,6 +114,10 @@ TEST(HostOptions, BadUsageNamesTheProblem) {
         {{"--drive", "DD=/x"}, "--drive"},
         {{"--drive", "1=/x"}, "--drive"},
         {{"--script", "/nonexistent/keys.txt"}, "/nonexistent/keys.txt"},
+        // Characters code page 437 lacks, and a byte that is not UTF-8.
+        {{"\u0151*.ANS"}, "code page 437"},
+        {{"/V", "\u20AC"}, "code page 437"},
+        {{"\xC4*.ANS"}, "code page 437"},
     };
     for (const Case& c : cases) {
         Parsed parsed = Parse(c.args);

@@ -154,5 +154,23 @@ TEST_F(FileText, MaskAndPathAreDrawnLiterally) {
     }
 }
 
+// The command line reaches PX in code page 437: a mask typed in UTF-8 with
+// an accented letter finds the file whose host name has it, and the field
+// shows the letter's code page byte. A character the code page lacks stops
+// the start with a message.
+TEST_F(FileText, CommandLineIsInCodePage437) {
+    File("\u00C4RGER.ANS", "x");
+    File("BETA.ANS", "y");
+    Outcome run = Run("", {"\u00C4*.ANS"});
+    EXPECT_EQ(run.final.Chars(1, 68, 10), "\x8E*.ANS    ");
+    EXPECT_EQ(run.final.Cell(18, 10), "\x8ERGER ANS");
+    EXPECT_EQ(run.final.Cell(19, 10), "");
+
+    const pxtest::HeadlessRun refused = {.root = dir / "c", .keys = "", .arguments = {"\u0151*.ANS"}};
+    const int status = pxtest::RunProgram(pxtest::HeadlessCommand(refused), dir / "stderr.txt");
+    EXPECT_EQ(status, 2);
+    EXPECT_NE(pxtest::ReadFile(dir / "stderr.txt").find("code page 437"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace browser_test
