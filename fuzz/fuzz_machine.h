@@ -1,6 +1,6 @@
-// What every harness needs: PX started on a machine whose drive C: is a
-// fresh temporary folder (removed at exit), and each input written there as
-// the file the program then opens.
+// What every harness needs: a machine whose drive C: is a fresh temporary
+// folder (removed at exit), PX started on it, and each input written there
+// as the file the program then opens.
 #pragma once
 
 #include <unistd.h>
@@ -21,9 +21,10 @@ inline std::filesystem::path& Root() {
     return root;
 }
 
-inline void StartPx(const std::string& format, pc::Host* host = nullptr) {
+// The machine alone, for a harness of either program.
+inline void StartMachine(const std::string& name, pc::Host* host = nullptr) {
     Root() = std::filesystem::temp_directory_path() /
-             ("px-fuzz-" + format + "-" + std::to_string(::getpid()));
+             ("pembrix-fuzz-" + name + "-" + std::to_string(::getpid()));
     std::filesystem::create_directories(Root());
     std::atexit([] {
         std::error_code ignored;
@@ -34,6 +35,10 @@ inline void StartPx(const std::string& format, pc::Host* host = nullptr) {
     config.mousePresent = false;
     pc::ResetMachine(config);
     if (host != nullptr) pc::AttachHost(host);
+}
+
+inline void StartPx(const std::string& format, pc::Host* host = nullptr) {
+    StartMachine("px-" + format, host);
     px::ParseCommandLine();
 }
 
