@@ -169,7 +169,8 @@ TEST_F(Program, OnlyEscapeOrTheRightButtonEndsTheLoop) {
 TEST_F(Program, NoCommandLineCrashesTheStartUp) {
     const std::vector<std::vector<std::string>> lines = {
         {std::string(4000, 'x')},
-        {"\xFF\xE9\x80", "\x01\x1A", "/M:\xB0\xB1"},
+        // The shell's UTF-8 for the code page bytes FFh E9h 80h and B0h B1h.
+        {"\u00A0\u0398\u00C7", "\x01\x1A", "/M:\u2591\u2592"},
         {"C:\\" + std::string(300, 'D') + "\\" + std::string(300, 'm')},
         {std::string(200, '\\')},
         {"/?X", "-?", "/", "-", "|0E|LF|"},
