@@ -14,9 +14,11 @@
 #include <string_view>
 #include <vector>
 
+#include <limits.h>
 #include <unistd.h>
 
 #include "host/common/png_writer.h"
+#include "host/common/stop_signals.h"
 #include "platform/machine.h"
 #include "platform/video.h"
 #include "px/render/ansi.h"
@@ -147,6 +149,49 @@ bool WriteCells(const std::string& path, const std::vector<uint8_t>& cells) {
     return static_cast<bool>(out);
 }
 
+// What an interrupted export removes at once, from the signal handler: the
+// scratch drive's input and scratch file and its folder, and the output once
+// it is being written. Plain arrays, so that the handler only unlinks.
+struct MadeFiles {
+    char input[PATH_MAX] = {};
+    char scratch[PATH_MAX] = {};
+    char directory[PATH_MAX] = {};
+    char output[PATH_MAX] = {};
+};
+MadeFiles Made;
+
+template <std::size_t N>
+void SetPath(char (&target)[N], const std::string& path) {
+    const std::size_t length = std::min(path.size(), N - 1);
+    std::memcpy(target, path.data(), length);
+    target[length] = '\0';
+}
+
+void RemoveMadeFiles() {
+    if (Made.output[0] != '\0') unlink(Made.output);
+    if (Made.input[0] != '\0') unlink(Made.input);
+    if (Made.scratch[0] != '\0') unlink(Made.scratch);
+    if (Made.directory[0] != '\0') rmdir(Made.directory);
+}
+
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT while it lives remove what the export
+// made and end the process with 128 + signal.
+struct InterruptCleanUp {
+    explicit InterruptCleanUp(const fs::path& directory) {
+        SetPath(Made.directory, directory.string());
+        SetPath(Made.input, (directory / kInputName).string());
+        SetPath(Made.scratch, (directory / "SCROLL.DAT").string());
+        Made.output[0] = '\0';
+        host::InstallStopSignals(RemoveMadeFiles, false);
+    }
+    ~InterruptCleanUp() {
+        host::RestoreStopSignals();
+        Made = MadeFiles{};
+    }
+    InterruptCleanUp(const InterruptCleanUp&) = delete;
+    InterruptCleanUp& operator=(const InterruptCleanUp&) = delete;
+};
+
 int Fail(const std::string& message) {
     std::cerr << "px: " << message << "\n";
     return 1;
@@ -167,8 +212,15 @@ int RunExport(int argc, char** argv) {
     OutputKind kind = OutputKind::Cells;
     if (!KindOf(output, kind)) return Fail(output + ": the output must end in .bin or .png");
 
+    // A signal that comes before the clean-up knows the directory waits.
+    host::HoldStopSignals(true);
     ScratchDirectory scratch;
-    if (scratch.path().empty()) return Fail("cannot create a temporary directory");
+    if (scratch.path().empty()) {
+        host::HoldStopSignals(false);
+        return Fail("cannot create a temporary directory");
+    }
+    InterruptCleanUp interrupted(scratch.path());
+    host::HoldStopSignals(false);
     std::string error;
     if (!PlaceInput(input, scratch.path() / kInputName, error)) {
         return Fail("cannot read " + input + ": " + error);
@@ -190,6 +242,7 @@ int RunExport(int argc, char** argv) {
 
     std::vector<uint8_t> cells;
     if (!ReadRecords(scratch.path(), cells)) return Fail("rendering " + input + " left no lines");
+    SetPath(Made.output, output);
     const bool written =
         kind == OutputKind::Cells ? WriteCells(output, cells) : WritePicture(output, cells, cellWidth);
     if (!written) {
@@ -198,6 +251,7 @@ int RunExport(int argc, char** argv) {
         fs::remove(output, ignored);
         return Fail("cannot write " + output + ": " + reason);
     }
+    Made.output[0] = '\0';
     return 0;
 }
 

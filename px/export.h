@@ -4,6 +4,8 @@
 // picture in the 8x16 font with the text palette and iCE colours, in 8-dot
 // cells (640 pixels wide) or with --nine-dot the VGA's 9-dot cells (720).
 // No screen, no window.
+// SIGINT, SIGTERM, SIGHUP or SIGQUIT remove the temporary directory and a
+// partly written OUT, and end the process with 128 + signal.
 #pragma once
 
 namespace px {

@@ -3,16 +3,29 @@
 #pragma once
 
 #include "host/common/script_player.h"
+#include "host/common/stop_signals.h"
 #include "platform/machine.h"
 
 namespace host {
 
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT end the program at its next look at
+// the keyboard with status 128 + signal, as in the terminal, so that what
+// it made (a scratch file) goes as on any other end.
 class HeadlessHost : public pc::Host {
 public:
-    explicit HeadlessHost(ScriptPlayer& player) : player_(player) {}
+    explicit HeadlessHost(ScriptPlayer& player) : player_(player) { InstallStopSignals(nullptr, true); }
+    ~HeadlessHost() override { RestoreStopSignals(); }
+    HeadlessHost(const HeadlessHost&) = delete;
+    HeadlessHost& operator=(const HeadlessHost&) = delete;
 
-    void Idle() override { player_.Idle(); }
-    void Poll() override { player_.Poll(); }
+    void Idle() override {
+        ThrowOnStopSignal();
+        player_.Idle();
+    }
+    void Poll() override {
+        ThrowOnStopSignal();
+        player_.Poll();
+    }
 
 private:
     ScriptPlayer& player_;

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "host/common/stop_signals.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 
@@ -32,7 +33,6 @@ constexpr uint64_t kPollInterval_us = 2'000;
 // What the signal handlers need to give the terminal back: plain globals.
 termios gSavedTermios{};
 volatile sig_atomic_t gTaken = 0;
-volatile sig_atomic_t gPendingSignal = 0;
 volatile sig_atomic_t gResized = 0;
 
 void WriteAll(std::string_view bytes) {
@@ -54,14 +54,6 @@ void GiveBack() {
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &gSavedTermios);
 }
 
-void OnStopSignal(int signal) {
-    if (gPendingSignal != 0) {
-        GiveBack();
-        _exit(128 + signal);
-    }
-    gPendingSignal = signal;
-}
-
 void OnFatalSignal(int signal) {
     GiveBack();
     // The handler was reset on entry: the signal now does what it would have done.
@@ -71,10 +63,7 @@ void OnFatalSignal(int signal) {
 void OnResize(int) { gResized = 1; }
 
 void InstallHandlers() {
-    struct sigaction stop {};
-    stop.sa_handler = OnStopSignal;
-    sigemptyset(&stop.sa_mask);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(signal, &stop, nullptr);
+    InstallStopSignals(GiveBack, true);
 
     struct sigaction fatal {};
     fatal.sa_handler = OnFatalSignal;
@@ -93,7 +82,8 @@ void InstallHandlers() {
 }
 
 void RestoreDefaultHandlers() {
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGWINCH}) {
+    RestoreStopSignals();
+    for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGWINCH}) {
         std::signal(signal, SIG_DFL);
     }
 }
@@ -143,7 +133,6 @@ std::unique_ptr<TerminalHost> TerminalHost::Open(ScriptPlayer& player, bool mous
         return nullptr;
     }
     gTaken = 1;
-    gPendingSignal = 0;
     gResized = 0;
     WriteAll(kEnter);
     if (mouse) WriteAll(kMouseOn);
@@ -166,11 +155,7 @@ TerminalHost::~TerminalHost() {
 }
 
 void TerminalHost::CheckSignals() {
-    if (gPendingSignal != 0) {
-        const int signal = gPendingSignal;
-        gPendingSignal = 0;
-        throw HostClosed{128 + signal};
-    }
+    ThrowOnStopSignal();
     if (gResized != 0) {
         gResized = 0;
         TerminalSize(columns_, rows_);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "host/common/stop_signals.h"
 #include "host/common/typed_key.h"
 #include "host/common/utf8.h"
 #include "host/window/sdl_keys.h"
@@ -68,6 +69,10 @@ std::unique_ptr<WindowHost> WindowHost::Open(ScriptPlayer& player, const std::st
 WindowHost::WindowHost(ScriptPlayer& player) : typeAhead_(player) {}
 
 bool WindowHost::Create(const std::string& title, std::string& error) {
+    // SIGINT, SIGTERM, SIGHUP and SIGQUIT end the program as in the terminal
+    // (SDL would turn only the first two into a closed window).
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    InstallStopSignals(nullptr, true);
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         error = std::string("cannot open a window: ") + SDL_GetError();
         return false;
@@ -113,6 +118,7 @@ WindowHost::~WindowHost() {
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
     if (window_ != nullptr) SDL_DestroyWindow(window_);
     SDL_Quit();
+    RestoreStopSignals();
 }
 
 void WindowHost::MoveMouse(int x, int y) {
@@ -280,6 +286,7 @@ void WindowHost::DrawIfDue() {
 }
 
 void WindowHost::Idle() {
+    ThrowOnStopSignal();
     typeAhead_.Idle();
     PumpEvents();
     if (pc::IdleAfterWait()) {
@@ -295,6 +302,7 @@ void WindowHost::Idle() {
 }
 
 void WindowHost::Poll() {
+    ThrowOnStopSignal();
     typeAhead_.Poll();
     if (pc::NowMicroseconds() - lastPump_us_ >= kPumpInterval_us) PumpEvents();
     DrawIfDue();

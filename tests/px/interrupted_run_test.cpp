@@ -1,0 +1,113 @@
+// Runs ended from outside by SIGINT, SIGTERM or SIGHUP, as under a pipe or
+// `timeout`: a headless viewing ends with 128 + signal and leaves no scratch
+// file, and an interrupted export leaves neither its temporary directory
+// nor a partial output file.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/px/px_run.h"
+
+namespace pxtest {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Starts argv with TMPDIR set and its output dropped; the child's id.
+pid_t Start(std::vector<std::string> argv, const fs::path& temporary) {
+    std::vector<char*> raw;
+    for (std::string& word : argv) raw.push_back(word.data());
+    raw.push_back(nullptr);
+    const std::string tmpdir = "TMPDIR=" + temporary.string();
+    const pid_t child = fork();
+    if (child == 0) {
+        putenv(const_cast<char*>(tmpdir.c_str()));
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        execv(raw[0], raw.data());
+        _exit(127);
+    }
+    return child;
+}
+
+// Waits until ready() holds, at most 60 s; false if the child ended first.
+bool WaitFor(pid_t child, const std::function<bool()>& ready) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < end) {
+        if (ready()) return true;
+        int status = 0;
+        if (waitpid(child, &status, WNOHANG) == child) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+}
+
+// The exit status, or -1 when the child did not exit on its own.
+int Finish(pid_t child) {
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool Empty(const fs::path& folder) { return fs::is_empty(folder); }
+
+// The viewing waits for its key a long while (the script's pause runs in
+// virtual time, one millisecond a look), with SCROLL.DAT in place.
+TEST(InterruptedRun, HeadlessViewingEndsAndLeavesNoScratchFile) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        TempDir dir("px_interrupted_");
+        fs::create_directories(dir.Path() / "c");
+        fs::create_directories(dir.Path() / "tmp");
+        std::ofstream(dir.Path() / "c" / "ART.ANS") << "Art\r\n";
+        const pid_t child = Start(HeadlessCommand({.root = dir.Path() / "c",
+                                                   .keys = "wait:100000000",
+                                                   .arguments = {"/V", "/L:1", "ART.ANS"}}),
+                                  dir.Path() / "tmp");
+        ASSERT_GT(child, 0);
+        const bool viewing = WaitFor(child, [&] { return fs::exists(dir.Path() / "c" / "SCROLL.DAT"); });
+        kill(child, signal);
+        EXPECT_TRUE(viewing) << signal;
+        EXPECT_EQ(Finish(child), 128 + signal) << signal;
+        EXPECT_FALSE(fs::exists(dir.Path() / "c" / "SCROLL.DAT")) << signal;
+        EXPECT_TRUE(fs::exists(dir.Path() / "c" / "ART.ANS")) << signal;
+    }
+}
+
+// A picture long enough that the export is still at work when its
+// temporary directory is seen (rendering), or when its output appears (the
+// picture being written: 60,000 lines make a PNG of 960,000 rows).
+TEST(InterruptedRun, ExportRemovesWhatItMade) {
+    std::string art;
+    for (int i = 1; i <= 60000; ++i) art += "\x1b[1;3" + std::to_string(i % 8) + "mLine " + std::to_string(i) + "\r\n";
+    for (const bool writing : {false, true}) {
+        TempDir dir("px_interrupted_export_");
+        const fs::path temporary = dir.Path() / "tmp";
+        fs::create_directories(temporary);
+        std::ofstream(dir.Path() / "long.ans", std::ios::binary) << art;
+        const fs::path output = dir.Path() / "long.png";
+        const pid_t child = Start({kPxBinary, "--export", (dir.Path() / "long.ans").string(), output.string()},
+                                  temporary);
+        ASSERT_GT(child, 0);
+        const bool working =
+            WaitFor(child, [&] { return writing ? fs::exists(output) : !Empty(temporary); });
+        kill(child, SIGTERM);
+        EXPECT_TRUE(working) << (writing ? "writing" : "rendering");
+        EXPECT_EQ(Finish(child), 128 + SIGTERM) << writing;
+        EXPECT_TRUE(Empty(temporary)) << writing;
+        EXPECT_FALSE(fs::exists(output)) << writing;
+        EXPECT_TRUE(fs::exists(dir.Path() / "long.ans")) << writing;
+    }
+}
+
+}  // namespace
+}  // namespace pxtest
