@@ -21,15 +21,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Starts argv with TMPDIR set and its output dropped; the child's id.
-pid_t Start(std::vector<std::string> argv, const fs::path& temporary) {
+// Starts argv with TMPDIR and the further variables set and its output
+// dropped; the child's id.
+pid_t Start(std::vector<std::string> argv, const fs::path& temporary, std::vector<std::string> variables = {}) {
     std::vector<char*> raw;
     for (std::string& word : argv) raw.push_back(word.data());
     raw.push_back(nullptr);
-    const std::string tmpdir = "TMPDIR=" + temporary.string();
+    variables.push_back("TMPDIR=" + temporary.string());
     const pid_t child = fork();
     if (child == 0) {
-        putenv(const_cast<char*>(tmpdir.c_str()));
+        for (std::string& variable : variables) putenv(variable.data());
         const int null = open("/dev/null", O_WRONLY);
         dup2(null, STDOUT_FILENO);
         dup2(null, STDERR_FILENO);
@@ -61,25 +62,32 @@ int Finish(pid_t child) {
 
 bool Empty(const fs::path& folder) { return fs::is_empty(folder); }
 
-// The viewing waits for its key a long while (the script's pause runs in
-// virtual time, one millisecond a look), with SCROLL.DAT in place.
-TEST(InterruptedRun, HeadlessViewingEndsAndLeavesNoScratchFile) {
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        TempDir dir("px_interrupted_");
-        fs::create_directories(dir.Path() / "c");
-        fs::create_directories(dir.Path() / "tmp");
-        std::ofstream(dir.Path() / "c" / "ART.ANS") << "Art\r\n";
-        const pid_t child = Start(HeadlessCommand({.root = dir.Path() / "c",
-                                                   .keys = "wait:100000000",
-                                                   .arguments = {"/V", "/L:1", "ART.ANS"}}),
-                                  dir.Path() / "tmp");
-        ASSERT_GT(child, 0);
-        const bool viewing = WaitFor(child, [&] { return fs::exists(dir.Path() / "c" / "SCROLL.DAT"); });
-        kill(child, signal);
-        EXPECT_TRUE(viewing) << signal;
-        EXPECT_EQ(Finish(child), 128 + signal) << signal;
-        EXPECT_FALSE(fs::exists(dir.Path() / "c" / "SCROLL.DAT")) << signal;
-        EXPECT_TRUE(fs::exists(dir.Path() / "c" / "ART.ANS")) << signal;
+// The viewing waits for its key, with SCROLL.DAT in place: headless a long
+// while (the script's pause runs in virtual time, one millisecond a look),
+// in a window (SDL's dummy driver) until the user acts.
+TEST(InterruptedRun, ViewingEndsAndLeavesNoScratchFile) {
+    for (const bool window : {false, true}) {
+        for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+            const std::string name = std::string(window ? "window " : "headless ") + std::to_string(signal);
+            TempDir dir("px_interrupted_");
+            const fs::path root = dir.Path() / "c";
+            fs::create_directories(root);
+            fs::create_directories(dir.Path() / "tmp");
+            std::ofstream(root / "ART.ANS") << "Art\r\n";
+            const std::vector<std::string> command =
+                window ? std::vector<std::string>{kPxBinary, "--window", "--root", root.string(), "--",
+                                                  "/V", "/L:1", "ART.ANS"}
+                       : HeadlessCommand({.root = root, .keys = "wait:100000000", .arguments = {"/V", "/L:1", "ART.ANS"}});
+            const pid_t child = Start(command, dir.Path() / "tmp",
+                                      {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"});
+            ASSERT_GT(child, 0);
+            const bool viewing = WaitFor(child, [&] { return fs::exists(root / "SCROLL.DAT"); });
+            kill(child, signal);
+            EXPECT_TRUE(viewing) << name;
+            EXPECT_EQ(Finish(child), 128 + signal) << name;
+            EXPECT_FALSE(fs::exists(root / "SCROLL.DAT")) << name;
+            EXPECT_TRUE(fs::exists(root / "ART.ANS")) << name;
+        }
     }
 }
 
