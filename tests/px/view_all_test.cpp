@@ -1,7 +1,13 @@
 // The view-all mode: every listed file in turn, LoopCount passes (0: until
 // Escape), then the exit screen. Each viewing ends with one beep.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include "platform/keyboard.h"
+#include "platform/machine.h"
+#include "px/shell/file_list.h"
+#include "px/shell/viewing.h"
+#include "tests/px/shell_machine.h"
 #include "tests/px/view_run.h"
 
 namespace pxtest {
@@ -69,3 +75,49 @@ TEST(ViewAllMoves, StoppedFromOutsideLeavesNoScratchFile) {
 
 }  // namespace
 }  // namespace pxtest
+
+namespace view_all_in_process {
+namespace {
+
+// The user presses Escape at the first look at the keyboard.
+class EscapeOnce : public pc::Host {
+public:
+    void Idle() override { Poll(); }
+    void Poll() override {
+        if (++looks_ == 1) pc::KeyboardPush(pc::key::Escape);
+    }
+
+private:
+    int looks_ = 0;
+};
+
+using ViewAllInProcess = px_test::PxMachine;
+
+// Every listed file is gone by the time it is viewed, so no viewer reads a
+// key: the Escape waiting after the pass still ends "until Escape". A run
+// that never looks at the keyboard would loop for ever; the alarm ends the
+// test process then.
+TEST_F(ViewAllInProcess, EscapeEndsAPassOfVanishedFiles) {
+    HostFile("A.ANS", "a");
+    HostFile("B.ASC", "b");
+    ASSERT_EQ(Parse({"/V", "*.*"}), std::nullopt);
+    px::ScanFiles();
+    ASSERT_EQ(px::BrowserState.FileCount, 2);
+    std::filesystem::remove(root / "A.ANS");
+    std::filesystem::remove(root / "B.ASC");
+    EscapeOnce user;
+    pc::AttachHost(&user);
+    std::optional<int> exitCode;
+    alarm(60);
+    try {
+        px::RunViewAll();
+    } catch (const pc::ProgramExit& exit) {
+        exitCode = exit.code;
+    }
+    alarm(0);
+    pc::AttachHost(nullptr);
+    EXPECT_EQ(exitCode, 0);
+}
+
+}  // namespace
+}  // namespace view_all_in_process
