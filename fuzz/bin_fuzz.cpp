@@ -11,9 +11,9 @@
 #include "fuzz/fuzz_machine.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
-#include "px/shell/state.h"
+#include "px/core/state.h"
 #include "px/shell/viewing.h"
-#include "px/view/scrollback.h"
+#include "px/view/screen_mode.h"
 #include "px/view/wide_view.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include <cstring>
 
 #include "fuzz/fuzz_machine.h"
+#include "px/core/state.h"
 #include "px/shell/browser.h"
 #include "px/shell/file_info.h"
 #include "px/shell/file_list.h"
-#include "px/shell/state.h"
 #include "px/sys/services.h"
 
 namespace {
