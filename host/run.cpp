@@ -16,10 +16,14 @@
 #include "host/common/script_player.h"
 #include "host/common/shipped_data.h"
 #include "host/headless/headless_host.h"
-#include "host/terminal/terminal_host.h"
-#include "host/window/window_host.h"
 #include "platform/dos_host_paths.h"
 #include "platform/machine.h"
+#ifdef __EMSCRIPTEN__
+#include "host/web/web_host.h"
+#else
+#include "host/terminal/terminal_host.h"
+#include "host/window/window_host.h"
+#endif
 
 namespace host {
 namespace {
@@ -80,6 +84,26 @@ struct HostGuard {
     ~HostGuard() { pc::AttachHost(nullptr); }
 };
 
+#ifdef __EMSCRIPTEN__
+
+// In a web page the page is the front-end, on real time, unless headless
+// is asked for.
+bool OpenFrontEnd(const std::string& program, const std::string&, Options& options,
+                  std::vector<ScriptEvent> events, std::unique_ptr<ScriptPlayer>& player,
+                  std::unique_ptr<pc::Host>& frontEnd, std::string&) {
+    options.machine.virtualTime = options.frontEnd == FrontEnd::Headless;
+    if (options.machine.virtualTime) {
+        player = std::make_unique<ScriptPlayer>(std::move(events), program);
+        frontEnd = std::make_unique<HeadlessHost>(*player);
+    } else {
+        player = std::make_unique<ScriptPlayer>(std::move(events), program, ScriptEnd::KeepRunning);
+        frontEnd = std::make_unique<WebHost>(*player);
+    }
+    return true;
+}
+
+#else
+
 bool OpenWindow(const std::string& program, const std::string& title, std::vector<ScriptEvent> events,
                 std::unique_ptr<ScriptPlayer>& player, std::unique_ptr<pc::Host>& frontEnd,
                 std::string& error) {
@@ -127,6 +151,8 @@ bool OpenFrontEnd(const std::string& program, const std::string& title, Options&
     frontEnd = std::make_unique<HeadlessHost>(*player);
     return true;
 }
+
+#endif
 
 }  // namespace
 

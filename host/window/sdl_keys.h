@@ -1,12 +1,6 @@
-// SDL's key events as keyboard BIOS key values.
-//
-// Keys that type a character (letters, digits, punctuation, Space, also on
-// the number pad with Num Lock) arrive as SDL text input and become keys
-// through KeyForTypedCharacter; the others are translated here:
-//   Enter 1C0Dh, Escape 011Bh, Backspace 0E08h, Tab 0F09h (Shift 0F00h),
-//   arrows, Home, End, PgUp, PgDn, Ins, Del (also the number pad without
-//   Num Lock), F1-F10 (Shift, Ctrl and Alt give their own scan codes),
-//   Alt (the left one) with a letter or a digit, Ctrl with a letter.
+// SDL's key events as keyboard BIOS key values, through the PC key table
+// the front-ends share (host/common/pc_keys.h). Keys that type a character
+// arrive as SDL text input and become keys through KeyForTypedCharacter.
 // F11 and Alt-Enter belong to the window (full screen).
 #pragma once
 

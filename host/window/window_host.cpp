@@ -1,10 +1,10 @@
 #include "host/window/window_host.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdlib>
 #include <string_view>
 
+#include "host/common/screen_signature.h"
 #include "host/common/stop_signals.h"
 #include "host/common/typed_key.h"
 #include "host/common/utf8.h"
@@ -23,30 +23,12 @@ constexpr int kFrameTextureHeight = 400;
 // Events are looked at at most this often while the program is busy.
 constexpr uint64_t kPumpInterval_us = 2'000;
 
-bool IsTextMode(uint8_t mode) { return mode <= 0x03 || mode == 0x07; }
-
 uint16_t ButtonsOf(uint32_t sdlButtons) {
     uint16_t buttons = 0;
     if (sdlButtons & SDL_BUTTON_LMASK) buttons |= static_cast<uint16_t>(pc::MouseButton::Left);
     if (sdlButtons & SDL_BUTTON_RMASK) buttons |= static_cast<uint16_t>(pc::MouseButton::Right);
     if (sdlButtons & SDL_BUTTON_MMASK) buttons |= static_cast<uint16_t>(pc::MouseButton::Middle);
     return buttons;
-}
-
-// Whether a visible character blinks: only then does the blink phase change
-// the picture.
-bool SomethingBlinks() {
-    if (!pc::VideoBlinkEnabled()) return false;
-    const uint8_t* text = pc::TextMemory();
-    const int cells = pc::VideoTextRows() * 80;
-    for (int cell = 0; cell < cells; ++cell) {
-        if (text[cell * 2 + 1] & 0x80) return true;
-    }
-    return false;
-}
-
-void Append(std::vector<uint8_t>& out, const uint8_t* bytes, std::size_t count) {
-    out.insert(out.end(), bytes, bytes + count);
 }
 
 }  // namespace
@@ -194,37 +176,6 @@ void WindowHost::PumpEvents() {
     while (SDL_PollEvent(&event)) HandleEvent(event);
 }
 
-void WindowHost::TakeSignature(std::vector<uint8_t>& signature, uint64_t now) const {
-    signature.clear();
-    const uint8_t mode = pc::VideoMode();
-    const bool text = IsTextMode(mode);
-    const uint16_t cursorShape = pc::VideoCursorShape();
-    const std::array<uint8_t, 9> registers = {
-        mode,
-        static_cast<uint8_t>(pc::VideoTextRows()),
-        pc::VideoBlinkEnabled(),
-        pc::VideoCursorVisible(),
-        pc::VideoCursorRow(),
-        pc::VideoCursorColumn(),
-        static_cast<uint8_t>(cursorShape >> 8),
-        static_cast<uint8_t>(cursorShape),
-        static_cast<uint8_t>((text && SomethingBlinks() && BlinkPhaseOn(now)) |
-                             (text && pc::VideoCursorVisible() && CursorPhaseOn(now)) << 1),
-    };
-    Append(signature, registers.data(), registers.size());
-    std::array<uint8_t, 768> dac{};
-    pc::ReadDac(dac);
-    Append(signature, dac.data(), dac.size());
-    for (int colour = 0; colour < 16; ++colour) signature.push_back(pc::AttributePaletteRegister(colour));
-    if (text) {
-        Append(signature, pc::TextMemory(), static_cast<std::size_t>(pc::VideoTextRows()) * 160);
-    } else if (mode == 0x0D) {
-        for (int plane = 0; plane < 4; ++plane) Append(signature, pc::Plane(plane), 8000);
-    } else {
-        Append(signature, pc::GraphicsMemory(), 64000);
-    }
-}
-
 void WindowHost::Draw() {
     const uint64_t now = pc::NowMicroseconds();
     // The next redraw is counted from the end of this one, so that a slow
@@ -237,7 +188,7 @@ void WindowHost::Draw() {
         pointerShown_ = !pointerShown_;
         SDL_ShowCursor(pointerShown_ ? SDL_ENABLE : SDL_DISABLE);
     }
-    TakeSignature(signature_, now);
+    TakeScreenSignature(signature_, now);
     if (!exposed_ && signature_ == shownSignature_) return;
     exposed_ = false;
     shownSignature_.swap(signature_);

@@ -51,8 +51,6 @@ private:
     void Draw();
     // The frame as it is into the window.
     void Show();
-    // The state the picture is made of, to see whether it changed.
-    void TakeSignature(std::vector<uint8_t>& signature, uint64_t now) const;
 
     TypeAhead typeAhead_;
     SDL_Window* window_ = nullptr;

@@ -1,0 +1,211 @@
+#include "host/web/web_host.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+#include "host/common/pc_keys.h"
+#include "host/common/screen_signature.h"
+#include "host/common/typed_key.h"
+#include "host/web/dom_keys.h"
+#include "host/window/screen_layout.h"
+#include "platform/keyboard.h"
+#include "platform/mouse.h"
+
+// The page's side (page/pembrix.js): Module.pembrixPage.
+EM_JS(int, web_next_event, (int32_t* numbers, char* code, char* key, int textSize), {
+    const event = Module.pembrixPage.takeEvent();
+    if (!event) return 0;
+    for (let i = 0; i < 6; ++i) HEAP32[(numbers >> 2) + i] = event.numbers[i] | 0;
+    stringToUTF8(event.code || "", code, textSize);
+    stringToUTF8(event.key || "", key, textSize);
+    return event.type;
+});
+EM_JS(void, web_output_size, (int32_t* size), {
+    const [width, height] = Module.pembrixPage.outputSize();
+    HEAP32[size >> 2] = width;
+    HEAP32[(size >> 2) + 1] = height;
+});
+EM_JS(void, web_show_frame, (const uint8_t* rgba, int width, int height, int x, int y, int pictureWidth,
+                             int pictureHeight), {
+    Module.pembrixPage.showFrame(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height,
+                                 x, y, pictureWidth, pictureHeight);
+});
+EM_JS(void, web_show_pointer, (int shown), { Module.pembrixPage.showPointer(shown != 0); });
+EM_JS(void, web_tone, (int hertz), { Module.pembrixPage.tone(hertz); });
+// A turn for the page without a timer's delay: a message to ourselves.
+EM_ASYNC_JS(void, web_yield, (), {
+    await new Promise(resolve => {
+        const channel = new MessageChannel();
+        channel.port1.onmessage = () => resolve();
+        channel.port2.postMessage(0);
+    });
+});
+
+namespace host {
+namespace {
+
+// What the page queues (page/pembrix.js keeps the same numbers).
+enum EventType {
+    kNoEvent = 0,
+    kKeyDown = 1,      // numbers[0]: modifier bits
+    kPointerMove = 2,  // numbers[0..3]: x, y, output width, height
+    kButtonDown = 3,   // numbers[0..3] as above, [4]: the button, [5]: buttons held
+    kButtonUp = 4,
+    kStop = 5,
+    kExposed = 6,
+};
+constexpr int kLeftAlt = 1;
+constexpr int kCtrl = 2;
+constexpr int kShift = 4;
+constexpr int kNumLock = 8;
+// The browser's button bits: 1 left, 2 right, 4 middle (as the mouse
+// driver's).
+constexpr int kTextSize = 64;
+
+// Events are looked at at most this often while the program is busy.
+constexpr uint64_t kPumpInterval_us = 2'000;
+// The longest sleep of one idle call.
+constexpr int kIdleWait_ms = 4;
+// A busy program hands the page its turn at least this often, so that it
+// draws and takes input about once a frame.
+constexpr uint64_t kYieldInterval_us = 16'000;
+
+KeyModifiers ModifiersOf(int bits) {
+    KeyModifiers held;
+    held.leftAlt = (bits & kLeftAlt) != 0;
+    held.ctrl = (bits & kCtrl) != 0;
+    held.shift = (bits & kShift) != 0;
+    held.numLock = (bits & kNumLock) != 0;
+    return held;
+}
+
+uint16_t ButtonsOf(int bits) { return static_cast<uint16_t>(bits & 7); }
+
+void PushKey(std::string_view code, std::string_view key, int modifierBits) {
+    const KeyModifiers modifiers = ModifiersOf(modifierBits);
+    if (const uint16_t bios = BiosKeyFor(PressedKeyForDomKey(code, key), modifiers)) {
+        pc::KeyboardPush(bios);
+        return;
+    }
+    if (TypedTextTakenByKey(modifiers)) return;
+    if (const char32_t typed = TypedCharacterOfDomKey(key)) {
+        if (const uint16_t bios = KeyForTypedCharacter(typed)) pc::KeyboardPush(bios);
+    }
+}
+
+}  // namespace
+
+WebHost::WebHost(ScriptPlayer& player) : typeAhead_(player) { web_show_pointer(0); }
+
+WebHost::~WebHost() {
+    exposed_ = true;
+    Draw();
+    web_tone(0);
+}
+
+void WebHost::MoveMouse(int x, int y, int width, int height) {
+    uint16_t mouseX = 0;
+    uint16_t mouseY = 0;
+    WindowPointToMouse(FitPicture(width, height), x, y, mouseX, mouseY);
+    pc::MouseHostMoveTo(mouseX, mouseY);
+}
+
+void WebHost::PumpEvents() {
+    lastPump_us_ = pc::NowMicroseconds();
+    std::array<int32_t, 6> numbers{};
+    std::array<char, kTextSize> code{};
+    std::array<char, kTextSize> key{};
+    for (;;) {
+        const int type = web_next_event(numbers.data(), code.data(), key.data(), kTextSize);
+        switch (type) {
+        case kNoEvent:
+            return;
+        case kKeyDown:
+            PushKey(code.data(), key.data(), numbers[0]);
+            break;
+        case kPointerMove:
+            MoveMouse(numbers[0], numbers[1], numbers[2], numbers[3]);
+            break;
+        case kButtonDown:
+        case kButtonUp: {
+            MoveMouse(numbers[0], numbers[1], numbers[2], numbers[3]);
+            // A click that is over before the program looks still counts.
+            const uint16_t pressed = ButtonsOf(numbers[4]);
+            if (type == kButtonDown && pressed != 0) pc::MouseHostClick(static_cast<pc::MouseButton>(pressed));
+            pc::MouseHostSetButtons(ButtonsOf(numbers[5]));
+            break;
+        }
+        case kStop:
+            throw HostClosed{130};
+        case kExposed:
+            exposed_ = true;
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void WebHost::Draw() {
+    const uint64_t now = pc::NowMicroseconds();
+    lastDraw_us_ = now;
+    if (pc::MousePointerVisible() != pointerShown_) {
+        pointerShown_ = !pointerShown_;
+        web_show_pointer(pointerShown_);
+    }
+    TakeScreenSignature(signature_, now);
+    if (!exposed_ && signature_ == shownSignature_) return;
+    exposed_ = false;
+    shownSignature_.swap(signature_);
+
+    pc::RenderFrame(*frame_, BlinkPhaseOn(now), CursorPhaseOn(now));
+    const std::size_t pixels = static_cast<std::size_t>(frame_->width) * frame_->height;
+    rgba_.resize(pixels * 4);
+    for (std::size_t i = 0; i < pixels; ++i) {
+        rgba_[i * 4] = frame_->rgb[i * 3];
+        rgba_[i * 4 + 1] = frame_->rgb[i * 3 + 1];
+        rgba_[i * 4 + 2] = frame_->rgb[i * 3 + 2];
+        rgba_[i * 4 + 3] = 255;
+    }
+    std::array<int32_t, 2> output{};
+    web_output_size(output.data());
+    const PictureRect picture = FitPicture(output[0], output[1]);
+    web_show_frame(rgba_.data(), frame_->width, frame_->height, picture.x, picture.y, picture.width,
+                   picture.height);
+}
+
+void WebHost::DrawIfDue() {
+    if (pc::NowMicroseconds() - lastDraw_us_ >= kRedrawInterval_us) Draw();
+}
+
+void WebHost::YieldIfDue() {
+    const uint64_t now = pc::NowMicroseconds();
+    if (now - lastYield_us_ < kYieldInterval_us) return;
+    web_yield();
+    lastYield_us_ = pc::NowMicroseconds();
+}
+
+void WebHost::Idle() {
+    typeAhead_.Idle();
+    PumpEvents();
+    DrawIfDue();
+    emscripten_sleep(kIdleWait_ms);
+    lastYield_us_ = pc::NowMicroseconds();
+    PumpEvents();
+}
+
+void WebHost::Poll() {
+    typeAhead_.Poll();
+    if (pc::NowMicroseconds() - lastPump_us_ >= kPumpInterval_us) PumpEvents();
+    DrawIfDue();
+    YieldIfDue();
+}
+
+void WebHost::Present() { DrawIfDue(); }
+
+void WebHost::Tone(uint16_t hertz) { web_tone(hertz); }
+
+}  // namespace host

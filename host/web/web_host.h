@@ -1,0 +1,55 @@
+// The web page front-end: the program runs on the page's thread, compiled
+// to WebAssembly, and draws into the page's canvas. The display in the 4:3
+// shape of a CRT (sharp: a whole multiple, then smoothed), keys and mouse
+// as the window takes them, the speaker through Web Audio, real time from
+// the browser's clock.
+//
+// Waiting for input, sleeping and long stretches of work give the page its
+// turn: the program is suspended (Asyncify) while the browser draws and
+// delivers events, then resumed. The page's own script (page/pembrix.js)
+// queues the events and shows the frames; the page may stop the program
+// (to start another), which ends it with status 130.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "host/common/real_time.h"
+#include "platform/machine.h"
+#include "platform/video.h"
+
+namespace host {
+
+class WebHost : public pc::Host {
+public:
+    explicit WebHost(ScriptPlayer& player);
+    // Shows the screen as the program left it.
+    ~WebHost() override;
+
+    void Idle() override;
+    void Poll() override;
+    void Present() override;
+    void Tone(uint16_t hertz) override;
+
+private:
+    void PumpEvents();
+    void MoveMouse(int x, int y, int width, int height);
+    void DrawIfDue();
+    void Draw();
+    // Hands the page its turn when the program has kept it long enough.
+    void YieldIfDue();
+
+    TypeAhead typeAhead_;
+    std::unique_ptr<pc::Frame> frame_ = std::make_unique<pc::Frame>();
+    std::vector<uint8_t> rgba_;
+    std::vector<uint8_t> shownSignature_;
+    std::vector<uint8_t> signature_;
+    bool exposed_ = true;
+    bool pointerShown_ = false;
+    uint64_t lastPump_us_ = 0;
+    uint64_t lastDraw_us_ = 0;
+    uint64_t lastYield_us_ = 0;
+};
+
+}  // namespace host
