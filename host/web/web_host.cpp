@@ -100,9 +100,10 @@ void PushKey(std::string_view code, std::string_view key, int modifierBits) {
 
 WebHost::WebHost(ScriptPlayer& player) : typeAhead_(player) { web_show_pointer(0); }
 
+// Once the program has ended the picture stands still, as the dumps show it:
+// blinking characters shown, no cursor.
 WebHost::~WebHost() {
-    exposed_ = true;
-    Draw();
+    Show(true, false);
     web_tone(0);
 }
 
@@ -160,8 +161,11 @@ void WebHost::Draw() {
     if (!exposed_ && signature_ == shownSignature_) return;
     exposed_ = false;
     shownSignature_.swap(signature_);
+    Show(BlinkPhaseOn(now), CursorPhaseOn(now));
+}
 
-    pc::RenderFrame(*frame_, BlinkPhaseOn(now), CursorPhaseOn(now));
+void WebHost::Show(bool blinkPhaseOn, bool cursorPhaseOn) {
+    pc::RenderFrame(*frame_, blinkPhaseOn, cursorPhaseOn);
     const std::size_t pixels = static_cast<std::size_t>(frame_->width) * frame_->height;
     rgba_.resize(pixels * 4);
     for (std::size_t i = 0; i < pixels; ++i) {

@@ -37,6 +37,7 @@ private:
     void MoveMouse(int x, int y, int width, int height);
     void DrawIfDue();
     void Draw();
+    void Show(bool blinkPhaseOn, bool cursorPhaseOn);
     // Hands the page its turn when the program has kept it long enough.
     void YieldIfDue();
 

@@ -86,21 +86,25 @@
   let droppedFiles = null;
   let leftAlt = false;
 
-  async function fetchBytes(url) {
+  // A file of the page with the time it was last changed (the server's
+  // Last-Modified), as the drive shows it.
+  async function fetchFile(url, name) {
     const response = await fetch(url);
     if (!response.ok) throw new Error(`${url}: ${response.status}`);
-    return new Uint8Array(await response.arrayBuffer());
+    const modified = Date.parse(response.headers.get('Last-Modified') || '');
+    return { name, bytes: new Uint8Array(await response.arrayBuffer()),
+             modified: Number.isNaN(modified) ? Date.now() : modified };
   }
 
   async function driveFiles(program) {
     if (program === 'reader') {
-      issueData = issueData || await fetchBytes('reader/FENK-04.DAT');
-      return [{ name: 'FENK-04.DAT', bytes: issueData }];
+      issueData = issueData || await fetchFile('reader/FENK-04.DAT', 'FENK-04.DAT');
+      return [issueData];
     }
     if (droppedFiles) return droppedFiles;
     if (!sampleArt) {
       const names = await (await fetch('art/art.json')).json();
-      sampleArt = await Promise.all(names.map(async name => ({ name, bytes: await fetchBytes(`art/${name}`) })));
+      sampleArt = await Promise.all(names.map(name => fetchFile(`art/${name}`, name)));
     }
     return sampleArt;
   }
@@ -130,9 +134,17 @@
       printErr: text => console.warn(text),
     });
     module.FS.mkdir('/c');
-    for (const file of files) module.FS.writeFile(`/c/${file.name}`, file.bytes);
+    for (const file of files) {
+      module.FS.writeFile(`/c/${file.name}`, file.bytes);
+      module.FS.utime(`/c/${file.name}`, file.modified, file.modified);
+    }
 
+    // PX shows every file of the drive; a page address with ?clock=
+    // "YYYY-MM-DD HH:MM:SS" starts the DOS clock there.
     const args = [program, '--root', '/c'];
+    const clock = new URLSearchParams(location.search).get('clock');
+    if (clock) args.push('--clock', clock);
+    if (program === 'px') args.push('--', '*.*');
     const argv = module._malloc(4 * (args.length + 1));
     args.forEach((arg, i) => {
       const size = module.lengthBytesUTF8(arg) + 1;
@@ -214,7 +226,9 @@
 
   async function useFiles(fileList) {
     const files = [];
-    for (const file of fileList) files.push({ name: file.name, bytes: new Uint8Array(await file.arrayBuffer()) });
+    for (const file of fileList) {
+      files.push({ name: file.name, bytes: new Uint8Array(await file.arrayBuffer()), modified: file.lastModified });
+    }
     if (files.length === 0) return;
     droppedFiles = files;
     start('px');

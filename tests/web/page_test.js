@@ -1,0 +1,239 @@
+// The web page in Debian's headless chromium: keys typed into PX (browse,
+// view a piece, back, quit) and into the reader (menu, an article), and at
+// each moment the page's frame compared pixel for pixel with the headless
+// host's picture of the same moment.
+//
+//   node page_test.js --page DIR --px PX --reader READER --work DIR
+//
+// Exits 77 (skipped) when the page is not built, or chromium or
+// puppeteer-core is missing; prints "N passed, N failed" at the end.
+'use strict';
+
+const { execFileSync } = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const zlib = require('zlib');
+
+const kSkipped = 77;
+const kClock = '1996-03-07 15:40:00';
+// How long the page may take to reach a picture.
+const kMomentTimeout_ms = 15000;
+
+function argument(name) {
+  const at = process.argv.indexOf(`--${name}`);
+  return at > 0 ? process.argv[at + 1] : undefined;
+}
+
+function skip(why) {
+  console.log(`skipped: ${why}`);
+  process.exit(kSkipped);
+}
+
+const pageDir = argument('page');
+const pxBinary = argument('px');
+const readerBinary = argument('reader');
+const workDir = argument('work') || fs.mkdtempSync(path.join(os.tmpdir(), 'pembrix-web-'));
+const chromium = ['/usr/bin/chromium', '/usr/bin/chromium-browser'].find(p => fs.existsSync(p));
+
+if (!pageDir || !fs.existsSync(path.join(pageDir, 'px.js'))) skip('the web page is not built (./scripts/web build)');
+if (!chromium) skip('no chromium');
+let puppeteer;
+try {
+  puppeteer = require(path.join(__dirname, 'node_modules', 'puppeteer-core'));
+} catch {
+  skip('no puppeteer-core (scripts/setup installs it in tests/web)');
+}
+const { serve } = require(path.join(__dirname, '..', '..', 'host', 'web', 'serve.js'));
+
+// The RGB pictures the headless host writes: 8-bit, no interlace.
+function readPng(file) {
+  const data = fs.readFileSync(file);
+  let width = 0, height = 0, colourType = 0;
+  const idat = [];
+  for (let at = 8; at < data.length;) {
+    const length = data.readUInt32BE(at);
+    const type = data.toString('latin1', at + 4, at + 8);
+    const body = data.subarray(at + 8, at + 8 + length);
+    if (type === 'IHDR') {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      colourType = body[9];
+      if (body[8] !== 8 || colourType !== 2 || body[12] !== 0) throw new Error(`${file}: not 8-bit RGB`);
+    } else if (type === 'IDAT') {
+      idat.push(body);
+    }
+    at += 12 + length;
+  }
+  const raw = zlib.inflateSync(Buffer.concat(idat));
+  const stride = width * 3;
+  const rgb = Buffer.alloc(stride * height);
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (stride + 1)];
+    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let x = 0; x < stride; ++x) {
+      const a = x >= 3 ? rgb[y * stride + x - 3] : 0;
+      const b = y > 0 ? rgb[(y - 1) * stride + x] : 0;
+      const c = x >= 3 && y > 0 ? rgb[(y - 1) * stride + x - 3] : 0;
+      let predicted = 0;
+      if (filter === 1) predicted = a;
+      else if (filter === 2) predicted = b;
+      else if (filter === 3) predicted = (a + b) >> 1;
+      else if (filter === 4) {
+        const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+        predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+      }
+      rgb[y * stride + x] = (line[x] + predicted) & 0xFF;
+    }
+  }
+  return { width, height, rgb };
+}
+
+// The headless host's pictures of the moments: one snap before each key
+// and the final screen.
+function headlessPictures(binary, root, keys, args, name) {
+  const script = [];
+  const files = [];
+  keys.forEach((key, i) => {
+    files.push(path.join(workDir, `${name}-${i}.png`));
+    script.push(`snap:${files[i]}`, key);
+  });
+  const final = path.join(workDir, `${name}-${keys.length}.png`);
+  files.push(final);
+  try {
+    execFileSync(binary, ['--headless', '--root', root, '--clock', kClock, '--keys', script.join(' '),
+                          '--final', final, ...args], { stdio: 'inherit' });
+  } catch (error) {
+    // 124: the script ended while the program waits, as the reader does.
+    if (error.status !== 124) throw error;
+  }
+  return files.map(readPng);
+}
+
+async function frameOf(page) {
+  const shot = await page.evaluate(() => {
+    const frame = document.getElementById('frame');
+    const pixels = frame.getContext('2d').getImageData(0, 0, frame.width, frame.height).data;
+    let text = '';
+    for (let i = 0; i < pixels.length; i += 4) {
+      text += String.fromCharCode(pixels[i], pixels[i + 1], pixels[i + 2]);
+    }
+    return { width: frame.width, height: frame.height, rgb: btoa(text), frames: window.pembrix.frames };
+  });
+  return { width: shot.width, height: shot.height, rgb: Buffer.from(shot.rgb, 'base64'), frames: shot.frames };
+}
+
+function differingPixels(shown, expected) {
+  if (shown.width !== expected.width || shown.height !== expected.height) return expected.width * expected.height;
+  let count = 0;
+  for (let i = 0; i < expected.rgb.length; i += 3) {
+    if (shown.rgb[i] !== expected.rgb[i] || shown.rgb[i + 1] !== expected.rgb[i + 1] ||
+        shown.rgb[i + 2] !== expected.rgb[i + 2]) ++count;
+  }
+  return count;
+}
+
+// Waits until the page shows the picture; the number of pixels that still
+// differ when it does not in time.
+async function waitForPicture(page, expected) {
+  const until = Date.now() + kMomentTimeout_ms;
+  let differing = 0;
+  let shown = null;
+  do {
+    shown = await frameOf(page);
+    differing = differingPixels(shown, expected);
+    if (differing === 0) return { differing, shown };
+    await new Promise(resolve => setTimeout(resolve, 50));
+  } while (Date.now() < until);
+  return { differing, shown };
+}
+
+let passed = 0;
+let failed = 0;
+
+function writePpm(file, picture) {
+  fs.writeFileSync(file, Buffer.concat([Buffer.from(`P6\n${picture.width} ${picture.height}\n255\n`),
+                                        picture.rgb]));
+}
+
+async function checkMoments(page, name, keys, expected) {
+  for (let i = 0; i <= keys.length; ++i) {
+    const moment = i === 0 ? 'at start' : `after ${keys.slice(0, i).join(' ')}`;
+    const { differing, shown } = await waitForPicture(page, expected[i]);
+    if (differing === 0) {
+      ++passed;
+      console.log(`ok   ${name} ${moment}`);
+    } else {
+      ++failed;
+      const file = path.join(workDir, `${name}-${i}-page.ppm`);
+      writePpm(file, shown);
+      console.log(`FAIL ${name} ${moment}: ${differing} pixels differ (the page's frame: ${file})`);
+    }
+    if (i < keys.length) await page.keyboard.press(keys[i]);
+  }
+}
+
+async function main() {
+  fs.mkdirSync(workDir, { recursive: true });
+  // Drive C: of the headless runs: the page's files with their times.
+  const pxRoot = path.join(workDir, 'px-c');
+  const readerRoot = path.join(workDir, 'reader-c');
+  fs.rmSync(pxRoot, { recursive: true, force: true });
+  fs.rmSync(readerRoot, { recursive: true, force: true });
+  fs.mkdirSync(pxRoot);
+  fs.mkdirSync(readerRoot);
+  const art = JSON.parse(fs.readFileSync(path.join(pageDir, 'art', 'art.json'), 'utf8'));
+  for (const name of art) {
+    fs.copyFileSync(path.join(pageDir, 'art', name), path.join(pxRoot, name));
+    const { mtime } = fs.statSync(path.join(pageDir, 'art', name));
+    fs.utimesSync(path.join(pxRoot, name), mtime, mtime);
+  }
+  fs.copyFileSync(path.join(pageDir, 'reader', 'FENK-04.DAT'), path.join(readerRoot, 'FENK-04.DAT'));
+
+  // Browse, view a piece, back, quit; the title, the menu, an article.
+  const pxKeys = ['Down', 'Enter', 'Esc', 'Esc'];
+  const readerKeys = ['Enter', 'Enter'];
+  const pxExpected = headlessPictures(pxBinary, pxRoot, pxKeys, ['--', '*.*'], 'px');
+  const readerExpected = headlessPictures(readerBinary, readerRoot, readerKeys, [], 'reader');
+  const domKey = { Down: 'ArrowDown', Enter: 'Enter', Esc: 'Escape' };
+
+  const server = await serve(pageDir, 0);
+  const address = `http://127.0.0.1:${server.address().port}/`;
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'pembrix-chromium-'));
+  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+                '--disable-background-networking', '--disable-component-update', '--disable-sync',
+                `--user-data-dir=${profile}`];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  const browser = await puppeteer.launch({ executablePath: chromium, headless: true, args,
+                                           protocolTimeout: 60000 });
+  try {
+    const page = await browser.newPage();
+    page.on('pageerror', error => console.log(`page error: ${error.message}`));
+    await page.setViewport({ width: 1024, height: 800 });
+    const clock = encodeURIComponent(kClock);
+
+    await page.goto(`${address}?clock=${clock}`);
+    await page.waitForFunction(() => window.pembrix && window.pembrix.state === 'running');
+    await checkMoments(page, 'px', pxKeys.map(key => domKey[key]), pxExpected);
+    await page.waitForFunction(() => window.pembrix.state === 'ended', { timeout: kMomentTimeout_ms });
+    const exitCode = await page.evaluate(() => window.pembrix.exitCode);
+    if (exitCode === 0) ++passed; else ++failed;
+    console.log(`${exitCode === 0 ? 'ok  ' : 'FAIL'} px ends with exit code 0 (${exitCode})`);
+
+    // The switch to the magazine.
+    await page.click('#reader');
+    await page.waitForFunction(() => window.pembrix.program === 'reader' && window.pembrix.state === 'running');
+    await checkMoments(page, 'reader', readerKeys.map(key => domKey[key]), readerExpected);
+  } finally {
+    await browser.close();
+    server.close();
+    fs.rmSync(profile, { recursive: true, force: true });
+  }
+  console.log(`${passed} passed, ${failed} failed`);
+  process.exit(failed === 0 ? 0 : 1);
+}
+
+main().catch(error => {
+  console.error(error);
+  process.exit(1);
+});
