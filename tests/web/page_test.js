@@ -110,6 +110,55 @@ function headlessPictures(binary, root, keys, args, name) {
   return files.map(readPng);
 }
 
+// A ZIP pack of the given files, the first stored and the others deflated,
+// all stamped with the DOS date and time given.
+function zipPack(files, dosDate, dosTime) {
+  const crcTable = Array.from({ length: 256 }, (_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320 ^ (c >>> 1) : c >>> 1;
+    return c >>> 0;
+  });
+  const crc32 = bytes => {
+    let c = 0xFFFFFFFF;
+    for (const byte of bytes) c = crcTable[(c ^ byte) & 0xFF] ^ (c >>> 8);
+    return (c ^ 0xFFFFFFFF) >>> 0;
+  };
+  const locals = [];
+  const central = [];
+  let offset = 0;
+  files.forEach(({ name, bytes }, i) => {
+    const method = i === 0 ? 0 : 8;
+    const data = method === 0 ? bytes : zlib.deflateRawSync(bytes);
+    const header = Buffer.alloc(30);
+    header.writeUInt32LE(0x04034b50, 0);
+    header.writeUInt16LE(20, 4);
+    header.writeUInt16LE(method, 8);
+    header.writeUInt16LE(dosTime, 10);
+    header.writeUInt16LE(dosDate, 12);
+    header.writeUInt32LE(crc32(bytes), 14);
+    header.writeUInt32LE(data.length, 18);
+    header.writeUInt32LE(bytes.length, 22);
+    header.writeUInt16LE(name.length, 26);
+    const entry = Buffer.alloc(46);
+    entry.writeUInt32LE(0x02014b50, 0);
+    entry.writeUInt16LE(20, 4);
+    entry.writeUInt16LE(20, 6);
+    header.copy(entry, 8, 6, 30);
+    entry.writeUInt32LE(offset, 42);
+    locals.push(header, Buffer.from(name, 'latin1'), data);
+    central.push(entry, Buffer.from(name, 'latin1'));
+    offset += 30 + name.length + data.length;
+  });
+  const directory = Buffer.concat(central);
+  const end = Buffer.alloc(22);
+  end.writeUInt32LE(0x06054b50, 0);
+  end.writeUInt16LE(files.length, 8);
+  end.writeUInt16LE(files.length, 10);
+  end.writeUInt32LE(directory.length, 12);
+  end.writeUInt32LE(offset, 16);
+  return Buffer.concat([...locals, directory, end]);
+}
+
 async function frameOf(page) {
   const shot = await page.evaluate(() => {
     const frame = document.getElementById('frame');
@@ -197,6 +246,23 @@ async function main() {
   const readerExpected = headlessPictures(readerBinary, readerRoot, readerKeys, [], 'reader');
   const domKey = { Down: 'ArrowDown', Enter: 'Enter', Esc: 'Escape' };
 
+  // 1996-02-29 13:37:42 as DOS stamps it, and the same moment as the drive
+  // reads host times (UTC).
+  const packDate = (1996 - 1980) << 9 | 2 << 5 | 29;
+  const packTime = 13 << 11 | 37 << 5 | 42 / 2;
+  const packMoment = new Date(Date.UTC(1996, 1, 29, 13, 37, 42));
+  const packRoot = path.join(workDir, 'pack-c');
+  fs.rmSync(packRoot, { recursive: true, force: true });
+  fs.mkdirSync(packRoot);
+  const packed = ['NOTES.ASC', 'WELCOME.ANS'].map(name => ({ name, bytes: fs.readFileSync(path.join(pxRoot, name)) }));
+  for (const { name, bytes } of packed) {
+    fs.writeFileSync(path.join(packRoot, name), bytes);
+    fs.utimesSync(path.join(packRoot, name), packMoment, packMoment);
+  }
+  const packFile = path.join(workDir, 'PACK.ZIP');
+  fs.writeFileSync(packFile, zipPack(packed, packDate, packTime));
+  const packExpected = headlessPictures(pxBinary, packRoot, [], ['--', '*.*'], 'pack');
+
   const server = await serve(pageDir, 0);
   const address = `http://127.0.0.1:${server.address().port}/`;
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'pembrix-chromium-'));
@@ -219,6 +285,14 @@ async function main() {
     const exitCode = await page.evaluate(() => window.pembrix.exitCode);
     if (exitCode === 0) ++passed; else ++failed;
     console.log(`${exitCode === 0 ? 'ok  ' : 'FAIL'} px ends with exit code 0 (${exitCode})`);
+
+    // A ZIP pack picked with the file button: its files are drive C:.
+    await page.waitForSelector('#files');
+    const input = await page.$('#files');
+    await input.uploadFile(packFile);
+    await page.waitForFunction(() => window.pembrix.program === 'px' && window.pembrix.state === 'running' &&
+                               document.getElementById('status').textContent.includes('files you gave'));
+    await checkMoments(page, 'pack', [], packExpected);
 
     // The switch to the magazine.
     await page.click('#reader');

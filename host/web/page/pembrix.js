@@ -135,8 +135,11 @@
     });
     module.FS.mkdir('/c');
     for (const file of files) {
-      module.FS.writeFile(`/c/${file.name}`, file.bytes);
-      module.FS.utime(`/c/${file.name}`, file.modified, file.modified);
+      const where = `/c/${file.name}`;
+      const folder = file.directory ? where : where.slice(0, where.lastIndexOf('/'));
+      module.FS.mkdirTree(folder);
+      if (!file.directory) module.FS.writeFile(where, file.bytes);
+      module.FS.utime(where, file.modified, file.modified);
     }
 
     // PX shows every file of the drive; a page address with ?clock=
@@ -224,10 +227,71 @@
   screen.addEventListener('contextmenu', event => event.preventDefault());
   new ResizeObserver(resize).observe(screen);
 
+  // A path inside drive C: without empty, "." or ".." parts; null when
+  // nothing is left.
+  function drivePath(name) {
+    const parts = name.split(/[\\/]/).filter(part => part !== '' && part !== '.' && part !== '..');
+    return parts.length ? parts.join('/') : null;
+  }
+
+  // The files and folders of a ZIP pack: stored and deflated entries, each
+  // with its time as DOS shows it (the pack keeps local DOS times; the
+  // drive reads file times as the DOS time in UTC).
+  async function zipEntries(bytes) {
+    const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+    let end = -1;
+    for (let at = bytes.length - 22; at >= Math.max(0, bytes.length - 22 - 65535); --at) {
+      if (view.getUint32(at, true) === 0x06054b50) { end = at; break; }
+    }
+    if (end < 0) throw new Error('not a ZIP pack');
+    const entries = [];
+    let at = view.getUint32(end + 16, true);
+    for (let i = view.getUint16(end + 10, true); i > 0; --i) {
+      if (at + 46 > bytes.length || view.getUint32(at, true) !== 0x02014b50) throw new Error('a damaged ZIP pack');
+      const flags = view.getUint16(at + 8, true);
+      const method = view.getUint16(at + 10, true);
+      const time = view.getUint16(at + 12, true);
+      const date = view.getUint16(at + 14, true);
+      const size = view.getUint32(at + 20, true);
+      const nameLength = view.getUint16(at + 28, true);
+      const local = view.getUint32(at + 42, true);
+      const rawName = bytes.subarray(at + 46, at + 46 + nameLength);
+      at += 46 + nameLength + view.getUint16(at + 30, true) + view.getUint16(at + 32, true);
+      const name = drivePath(flags & 0x800 ? new TextDecoder().decode(rawName)
+                                           : String.fromCharCode(...rawName.map(c => (c < 128 ? c : 95))));
+      if (!name) continue;
+      const modified = Date.UTC(1980 + (date >> 9), ((date >> 5) & 15) - 1, date & 31,
+                                time >> 11, (time >> 5) & 63, (time & 31) * 2);
+      if (rawName[rawName.length - 1] === 47) {
+        entries.push({ name, directory: true, modified });
+        continue;
+      }
+      if (local + 30 > bytes.length) throw new Error('a damaged ZIP pack');
+      const start = local + 30 + view.getUint16(local + 26, true) + view.getUint16(local + 28, true);
+      const data = bytes.subarray(start, start + size);
+      let content = null;
+      if (method === 0) content = data.slice();
+      else if (method === 8) {
+        const stream = new Blob([data]).stream().pipeThrough(new DecompressionStream('deflate-raw'));
+        content = new Uint8Array(await new Response(stream).arrayBuffer());
+      }
+      // Other methods are left out.
+      if (content) entries.push({ name, bytes: content, modified });
+    }
+    return entries;
+  }
+
   async function useFiles(fileList) {
     const files = [];
-    for (const file of fileList) {
-      files.push({ name: file.name, bytes: new Uint8Array(await file.arrayBuffer()), modified: file.lastModified });
+    try {
+      for (const file of fileList) {
+        const bytes = new Uint8Array(await file.arrayBuffer());
+        if (/\.zip$/i.test(file.name)) files.push(...await zipEntries(bytes));
+        else files.push({ name: drivePath(file.name) || 'FILE', bytes, modified: file.lastModified });
+      }
+    } catch (error) {
+      statusText.textContent = `Cannot open the files: ${error.message}`;
+      return;
     }
     if (files.length === 0) return;
     droppedFiles = files;
