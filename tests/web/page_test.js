@@ -1,5 +1,6 @@
-// The web page in Debian's headless chromium: keys typed into PX (browse,
-// view a piece, back, quit) and into the reader (menu, an article), and at
+// The web page in Debian's headless chromium: keys typed into PX (a click,
+// browse, view a piece, back, quit), a ZIP pack picked as drive C:, keys
+// typed into the reader (menu, an article), and at
 // each moment the page's frame compared pixel for pixel with the headless
 // host's picture of the same moment.
 //
@@ -205,9 +206,32 @@ function writePpm(file, picture) {
                                         picture.rgb]));
 }
 
-async function checkMoments(page, name, keys, expected) {
-  for (let i = 0; i <= keys.length; ++i) {
-    const moment = i === 0 ? 'at start' : `after ${keys.slice(0, i).join(' ')}`;
+// A step is a key script token of the headless host ("Down", "Esc",
+// "click:COL,ROW") and the same input given to the page.
+async function give(page, step) {
+  const click = /^click:(\d+),(\d+)$/.exec(step);
+  if (!click) {
+    await page.keyboard.press({ Down: 'ArrowDown', Up: 'ArrowUp', Enter: 'Enter', Esc: 'Escape' }[step]);
+    return;
+  }
+  // The middle of the text cell in the mouse driver's 640 x 200, through
+  // the 4:3 picture centred on the canvas.
+  const where = await page.evaluate(() => {
+    const screen = document.getElementById('screen');
+    const box = screen.getBoundingClientRect();
+    const ratio = screen.width / box.width;
+    return { left: box.left, top: box.top, width: screen.width / ratio, height: screen.height / ratio };
+  });
+  const pictureWidth = Math.min(where.width, where.height * 4 / 3);
+  const pictureHeight = pictureWidth * 3 / 4;
+  const x = where.left + (where.width - pictureWidth) / 2 + ((click[1] - 1) * 8 + 4) * pictureWidth / 640;
+  const y = where.top + (where.height - pictureHeight) / 2 + ((click[2] - 1) * 8 + 4) * pictureHeight / 200;
+  await page.mouse.click(x, y);
+}
+
+async function checkMoments(page, name, steps, expected) {
+  for (let i = 0; i <= steps.length; ++i) {
+    const moment = i === 0 ? 'at start' : `after ${steps.slice(0, i).join(' ')}`;
     const { differing, shown } = await waitForPicture(page, expected[i]);
     if (differing === 0) {
       ++passed;
@@ -218,7 +242,7 @@ async function checkMoments(page, name, keys, expected) {
       writePpm(file, shown);
       console.log(`FAIL ${name} ${moment}: ${differing} pixels differ (the page's frame: ${file})`);
     }
-    if (i < keys.length) await page.keyboard.press(keys[i]);
+    if (i < steps.length) await give(page, steps[i]);
   }
 }
 
@@ -239,12 +263,12 @@ async function main() {
   }
   fs.copyFileSync(path.join(pageDir, 'reader', 'FENK-04.DAT'), path.join(readerRoot, 'FENK-04.DAT'));
 
-  // Browse, view a piece, back, quit; the title, the menu, an article.
-  const pxKeys = ['Down', 'Enter', 'Esc', 'Esc'];
+  // A click on WELCOME.ANS, browse, view a piece, back, quit; the title,
+  // the menu, an article.
+  const pxKeys = ['click:12,20', 'Up', 'Enter', 'Esc', 'Esc'];
   const readerKeys = ['Enter', 'Enter'];
   const pxExpected = headlessPictures(pxBinary, pxRoot, pxKeys, ['--', '*.*'], 'px');
   const readerExpected = headlessPictures(readerBinary, readerRoot, readerKeys, [], 'reader');
-  const domKey = { Down: 'ArrowDown', Enter: 'Enter', Esc: 'Escape' };
 
   // 1996-02-29 13:37:42 as DOS stamps it, and the same moment as the drive
   // reads host times (UTC).
@@ -280,7 +304,7 @@ async function main() {
 
     await page.goto(`${address}?clock=${clock}`);
     await page.waitForFunction(() => window.pembrix && window.pembrix.state === 'running');
-    await checkMoments(page, 'px', pxKeys.map(key => domKey[key]), pxExpected);
+    await checkMoments(page, 'px', pxKeys, pxExpected);
     await page.waitForFunction(() => window.pembrix.state === 'ended', { timeout: kMomentTimeout_ms });
     const exitCode = await page.evaluate(() => window.pembrix.exitCode);
     if (exitCode === 0) ++passed; else ++failed;
@@ -297,7 +321,7 @@ async function main() {
     // The switch to the magazine.
     await page.click('#reader');
     await page.waitForFunction(() => window.pembrix.program === 'reader' && window.pembrix.state === 'running');
-    await checkMoments(page, 'reader', readerKeys.map(key => domKey[key]), readerExpected);
+    await checkMoments(page, 'reader', readerKeys, readerExpected);
   } finally {
     await browser.close();
     server.close();
