@@ -6,7 +6,9 @@
 //
 // Waiting for input, sleeping and long stretches of work give the page its
 // turn: the program is suspended (Asyncify) while the browser draws and
-// delivers events, then resumed. The page's own script (page/pembrix.js)
+// delivers events, then resumed. (A worker would need shared memory to see
+// keys while the machine blocks, and so cross-origin isolation headers that
+// a plain static server does not send.) The page's own script (page/pembrix.js)
 // queues the events and shows the frames; the page may stop the program
 // (to start another), which ends it with status 130.
 #pragma once
