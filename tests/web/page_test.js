@@ -1,5 +1,6 @@
 // The web page in Debian's headless chromium: keys typed into PX (a click,
-// browse, view a piece, back, quit), a ZIP pack picked as drive C:, keys
+// browse, view a piece, back, quit), a ZIP pack picked as drive C: and a
+// file deleted there, keys
 // typed into the reader (menu, an article), and at
 // each moment the page's frame compared pixel for pixel with the headless
 // host's picture of the same moment.
@@ -111,8 +112,9 @@ function headlessPictures(binary, root, keys, args, name) {
   return files.map(readPng);
 }
 
-// A ZIP pack of the given files, the first stored and the others deflated,
-// all stamped with the DOS date and time given.
+// A ZIP pack of the given files (a name ending in "/" is a folder), the
+// first stored and the others deflated, all stamped with the DOS date and
+// time given.
 function zipPack(files, dosDate, dosTime) {
   const crcTable = Array.from({ length: 256 }, (_, n) => {
     let c = n;
@@ -128,7 +130,7 @@ function zipPack(files, dosDate, dosTime) {
   const central = [];
   let offset = 0;
   files.forEach(({ name, bytes }, i) => {
-    const method = i === 0 ? 0 : 8;
+    const method = i === 0 || bytes.length === 0 ? 0 : 8;
     const data = method === 0 ? bytes : zlib.deflateRawSync(bytes);
     const header = Buffer.alloc(30);
     header.writeUInt32LE(0x04034b50, 0);
@@ -210,6 +212,13 @@ function writePpm(file, picture) {
 // "click:COL,ROW") and the same input given to the page.
 async function give(page, step) {
   const click = /^click:(\d+),(\d+)$/.exec(step);
+  const alt = /^Alt-([A-Z])$/.exec(step);
+  if (alt) {
+    await page.keyboard.down('AltLeft');
+    await page.keyboard.press(`Key${alt[1]}`);
+    await page.keyboard.up('AltLeft');
+    return;
+  }
   if (!click) {
     await page.keyboard.press({ Down: 'ArrowDown', Up: 'ArrowUp', Enter: 'Enter', Esc: 'Escape' }[step]);
     return;
@@ -283,9 +292,13 @@ async function main() {
     fs.writeFileSync(path.join(packRoot, name), bytes);
     fs.utimesSync(path.join(packRoot, name), packMoment, packMoment);
   }
+  fs.mkdirSync(path.join(packRoot, 'OUT'));
   const packFile = path.join(workDir, 'PACK.ZIP');
-  fs.writeFileSync(packFile, zipPack(packed, packDate, packTime));
-  const packExpected = headlessPictures(pxBinary, packRoot, [], ['--', '*.*'], 'pack');
+  fs.writeFileSync(packFile, zipPack([...packed, { name: 'OUT/', bytes: Buffer.alloc(0) }], packDate, packTime));
+  fs.utimesSync(path.join(packRoot, 'OUT'), packMoment, packMoment);
+  // The highlighted file deleted on that drive.
+  const packSteps = ['Down', 'Alt-D'];
+  const packExpected = headlessPictures(pxBinary, packRoot, packSteps, ['--', '*.*'], 'pack');
 
   const server = await serve(pageDir, 0);
   const address = `http://127.0.0.1:${server.address().port}/`;
@@ -316,7 +329,7 @@ async function main() {
     await input.uploadFile(packFile);
     await page.waitForFunction(() => window.pembrix.program === 'px' && window.pembrix.state === 'running' &&
                                document.getElementById('status').textContent.includes('files you gave'));
-    await checkMoments(page, 'pack', [], packExpected);
+    await checkMoments(page, 'pack', packSteps, packExpected);
 
     // The switch to the magazine.
     await page.click('#reader');
