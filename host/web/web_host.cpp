@@ -61,8 +61,6 @@ constexpr int kLeftAlt = 1;
 constexpr int kCtrl = 2;
 constexpr int kShift = 4;
 constexpr int kNumLock = 8;
-// The browser's button bits: 1 left, 2 right, 4 middle (as the mouse
-// driver's).
 constexpr int kTextSize = 64;
 
 // Events are looked at at most this often while the program is busy.
@@ -82,6 +80,7 @@ KeyModifiers ModifiersOf(int bits) {
     return held;
 }
 
+// The page's button bits are the mouse driver's: 1 left, 2 right, 4 middle.
 uint16_t ButtonsOf(int bits) { return static_cast<uint16_t>(bits & 7); }
 
 void PushKey(std::string_view code, std::string_view key, int modifierBits) {

@@ -117,7 +117,18 @@
     return done.then(() => { page.stopped = true; });
   }
 
-  async function start(program) {
+  // One start at a time: a second click waits for the first program to be
+  // running, then stops it.
+  let starting = Promise.resolve();
+  function start(program) {
+    starting = starting.then(() => startNow(program)).catch(error => {
+      pembrix.state = 'failed';
+      statusText.textContent = `Cannot start: ${error.message}`;
+    });
+    return starting;
+  }
+
+  async function startNow(program) {
     await stop();
     for (const id of Object.keys(programs)) {
       document.getElementById(id).setAttribute('aria-pressed', String(id === program));
@@ -310,8 +321,5 @@
   }
 
   const wanted = new URLSearchParams(location.search).get('program');
-  start(wanted in programs ? wanted : 'px').catch(error => {
-    pembrix.state = 'failed';
-    statusText.textContent = `Cannot start: ${error.message}`;
-  });
+  start(wanted in programs ? wanted : 'px');
 })();
