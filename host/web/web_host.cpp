@@ -35,6 +35,10 @@ EM_JS(void, web_show_frame, (const uint8_t* rgba, int width, int height, int x, 
 });
 EM_JS(void, web_show_pointer, (int shown), { Module.pembrixPage.showPointer(shown != 0); });
 EM_JS(void, web_tone, (int hertz), { Module.pembrixPage.tone(hertz); });
+// A sleep of the given milliseconds that the page's next event ends sooner.
+EM_ASYNC_JS(void, web_wait, (int milliseconds), {
+    await Module.pembrixPage.waitForEvent(milliseconds);
+});
 // A turn for the page without a timer's delay: a message to ourselves.
 EM_ASYNC_JS(void, web_yield, (), {
     await new Promise(resolve => {
@@ -195,7 +199,7 @@ void WebHost::Idle() {
     typeAhead_.Idle();
     PumpEvents();
     DrawIfDue();
-    emscripten_sleep(kIdleWait_ms);
+    web_wait(kIdleWait_ms);
     lastYield_us_ = pc::NowMicroseconds();
     PumpEvents();
 }

@@ -42,9 +42,20 @@
 
   // What one running program sees of the page (Module.pembrixPage).
   class ProgramPage {
-    constructor() { this.events = []; this.stopped = false; }
+    constructor() { this.events = []; this.stopped = false; this.wake = null; }
     takeEvent() { return this.events.shift(); }
-    push(type, numbers = [], code = '', key = '') { this.events.push({ type, numbers, code, key }); }
+    push(type, numbers = [], code = '', key = '') {
+      this.events.push({ type, numbers, code, key });
+      if (this.wake) this.wake();
+    }
+    // Resolves after the milliseconds given, or at the next event.
+    waitForEvent(milliseconds) {
+      if (this.events.length) return Promise.resolve();
+      return new Promise(resolve => {
+        const timer = setTimeout(() => { this.wake = null; resolve(); }, milliseconds);
+        this.wake = () => { clearTimeout(timer); this.wake = null; resolve(); };
+      });
+    }
     outputSize() { return [screen.width, screen.height]; }
     showPointer(shown) { screen.style.cursor = shown ? 'default' : 'none'; }
     tone(hertz) { if (!this.stopped) speaker.set(hertz); }
