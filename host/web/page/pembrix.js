@@ -195,6 +195,11 @@
         speaker.set(0);
         statusText.textContent = `${programs[program].name} ended (exit code ${code}); ` +
                                  'press a key to start it again';
+      }, error => {
+        if (current !== entry) return;
+        pembrix.state = 'failed';
+        speaker.set(0);
+        statusText.textContent = `${programs[program].name} stopped: ${error.message || error}`;
       });
   }
 
