@@ -203,6 +203,56 @@ async function waitForPicture(page, expected) {
 let passed = 0;
 let failed = 0;
 
+function report(ok, what) {
+  if (ok) ++passed; else ++failed;
+  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
+}
+
+// The visible canvas shows the frame in the 4:3 shape, centred, with black
+// around it: where a frame pixel and its neighbours have one colour, the
+// middle of its place on the screen has that colour too (the smoothing
+// leaves it alone). The number of places and of those that differ.
+async function screenAgreesWithFrame(page) {
+  return page.evaluate(() => {
+    const frame = document.getElementById('frame');
+    const screen = document.getElementById('screen');
+    const f = frame.getContext('2d').getImageData(0, 0, frame.width, frame.height).data;
+    const s = screen.getContext('2d').getImageData(0, 0, screen.width, screen.height).data;
+    const fit = screen.width * 3 > screen.height * 4
+      ? { width: Math.floor(screen.height * 4 / 3), height: screen.height }
+      : { width: screen.width, height: Math.floor(screen.width * 3 / 4) };
+    fit.x = Math.floor((screen.width - fit.width) / 2);
+    fit.y = Math.floor((screen.height - fit.height) / 2);
+    const colour = (data, width, x, y) => (data[(y * width + x) * 4] << 16) | (data[(y * width + x) * 4 + 1] << 8) |
+                                          data[(y * width + x) * 4 + 2];
+    let places = 0;
+    let differing = 0;
+    for (let y = 1; y < frame.height - 1; ++y) {
+      for (let x = 1; x < frame.width - 1; ++x) {
+        const c = colour(f, frame.width, x, y);
+        let uniform = true;
+        for (let dy = -1; dy <= 1 && uniform; ++dy) {
+          for (let dx = -1; dx <= 1 && uniform; ++dx) uniform = colour(f, frame.width, x + dx, y + dy) === c;
+        }
+        if (!uniform) continue;
+        const sx = fit.x + Math.floor((x + 0.5) * fit.width / frame.width);
+        const sy = fit.y + Math.floor((y + 0.5) * fit.height / frame.height);
+        const shown = colour(s, screen.width, sx, sy);
+        ++places;
+        const near = [16, 8, 0].every(shift => Math.abs(((shown >> shift) & 255) - ((c >> shift) & 255)) <= 2);
+        if (!near) ++differing;
+      }
+    }
+    // The bars: the corners of the canvas outside the picture.
+    let bars = true;
+    for (const [x, y] of [[0, 0], [screen.width - 1, screen.height - 1]]) {
+      const inside = x >= fit.x && x < fit.x + fit.width && y >= fit.y && y < fit.y + fit.height;
+      if (!inside) bars = bars && colour(s, screen.width, x, y) === 0;
+    }
+    return { places, differing, bars, picture: fit, canvas: [screen.width, screen.height] };
+  });
+}
+
 function writePpm(file, picture) {
   fs.writeFileSync(file, Buffer.concat([Buffer.from(`P6\n${picture.width} ${picture.height}\n255\n`),
                                         picture.rgb]));
@@ -242,15 +292,10 @@ async function checkMoments(page, name, steps, expected) {
   for (let i = 0; i <= steps.length; ++i) {
     const moment = i === 0 ? 'at start' : `after ${steps.slice(0, i).join(' ')}`;
     const { differing, shown } = await waitForPicture(page, expected[i]);
-    if (differing === 0) {
-      ++passed;
-      console.log(`ok   ${name} ${moment}`);
-    } else {
-      ++failed;
-      const file = path.join(workDir, `${name}-${i}-page.ppm`);
-      writePpm(file, shown);
-      console.log(`FAIL ${name} ${moment}: ${differing} pixels differ (the page's frame: ${file})`);
-    }
+    const file = path.join(workDir, `${name}-${i}-page.ppm`);
+    if (differing !== 0) writePpm(file, shown);
+    report(differing === 0, `${name} ${moment}` +
+                            (differing === 0 ? '' : `: ${differing} pixels differ (the page's frame: ${file})`));
     if (i < steps.length) await give(page, steps[i]);
   }
 }
@@ -312,16 +357,21 @@ async function main() {
   try {
     const page = await browser.newPage();
     page.on('pageerror', error => console.log(`page error: ${error.message}`));
-    await page.setViewport({ width: 1024, height: 800 });
+    // A wide page: black bars left and right of the picture.
+    await page.setViewport({ width: 1200, height: 760 });
     const clock = encodeURIComponent(kClock);
 
     await page.goto(`${address}?clock=${clock}`);
     await page.waitForFunction(() => window.pembrix && window.pembrix.state === 'running');
+    await waitForPicture(page, pxExpected[0]);
+    const screen = await screenAgreesWithFrame(page);
+    report(screen.places > 100000 && screen.differing === 0 && screen.bars,
+           `the screen shows the frame at ${screen.picture.width}x${screen.picture.height} in the ` +
+           `${screen.canvas.join('x')} canvas (${screen.differing} of ${screen.places} places differ)`);
     await checkMoments(page, 'px', pxKeys, pxExpected);
     await page.waitForFunction(() => window.pembrix.state === 'ended', { timeout: kMomentTimeout_ms });
     const exitCode = await page.evaluate(() => window.pembrix.exitCode);
-    if (exitCode === 0) ++passed; else ++failed;
-    console.log(`${exitCode === 0 ? 'ok  ' : 'FAIL'} px ends with exit code 0 (${exitCode})`);
+    report(exitCode === 0, `px ends with exit code 0 (${exitCode})`);
 
     // A ZIP pack picked with the file button: its files are drive C:.
     await page.waitForSelector('#files');
