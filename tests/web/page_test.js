@@ -1,7 +1,7 @@
 // The web page in Debian's headless chromium: keys typed into PX (a click,
 // browse, view a piece, back, quit), a ZIP pack picked as drive C: and a
 // file deleted there, keys
-// typed into the reader (menu, an article), and at
+// typed into the reader (menu, an article), the viewer's beep, and at
 // each moment the page's frame compared pixel for pixel with the headless
 // host's picture of the same moment.
 //
@@ -369,6 +369,11 @@ async function main() {
            `the screen shows the frame at ${screen.picture.width}x${screen.picture.height} in the ` +
            `${screen.canvas.join('x')} canvas (${screen.differing} of ${screen.places} places differ)`);
     await checkMoments(page, 'px', pxKeys, pxExpected);
+    // The viewer beeps at the end of a page: 1000 Hz, then silence, through
+    // Web Audio that the first key press started.
+    const speaker = await page.evaluate(() => ({ tones: window.pembrix.tones, audio: window.pembrix.audio() }));
+    report(speaker.tones.join(' ').includes('1000 0') && speaker.audio === 'running',
+           `the speaker beeps (tones ${speaker.tones.join(' ')}; audio ${speaker.audio})`);
     await page.waitForFunction(() => window.pembrix.state === 'ended', { timeout: kMomentTimeout_ms });
     const exitCode = await page.evaluate(() => window.pembrix.exitCode);
     report(exitCode === 0, `px ends with exit code 0 (${exitCode})`);

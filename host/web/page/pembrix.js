@@ -32,6 +32,7 @@
       this.set(this.hertz);
     },
     set(hertz) {
+      if (hertz !== this.hertz) pembrix.tones.push(hertz);
       this.hertz = hertz;
       if (!this.context) return;
       const now = this.context.currentTime;
@@ -90,7 +91,9 @@
   };
 
   // The state the page's tests look at.
-  const pembrix = window.pembrix = { program: null, state: 'loading', exitCode: null, frames: 0 };
+  // tones: the speaker's frequencies as they changed (0: silent).
+  const pembrix = window.pembrix = { program: null, state: 'loading', exitCode: null, frames: 0, tones: [],
+                                     audio: () => speaker.context && speaker.context.state };
   let current = null;
   let sampleArt = null;
   let issueData = null;
