@@ -1,9 +1,9 @@
 // The web page in Debian's headless chromium: keys typed into PX (a click,
 // browse, view a piece, back, quit), a ZIP pack picked as drive C: and a
-// file deleted there, keys
-// typed into the reader (menu, an article), the viewer's beep, and at
+// file deleted there, keys typed into the reader (menu, an article); at
 // each moment the page's frame compared pixel for pixel with the headless
-// host's picture of the same moment.
+// host's picture of the same moment. Also the frame's place on the visible
+// canvas and the viewer's beep through Web Audio.
 //
 //   node page_test.js --page DIR --px PX --reader READER --work DIR
 //
