@@ -350,6 +350,7 @@ async function main() {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'pembrix-chromium-'));
   const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
                 '--disable-background-networking', '--disable-component-update', '--disable-sync',
+                '--disable-dev-shm-usage',
                 `--user-data-dir=${profile}`];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   const browser = await puppeteer.launch({ executablePath: chromium, headless: true, args,
