@@ -88,7 +88,7 @@ struct HostGuard {
 
 // In a web page the page is the front-end, on real time, unless headless
 // is asked for.
-bool OpenFrontEnd(const std::string& program, const std::string&, Options& options,
+bool OpenFrontEnd(const std::string& program, const std::string& title, Options& options,
                   std::vector<ScriptEvent> events, std::unique_ptr<ScriptPlayer>& player,
                   std::unique_ptr<pc::Host>& frontEnd, std::string&) {
     options.machine.virtualTime = options.frontEnd == FrontEnd::Headless;
@@ -97,7 +97,7 @@ bool OpenFrontEnd(const std::string& program, const std::string&, Options& optio
         frontEnd = std::make_unique<HeadlessHost>(*player);
     } else {
         player = std::make_unique<ScriptPlayer>(std::move(events), program, ScriptEnd::KeepRunning);
-        frontEnd = std::make_unique<WebHost>(*player);
+        frontEnd = std::make_unique<WebHost>(*player, title);
     }
     return true;
 }

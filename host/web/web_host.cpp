@@ -35,6 +35,7 @@ EM_JS(void, web_show_frame, (const uint8_t* rgba, int width, int height, int x, 
 });
 EM_JS(void, web_show_pointer, (int shown), { Module.pembrixPage.showPointer(shown != 0); });
 EM_JS(void, web_tone, (int hertz), { Module.pembrixPage.tone(hertz); });
+EM_JS(void, web_set_title, (const char* title), { Module.pembrixPage.setTitle(UTF8ToString(title)); });
 // A sleep of the given milliseconds that the page's next event ends sooner.
 EM_ASYNC_JS(void, web_wait, (int milliseconds), {
     await Module.pembrixPage.waitForEvent(milliseconds);
@@ -69,8 +70,6 @@ constexpr int kTextSize = 64;
 
 // Events are looked at at most this often while the program is busy.
 constexpr uint64_t kPumpInterval_us = 2'000;
-// The longest sleep of one idle call.
-constexpr int kIdleWait_ms = 4;
 // A busy program hands the page its turn at least this often, so that it
 // draws and takes input about once a frame.
 constexpr uint64_t kYieldInterval_us = 16'000;
@@ -101,13 +100,27 @@ void PushKey(std::string_view code, std::string_view key, int modifierBits) {
 
 }  // namespace
 
-WebHost::WebHost(ScriptPlayer& player) : typeAhead_(player) { web_show_pointer(0); }
+void BrowserClock::Restart() { start_ms_ = emscripten_get_now(); }
+
+uint64_t BrowserClock::Now() { return static_cast<uint64_t>((emscripten_get_now() - start_ms_) * 1000.0); }
+
+void BrowserClock::SleepUntil(uint64_t microseconds) {
+    const uint64_t now = Now();
+    if (microseconds > now) emscripten_sleep(static_cast<unsigned>(MillisecondsUntil(now, microseconds)));
+}
+
+WebHost::WebHost(ScriptPlayer& player, const std::string& title) : typeAhead_(player) {
+    pc::UseRealClock(&clock_);
+    web_set_title(title.c_str());
+    web_show_pointer(0);
+}
 
 // Once the program has ended the picture stands still, as the dumps show it:
 // blinking characters shown, no cursor.
 WebHost::~WebHost() {
     Show(true, false);
     web_tone(0);
+    pc::UseRealClock(nullptr);
 }
 
 void WebHost::MoveMouse(int x, int y, int width, int height) {
@@ -155,7 +168,11 @@ void WebHost::PumpEvents() {
 
 void WebHost::Draw() {
     const uint64_t now = pc::NowMicroseconds();
-    lastDraw_us_ = now;
+    // The next redraw is counted from the end of this one, as in the window.
+    struct DrawEnd {
+        uint64_t& at;
+        ~DrawEnd() { at = pc::NowMicroseconds(); }
+    } drawEnd{lastDraw_us_};
     if (pc::MousePointerVisible() != pointerShown_) {
         pointerShown_ = !pointerShown_;
         web_show_pointer(pointerShown_);
@@ -168,7 +185,7 @@ void WebHost::Draw() {
 }
 
 void WebHost::Show(bool blinkPhaseOn, bool cursorPhaseOn) {
-    pc::RenderFrame(*frame_, blinkPhaseOn, cursorPhaseOn);
+    pc::RenderFrame(*frame_, blinkPhaseOn, cursorPhaseOn, pc::CellWidth::NineDots);
     const std::size_t pixels = static_cast<std::size_t>(frame_->width) * frame_->height;
     rgba_.resize(pixels * 4);
     for (std::size_t i = 0; i < pixels; ++i) {
@@ -198,8 +215,15 @@ void WebHost::YieldIfDue() {
 void WebHost::Idle() {
     typeAhead_.Idle();
     PumpEvents();
-    DrawIfDue();
-    web_wait(kIdleWait_ms);
+    if (pc::IdleAfterWait()) {
+        DrawIfDue();
+        return;
+    }
+    // The program waits for input and nothing else: the screen as it is now,
+    // then a sleep until the next thing to show or an event.
+    Draw();
+    const uint64_t now = pc::NowMicroseconds();
+    web_wait(MillisecondsUntil(now, IdleWakeTime(now, typeAhead_.NextDue())));
     lastYield_us_ = pc::NowMicroseconds();
     PumpEvents();
 }

@@ -1,8 +1,9 @@
 // The web page front-end: the program runs on the page's thread, compiled
-// to WebAssembly, and draws into the page's canvas. The display in the 4:3
-// shape of a CRT (sharp: a whole multiple, then smoothed), keys and mouse
-// as the window takes them, the speaker through Web Audio, real time from
-// the browser's clock.
+// to WebAssembly, and draws into the page's canvas. The display as the
+// window shows it (9-dot text cells, the 4:3 shape of a CRT, sharp: a whole
+// multiple, then smoothed), keys and mouse as the window takes them, the
+// speaker through Web Audio, real time from the browser's clock with the
+// window's rules for idle calls and redraws.
 //
 // Waiting for input, sleeping and long stretches of work give the page its
 // turn: the program is suspended (Asyncify) while the browser draws and
@@ -15,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "host/common/real_time.h"
@@ -23,9 +25,22 @@
 
 namespace host {
 
+// The browser's clock as the machine's real time; a sleep gives the page
+// its turn.
+class BrowserClock : public pc::RealClock {
+public:
+    void Restart() override;
+    uint64_t Now() override;
+    void SleepUntil(uint64_t microseconds) override;
+
+private:
+    double start_ms_ = 0;
+};
+
 class WebHost : public pc::Host {
 public:
-    explicit WebHost(ScriptPlayer& player);
+    // The page's title names the program ("Pembrix").
+    WebHost(ScriptPlayer& player, const std::string& title);
     // Shows the screen as the program left it.
     ~WebHost() override;
 
@@ -44,6 +59,7 @@ private:
     void YieldIfDue();
 
     TypeAhead typeAhead_;
+    BrowserClock clock_;
     std::unique_ptr<pc::Frame> frame_ = std::make_unique<pc::Frame>();
     std::vector<uint8_t> rgba_;
     std::vector<uint8_t> shownSignature_;

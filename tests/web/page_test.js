@@ -103,7 +103,7 @@ function headlessPictures(binary, root, keys, args, name) {
   const final = path.join(workDir, `${name}-${keys.length}.png`);
   files.push(final);
   try {
-    execFileSync(binary, ['--headless', '--root', root, '--clock', kClock, '--keys', script.join(' '),
+    execFileSync(binary, ['--headless', '--nine-dot', '--root', root, '--clock', kClock, '--keys', script.join(' '),
                           '--final', final, ...args], { stdio: 'inherit' });
   } catch (error) {
     // 124: the script ended while the program waits, as the reader does.

@@ -59,6 +59,7 @@
     }
     outputSize() { return [screen.width, screen.height]; }
     showPointer(shown) { screen.style.cursor = shown ? 'default' : 'none'; }
+    setTitle(title) { if (!this.stopped) document.title = title; }
     tone(hertz) { if (!this.stopped) speaker.set(hertz); }
     showFrame(rgba, width, height, x, y, pictureWidth, pictureHeight) {
       if (this.stopped) return;
@@ -217,6 +218,11 @@
     if (current) current.page.push(Event.Exposed);
   }
 
+  function toggleFullScreen() {
+    if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+    else document.getElementById('area').requestFullscreen().catch(() => {});
+  }
+
   function modifiers(event) {
     let bits = 0;
     if (leftAlt && event.altKey) bits |= Modifier.LeftAlt;
@@ -228,9 +234,15 @@
 
   window.addEventListener('keydown', event => {
     if (event.code === 'AltLeft') leftAlt = true;
+    // F11 is the browser's full screen; Alt-Enter puts the screen alone in
+    // full screen, as in the window, and neither reaches the program.
     if (event.key === 'F11' || event.key === 'F12') return;
     event.preventDefault();
     speaker.start();
+    if (event.key === 'Enter' && event.altKey) {
+      if (!event.repeat) toggleFullScreen();
+      return;
+    }
     if (pembrix.state === 'ended') {
       start(pembrix.program);
       return;
