@@ -17,8 +17,10 @@
 // Transfer area: 00h drive (1 = A:), 01h-0Bh the search mask as eleven
 // characters, 15h attribute, 16h time, 18h date, 1Ah size (32 bits), 1Eh the
 // name, zero-terminated, at most 12 characters.
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "platform/dos.h"
@@ -92,6 +94,27 @@ uint16_t FillNext() {
     return 0;
 }
 
+// The details of the entries from the host. Each stat mostly waits on the
+// kernel, so a long listing is read by a few threads at once, each a run of
+// its own entries.
+std::vector<EntryInfo> StatEntries(const std::filesystem::path& directory,
+                                   const std::vector<const DirEntry*>& entries) {
+    constexpr size_t kEntriesPerThread = 512;
+    constexpr size_t kMostThreads = 8;
+    std::vector<EntryInfo> infos(entries.size());
+    auto statRun = [&](size_t first, size_t last) {
+        for (size_t i = first; i < last; ++i) infos[i] = StatEntry(directory / entries[i]->hostName);
+    };
+    const size_t threads = std::clamp<size_t>(entries.size() / kEntriesPerThread, 1, kMostThreads);
+    std::vector<std::thread> helpers;
+    for (size_t t = 1; t < threads; ++t) {
+        helpers.emplace_back(statRun, entries.size() * t / threads, entries.size() * (t + 1) / threads);
+    }
+    statRun(0, entries.size() / threads);
+    for (std::thread& helper : helpers) helper.join();
+    return infos;
+}
+
 }  // namespace
 
 void ResetSearch() {
@@ -122,11 +145,14 @@ uint16_t DosFindFirst(std::string_view pathWithMask, uint8_t attributes) {
         for (const char* name : {".", ".."})
             if (dos::Matches(dos::searchMask, name)) dos::results.push_back({name, self});
     }
+    std::vector<const dos::DirEntry*> matching;
     for (const dos::DirEntry& entry : dos::ListDirectory(location.hostDirectory, dos::DriveRoot(location.drive))) {
-        if (!dos::Matches(dos::searchMask, entry.dosName)) continue;
-        dos::EntryInfo info = dos::StatEntry(location.hostDirectory / entry.hostName);
-        if (!info.exists || !dos::AttributesAllow(info.attributes, attributes)) continue;
-        dos::results.push_back({entry.dosName, info});
+        if (dos::Matches(dos::searchMask, entry.dosName)) matching.push_back(&entry);
+    }
+    const std::vector<dos::EntryInfo> infos = dos::StatEntries(location.hostDirectory, matching);
+    for (size_t i = 0; i < matching.size(); ++i) {
+        if (!infos[i].exists || !dos::AttributesAllow(infos[i].attributes, attributes)) continue;
+        dos::results.push_back({matching[i]->dosName, infos[i]});
     }
     return dos::FillNext();
 }

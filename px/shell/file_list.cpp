@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <vector>
 
 #include "px/sys/files.h"
 
@@ -33,14 +34,21 @@ uint32_t Bytes4(const uint8_t* p) {
     return __builtin_bswap32(value);
 }
 
-bool NameLess(const uint8_t* a, const uint8_t* b) {
-    uint64_t headA = Bytes8(a + 1);
-    uint64_t headB = Bytes8(b + 1);
-    if (headA != headB) return headA < headB;
-    uint32_t tailA = Bytes4(a + 9);
-    uint32_t tailB = Bytes4(b + 9);
-    if (tailA != tailB) return tailA < tailB;
-    return a[0] < b[0];
+// An entry as a key that orders as its name does: the 12-byte field as two
+// big-endian numbers, then the length; last the entry's place in the list,
+// which only identical entries need and which leads back to the entry.
+struct SortKey {
+    uint64_t head;
+    uint64_t tail;  // name bytes 9 to 12, the length, the place
+};
+
+SortKey KeyOf(const uint8_t* entry, uint16_t place) {
+    return {Bytes8(entry + 1),
+            (uint64_t{Bytes4(entry + 9)} << 32) | (uint64_t{entry[0]} << 16) | place};
+}
+
+bool KeyLess(const SortKey& a, const SortKey& b) {
+    return a.head != b.head ? a.head < b.head : a.tail < b.tail;
 }
 
 void ScanMask(std::string_view mask) {
@@ -89,21 +97,20 @@ void ScanFiles() {
     }
 }
 
-// The exchange sort over every pair of positions: after the pass of i the
-// first i entries are in order, and entry i holds the largest name.
+// Ascending by name. Only identical entries compare equal, so every correct
+// sort gives the one order: here a sort of keys that point into a copy of
+// the list.
 void SortFileList() {
-    uint16_t count = BrowserState.FileCount;
-    std::array<uint8_t, kFileEntryBytes> swap{};
-    for (uint16_t i = 1; i <= count; ++i) {
-        uint8_t* a = Entry(i);
-        for (uint16_t j = 1; j <= count; ++j) {
-            uint8_t* b = Entry(j);
-            if (NameLess(a, b)) {
-                std::memcpy(swap.data(), a, kFileEntryBytes);
-                std::memcpy(a, b, kFileEntryBytes);
-                std::memcpy(b, swap.data(), kFileEntryBytes);
-            }
-        }
+    const uint16_t count = BrowserState.FileCount;
+    if (count < 2) return;
+    std::vector<SortKey> keys(count);
+    for (uint16_t i = 0; i < count; ++i) keys[i] = KeyOf(Entry(static_cast<uint16_t>(i + 1)), i);
+    std::sort(keys.begin(), keys.end(), KeyLess);
+    const std::vector<uint8_t> before(FileList, FileList + count * kFileEntryBytes);
+    for (uint16_t i = 0; i < count; ++i) {
+        const std::size_t place = keys[i].tail & 0xFFFF;
+        std::memcpy(Entry(static_cast<uint16_t>(i + 1)), before.data() + place * kFileEntryBytes,
+                    kFileEntryBytes);
     }
 }
 
