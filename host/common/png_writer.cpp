@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <memory>
-#include <vector>
 
 namespace host {
 
@@ -26,47 +25,6 @@ bool WritePng(const std::string& path, int width, int height, const uint8_t* rgb
     png_write_info(png, info);
     for (int y = 0; y < height; ++y) {
         png_write_row(png, const_cast<png_bytep>(rgb + static_cast<std::size_t>(y) * width * 3));
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return std::fflush(file.get()) == 0;
-}
-
-}  // namespace host
-
-namespace host {
-
-bool WritePalettePng(const std::string& path, int width, int height, const uint8_t* paletteRgb,
-                     int colours, const std::function<void(int y, uint8_t* row)>& fillRow) {
-    if (colours < 1 || colours > 256) return false;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"),
-                                                         &std::fclose);
-    if (!file) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (png == nullptr) return false;
-    png_infop info = png_create_info_struct(png);
-    std::vector<uint8_t> row(static_cast<std::size_t>(width), 0);
-    std::vector<png_color> palette(static_cast<std::size_t>(colours));
-    for (int i = 0; i < colours; ++i) {
-        palette[i] = {paletteRgb[i * 3], paletteRgb[i * 3 + 1], paletteRgb[i * 3 + 2]};
-    }
-    if (info == nullptr || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_init_io(png, file.get());
-    // Long pictures pass libpng's default limit of a million rows.
-    png_set_user_limits(png, 0x7FFFFFFF, 0x7FFFFFFF);
-    const int depth = colours <= 16 ? 4 : 8;
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
-                 depth, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_set_PLTE(png, info, palette.data(), colours);
-    png_write_info(png, info);
-    if (depth < 8) png_set_packing(png);
-    for (int y = 0; y < height; ++y) {
-        fillRow(y, row.data());
-        png_write_row(png, row.data());
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);

@@ -15,6 +15,8 @@ bool WritePng(const std::string& path, int width, int height, const uint8_t* rgb
 // red, green, blue), produced a row at a time: fillRow(y, row) puts the
 // palette index of each of the width pixels of row y into row, one byte
 // each. Pictures of up to 16 colours are stored at four bits a pixel.
+// fillRow may be called for a row more than once, from several threads at
+// once: it must only read what it shares.
 bool WritePalettePng(const std::string& path, int width, int height, const uint8_t* paletteRgb,
                      int colours, const std::function<void(int y, uint8_t* row)>& fillRow);
 
