@@ -81,22 +81,61 @@ void Reject(uint16_t offending, uint8_t length) {
                                       SeqBuffer.data() + length));
 }
 
-void SelectRendition(const Parameters& p, uint8_t length) {
-    if (uint16_t bad = FirstOffending(p, true); bad != 0) {
-        Reject(bad, length);
-        return;
+// What each rendition number does to the attribute: the bits it keeps and
+// the bits it sets. Numbers not listed keep everything.
+struct SgrEffect {
+    uint8_t keep = 0xFF;
+    uint8_t set = 0;
+};
+constexpr uint16_t kSgrNumbers = 48;
+constexpr std::array<SgrEffect, kSgrNumbers> kSgrEffects = [] {
+    // ANSI colour order to PC colour numbers.
+    constexpr std::array<uint8_t, 8> kPcColour{0, 4, 2, 6, 1, 5, 3, 7};
+    std::array<SgrEffect, kSgrNumbers> effects{};
+    effects[0] = {0x00, kPlainAttribute};
+    effects[1] = {0xFF, 0x08};
+    effects[5] = {0xFF, 0x80};
+    for (int k = 0; k < 8; ++k) {
+        effects[30 + k] = {0xF8, kPcColour[k]};
+        effects[40 + k] = {0x8F, static_cast<uint8_t>(kPcColour[k] << 4)};
     }
-    if (!HoldsDigit(p.first, p.last)) {
+    return effects;
+}();
+
+uint8_t SgrApplied(uint8_t attribute, uint16_t value) {
+    if (value >= kSgrNumbers) return attribute;
+    return static_cast<uint8_t>((attribute & kSgrEffects[value].keep) | kSgrEffects[value].set);
+}
+
+// One pass over the parameters: the numbers, read as ReadNumber reads them,
+// change a copy of the attribute that counts only when no character is out
+// of place.
+void SelectRendition(const Parameters& p, uint8_t length) {
+    // Past the signed 32-bit range a number stays at kTooLarge and counts as 0.
+    constexpr uint64_t kTooLarge = 0x80000000;
+    auto number = [](uint64_t value) {
+        return value == kTooLarge ? uint16_t{0} : static_cast<uint16_t>(value);
+    };
+    uint8_t attribute = RenderAttribute;
+    uint64_t value = 0;
+    bool anyDigit = false;
+    for (const uint8_t* c = p.first; c != p.last; ++c) {
+        if (IsDigit(*c)) {
+            anyDigit = true;
+            value = std::min(value * 10 + (*c - '0'), kTooLarge);
+        } else if (*c == ';') {
+            attribute = SgrApplied(attribute, number(value));
+            value = 0;
+        } else {
+            Reject(static_cast<uint16_t>(c - p.first + 1), length);
+            return;
+        }
+    }
+    if (!anyDigit) {
         RenderAttribute = kPlainAttribute;
         return;
     }
-    const uint8_t* field = p.first;
-    while (true) {
-        const uint8_t* end = std::find(field, p.last, ';');
-        ApplySgr(ReadNumber(field, end));
-        if (end == p.last) break;
-        field = end + 1;
-    }
+    RenderAttribute = SgrApplied(attribute, number(value));
 }
 
 void MoveCursor(uint8_t final, const Parameters& p, uint8_t length) {
@@ -233,12 +272,65 @@ void CarriageReturn() {
 
 enum class BlockEnd { More, Stop };
 
-// The bytes of one block; Stop at byte 26 or when the user aborts.
-BlockEnd RenderBlock() {
-    for (uint16_t i = 0; i < ReadCount; ++i) {
-        if (i % kPollInterval == 0 && (PollRenderInput() || PictureFull())) return BlockEnd::Stop;
+// What a byte is to the block loop: text, a character of a sequence's
+// parameters (none of them ends a sequence, so a run of them is collected
+// without a look at anything else), or a control that acts in and out of
+// sequences.
+enum class ByteKind : uint8_t { Text, Parameter, Control };
+
+constexpr std::array<ByteKind, 256> kByteKinds = [] {
+    std::array<ByteKind, 256> kinds{};
+    for (int c = '0'; c <= '9'; ++c) kinds[c] = ByteKind::Parameter;
+    kinds[';'] = ByteKind::Parameter;
+    for (int c : {8, 10, 13, 26, 27}) kinds[c] = ByteKind::Control;
+    return kinds;
+}();
+
+// The length of "[", parameters and a final character at the front of
+// bytes when all of it is there and short enough to be collected whole: it
+// does what collecting it byte by byte does. 0 for anything else, which
+// goes byte by byte.
+uint8_t WholeSequence(const uint8_t* bytes, uint16_t available) {
+    if (available == 0 || bytes[0] != '[') return 0;
+    const uint16_t end = std::min<uint16_t>(available, kSeqLimit);
+    uint16_t n = 1;
+    while (n < end && kByteKinds[bytes[n]] == ByteKind::Parameter) ++n;
+    if (n == end || !IsFinal(bytes[n])) return 0;
+    return static_cast<uint8_t>(n + 1);
+}
+
+// Bytes first to last of the block, between two looks at the input: runs
+// of parameters are collected, runs of text are written, anything else goes
+// through the byte switch. Stop at byte 26.
+BlockEnd RenderBytes(uint16_t first, uint16_t last) {
+    const uint8_t* bytes = ReadBuffer.data();
+    uint16_t i = first;
+    while (i < last) {
+        if (!InSequence) {
+            const uint16_t start = i;
+            while (i < last && kByteKinds[bytes[i]] != ByteKind::Control) ++i;
+            PutChars(std::span<const uint8_t>(bytes + start, bytes + i));
+            if (i == last) break;
+            if (bytes[i] == kEscape) {
+                const uint8_t length = WholeSequence(bytes + i + 1, static_cast<uint16_t>(last - i - 1));
+                if (length != 0) {
+                    std::memcpy(SeqBuffer.data(), bytes + i + 1, length);
+                    SeqLength = length;
+                    ExecuteSequence();
+                    i = static_cast<uint16_t>(i + 1 + length);
+                    continue;
+                }
+            }
+        } else if (SeqLength > 0) {
+            uint8_t length = SeqLength;
+            const uint16_t end = static_cast<uint16_t>(std::min<int>(last, i + (kSeqLimit - length)));
+            uint8_t* seq = SeqBuffer.data();
+            while (i < end && kByteKinds[bytes[i]] == ByteKind::Parameter) seq[length++] = bytes[i++];
+            SeqLength = length;
+            if (i == last) break;
+        }
         if (SeqLength == kSeqLimit) ExecuteSequence();
-        const uint8_t b = ReadBuffer[i];
+        const uint8_t b = bytes[i++];
         switch (b) {
             case 8: Backspace(); break;
             case 10: NewLine(false); break;
@@ -264,6 +356,18 @@ BlockEnd RenderBlock() {
                 }
                 break;
         }
+    }
+    return BlockEnd::More;
+}
+
+// The bytes of one block, with a look at the keyboard and the mouse (and
+// at the picture's size) before every 256th; Stop at byte 26, when the user
+// aborts or once the picture is full.
+BlockEnd RenderBlock() {
+    for (uint32_t i = 0; i < ReadCount; i += kPollInterval) {
+        if (PollRenderInput() || PictureFull()) return BlockEnd::Stop;
+        const auto last = static_cast<uint16_t>(std::min<uint32_t>(ReadCount, i + kPollInterval));
+        if (RenderBytes(static_cast<uint16_t>(i), last) == BlockEnd::Stop) return BlockEnd::Stop;
     }
     return BlockEnd::More;
 }
@@ -356,22 +460,7 @@ void ExecuteSequence() {
     }
 }
 
-void ApplySgr(uint16_t value) {
-    // ANSI colour order to PC colour numbers.
-    static constexpr std::array<uint8_t, 8> kPcColour{0, 4, 2, 6, 1, 5, 3, 7};
-    if (value == 0) {
-        RenderAttribute = kPlainAttribute;
-    } else if (value == 1) {
-        RenderAttribute |= 0x08;
-    } else if (value == 5) {
-        RenderAttribute |= 0x80;
-    } else if (value >= 30 && value <= 37) {
-        RenderAttribute = static_cast<uint8_t>((RenderAttribute & 0xF8) | kPcColour[value - 30]);
-    } else if (value >= 40 && value <= 47) {
-        RenderAttribute =
-            static_cast<uint8_t>((RenderAttribute & 0x8F) | (kPcColour[value - 40] << 4));
-    }
-}
+void ApplySgr(uint16_t value) { RenderAttribute = SgrApplied(RenderAttribute, value); }
 
 void CursorUp(uint16_t count) {
     const uint16_t row = static_cast<uint16_t>(RenderPos / kRowBytes + 1);

@@ -3,6 +3,7 @@
 // per-character pacing of the emulated line speed.
 #include "px/render/render_buffer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "px/core/state.h"
@@ -85,30 +86,62 @@ void ResetRenderState() {
     ClearRenderWindow();
 }
 
+// The settings and the position are read once into locals: each byte
+// stored would otherwise make the compiler read them all again.
 void PutChar(uint8_t c) {
-    const bool textMode = mode::IsText(Settings.DisplayMode);
-    const uint8_t shown = (textMode && Settings.AsciiOn) ? kPlainAttribute : RenderAttribute;
-    RenderBuffer[RenderPos] = c;
-    RenderBuffer[RenderPos + 1] = shown;
-    AttrStore()[RenderPos / 2] = RenderAttribute;
-    if (textMode && !Settings.ScrollbackOn) {
+    const uint16_t displayMode = Settings.DisplayMode;
+    const bool textMode = mode::IsText(displayMode);
+    const bool scrollbackOn = Settings.ScrollbackOn;
+    const uint8_t attribute = RenderAttribute;
+    const uint8_t shown = (textMode && Settings.AsciiOn) ? kPlainAttribute : attribute;
+    const uint16_t pos = RenderPos;
+    RenderBuffer[pos] = c;
+    RenderBuffer[pos + 1] = shown;
+    AttrStore()[pos / 2] = attribute;
+    if (textMode && !scrollbackOn) {
         uint8_t* screen = TextScreen();
-        screen[RenderPos] = c;
-        screen[RenderPos + 1] = shown;
-    } else if (mode::IsPreview(Settings.DisplayMode)) {
-        if (IsShade(c)) CountShade(c, RenderAttribute);
-        if (!Settings.ScrollbackOn) RenderSeam.PreviewCell(c, RenderAttribute, RenderPos);
+        screen[pos] = c;
+        screen[pos + 1] = shown;
+    } else if (mode::IsPreview(displayMode)) {
+        if (IsShade(c)) CountShade(c, attribute);
+        if (!scrollbackOn) RenderSeam.PreviewCell(c, attribute, pos);
     }
-    RenderPos = static_cast<uint16_t>(RenderPos + 2);
-    if (RenderPos % kRowBytes == 0) NewLine(true);
-    if (!Settings.ScrollbackOn) {
+    const auto next = static_cast<uint16_t>(pos + 2);
+    RenderPos = next;
+    if (next % kRowBytes == 0) NewLine(true);
+    if (!scrollbackOn) {
         const uint32_t wait = PacingWait(Settings.Speed);
         if (wait != 0) WaitMicroseconds(wait);
     }
 }
 
+// In text mode with scrollback on a character goes to the render window
+// and the attribute store alone, so a run is stored a row at a time; any
+// other way it goes character by character.
 void PutChars(std::span<const uint8_t> chars) {
-    for (uint8_t c : chars) PutChar(c);
+    if (!mode::IsText(Settings.DisplayMode) || !Settings.ScrollbackOn) {
+        for (uint8_t c : chars) PutChar(c);
+        return;
+    }
+    const uint8_t attribute = RenderAttribute;
+    const uint8_t shown = Settings.AsciiOn ? kPlainAttribute : attribute;
+    uint8_t* store = AttrStore();
+    std::size_t done = 0;
+    while (done < chars.size()) {
+        const uint16_t pos = RenderPos;
+        const std::size_t room = (kRowBytes - pos % kRowBytes) / 2;
+        const std::size_t count = std::min(room, chars.size() - done);
+        uint8_t* cell = RenderBuffer.data() + pos;
+        uint8_t* stored = store + pos / 2;
+        for (std::size_t k = 0; k < count; ++k) {
+            cell[2 * k] = chars[done + k];
+            cell[2 * k + 1] = shown;
+            stored[k] = attribute;
+        }
+        done += count;
+        RenderPos = static_cast<uint16_t>(pos + 2 * count);
+        if (count == room) NewLine(true);
+    }
 }
 
 // A direct render (scrollback off) keeps no lines and is not limited.
