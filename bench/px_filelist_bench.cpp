@@ -1,5 +1,7 @@
 // The file list's speed: the scan of a 5200-file directory with *.* (cut to
-// 5000 names and sorted), and the exchange sort of a full list alone.
+// 5000 names and sorted), the sort of a full shuffled list alone, and a
+// whole start of px up to its first browser frame, with 5200 files and with
+// three.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/process_run.h"
 #include "platform/machine.h"
 #include "px/core/state.h"
 #include "px/shell/file_list.h"
@@ -20,15 +23,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A temporary drive C: holding 5200 files in a shuffled order of names.
+// A temporary drive C: holding files (5200 unless told) in a shuffled
+// order of names.
 class Drive {
 public:
-    Drive() {
+    explicit Drive(int files = 5200) {
         std::string pattern = (fs::temp_directory_path() / "px_bench_XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) std::abort();
         root_ = pattern;
         std::mt19937 random(1996);
-        for (int i = 0; i < 5200; ++i) {
+        for (int i = 0; i < files; ++i) {
             char name[16];
             std::snprintf(name, sizeof name, "%c%06u.ANS", 'A' + static_cast<int>(random() % 26),
                           static_cast<unsigned>(random() % 1000000));
@@ -83,5 +87,30 @@ void BM_SortFullList(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SortFullList)->Unit(benchmark::kMillisecond);
+
+// Headless, px ends with code 124 when it first waits for a key: once the
+// first frame of the browser is there.
+void FirstFrame(benchmark::State& state, const Drive& drive) {
+    for (auto _ : state) {
+        const int code = pxbench::RunQuietly(
+            {PEMBRIX_PX_BINARY, "--headless", "--root", drive.root().string(), "--", "*.*"});
+        if (code != 124) {
+            state.SkipWithError("px did not stop at its first frame");
+            return;
+        }
+    }
+}
+
+void BM_FirstFrameFiveThousandNames(benchmark::State& state) {
+    static Drive drive;
+    FirstFrame(state, drive);
+}
+BENCHMARK(BM_FirstFrameFiveThousandNames)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FirstFrameThreeNames(benchmark::State& state) {
+    static Drive drive(3);
+    FirstFrame(state, drive);
+}
+BENCHMARK(BM_FirstFrameThreeNames)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "platform/machine.h"
 #include "px/render/ansi.h"
 #include "px/shell/startup.h"
+#include "px/sys/files.h"
 #include "px/view/scrollback.h"
 
 namespace {
@@ -65,6 +66,10 @@ void RenderIntoScrollback(benchmark::State& state) {
     for (auto _ : state) {
         px::RenderFile(px::PathText("C:\\BIG.ANS"));
         benchmark::DoNotOptimize(px::LineCount);
+        // As the viewer does after paging: the scratch file goes.
+        state.PauseTiming();
+        px::DeleteFile(px::ScrollbackName);
+        state.ResumeTiming();
     }
     if (px::LineCount != kLines) state.SkipWithError("the picture lost lines");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * setup.bytes()));

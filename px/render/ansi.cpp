@@ -109,7 +109,7 @@ uint8_t SgrApplied(uint8_t attribute, uint16_t value) {
 
 // One pass over the parameters: the numbers, read as ReadNumber reads them,
 // change a copy of the attribute that counts only when no character is out
-// of place.
+// of place; with no digit at all the attribute is plain.
 void SelectRendition(const Parameters& p, uint8_t length) {
     // Past the signed 32-bit range a number stays at kTooLarge and counts as 0.
     constexpr uint64_t kTooLarge = 0x80000000;
@@ -131,11 +131,7 @@ void SelectRendition(const Parameters& p, uint8_t length) {
             return;
         }
     }
-    if (!anyDigit) {
-        RenderAttribute = kPlainAttribute;
-        return;
-    }
-    RenderAttribute = SgrApplied(attribute, number(value));
+    RenderAttribute = anyDigit ? SgrApplied(attribute, number(value)) : kPlainAttribute;
 }
 
 void MoveCursor(uint8_t final, const Parameters& p, uint8_t length) {
@@ -286,16 +282,22 @@ constexpr std::array<ByteKind, 256> kByteKinds = [] {
     return kinds;
 }();
 
-// The length of "[", parameters and a final character at the front of
-// bytes when all of it is there and short enough to be collected whole: it
-// does what collecting it byte by byte does. 0 for anything else, which
-// goes byte by byte.
-uint8_t WholeSequence(const uint8_t* bytes, uint16_t available) {
+// "[", parameters and a final character at the front of bytes, when all
+// of it is there and short enough to be collected whole, into SeqBuffer:
+// what collecting it byte by byte does. Its length, or 0 for anything else,
+// which goes byte by byte.
+uint8_t CollectWhole(const uint8_t* bytes, uint16_t available) {
     if (available == 0 || bytes[0] != '[') return 0;
     const uint16_t end = std::min<uint16_t>(available, kSeqLimit);
+    uint8_t* seq = SeqBuffer.data();
+    seq[0] = '[';
     uint16_t n = 1;
-    while (n < end && kByteKinds[bytes[n]] == ByteKind::Parameter) ++n;
+    while (n < end && kByteKinds[bytes[n]] == ByteKind::Parameter) {
+        seq[n] = bytes[n];
+        ++n;
+    }
     if (n == end || !IsFinal(bytes[n])) return 0;
+    seq[n] = bytes[n];
     return static_cast<uint8_t>(n + 1);
 }
 
@@ -312,9 +314,8 @@ BlockEnd RenderBytes(uint16_t first, uint16_t last) {
             PutChars(std::span<const uint8_t>(bytes + start, bytes + i));
             if (i == last) break;
             if (bytes[i] == kEscape) {
-                const uint8_t length = WholeSequence(bytes + i + 1, static_cast<uint16_t>(last - i - 1));
+                const uint8_t length = CollectWhole(bytes + i + 1, static_cast<uint16_t>(last - i - 1));
                 if (length != 0) {
-                    std::memcpy(SeqBuffer.data(), bytes + i + 1, length);
                     SeqLength = length;
                     ExecuteSequence();
                     i = static_cast<uint16_t>(i + 1 + length);

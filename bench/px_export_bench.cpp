@@ -1,0 +1,89 @@
+// px --export as a whole process: the long corpus piece (640x52256 pixels)
+// to a picture and to cells, and a long picture made here, so that the
+// figures do not need the corpus. Reports the picture's size in bytes.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "bench/process_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kPiece = PEMBRIX_SOURCE_DIR "/../shared/corpus/ans-blocktronics/blocktronics_acid_trip.ans";
+
+class Scratch {
+public:
+    Scratch() {
+        path_ = fs::temp_directory_path() / ("px-export-bench-" + std::to_string(::getpid()));
+        fs::create_directories(path_);
+    }
+    ~Scratch() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+// 3000 lines of 80 cells in changing colours and shades: 48000 pixel rows.
+fs::path MadeArt(const fs::path& directory) {
+    std::string art;
+    const char shades[] = {'\xB0', '\xB1', '\xB2', '\xDB', ' ', 'x'};
+    for (int line = 0; line < 3000; ++line) {
+        for (int cell = 0; cell < 80; cell += 8) {
+            art += "\x1b[" + std::to_string(30 + (line / 3 + cell) % 8) + ";" +
+                   std::to_string(40 + (line / 7) % 8) + "m";
+            for (int k = 0; k < 8; ++k) art += shades[(line / 2 + cell + k) % 6];
+        }
+    }
+    const fs::path path = directory / "MADE.ANS";
+    std::ofstream(path, std::ios::binary) << art;
+    return path;
+}
+
+void Export(benchmark::State& state, const fs::path& in, const char* outName) {
+    static Scratch scratch;
+    const fs::path out = scratch.path() / outName;
+    for (auto _ : state) {
+        if (pxbench::RunQuietly({PEMBRIX_PX_BINARY, "--export", in.string(), out.string()}) != 0) {
+            state.SkipWithError("px --export failed");
+            return;
+        }
+    }
+    state.counters["output_bytes"] = static_cast<double>(fs::file_size(out));
+}
+
+void BM_ExportPieceToPicture(benchmark::State& state) {
+    if (!fs::exists(kPiece)) {
+        state.SkipWithError("no corpus piece");
+        return;
+    }
+    Export(state, kPiece, "piece.png");
+}
+BENCHMARK(BM_ExportPieceToPicture)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ExportPieceToCells(benchmark::State& state) {
+    if (!fs::exists(kPiece)) {
+        state.SkipWithError("no corpus piece");
+        return;
+    }
+    Export(state, kPiece, "piece.bin");
+}
+BENCHMARK(BM_ExportPieceToCells)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ExportMadeArtToPicture(benchmark::State& state) {
+    static Scratch art;
+    static const fs::path made = MadeArt(art.path());
+    Export(state, made, "made.png");
+}
+BENCHMARK(BM_ExportMadeArtToPicture)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
