@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "px/core/state.h"
 #include "px/render/render_buffer.h"
@@ -81,11 +82,17 @@ void Reject(uint16_t offending, uint8_t length) {
                                       SeqBuffer.data() + length));
 }
 
-// What each rendition number does to the attribute: the bits it keeps and
-// the bits it sets. Numbers not listed keep everything.
+// What a rendition number does to the attribute: the bits it keeps and the
+// bits it sets. Numbers not listed keep everything. A list of numbers comes
+// to one such pair too.
 struct SgrEffect {
     uint8_t keep = 0xFF;
     uint8_t set = 0;
+
+    uint8_t On(uint8_t attribute) const { return static_cast<uint8_t>((attribute & keep) | set); }
+    SgrEffect Then(const SgrEffect& next) const {
+        return {static_cast<uint8_t>(keep & next.keep), next.On(set)};
+    }
 };
 constexpr uint16_t kSgrNumbers = 48;
 constexpr std::array<SgrEffect, kSgrNumbers> kSgrEffects = [] {
@@ -102,21 +109,18 @@ constexpr std::array<SgrEffect, kSgrNumbers> kSgrEffects = [] {
     return effects;
 }();
 
-uint8_t SgrApplied(uint8_t attribute, uint16_t value) {
-    if (value >= kSgrNumbers) return attribute;
-    return static_cast<uint8_t>((attribute & kSgrEffects[value].keep) | kSgrEffects[value].set);
-}
+SgrEffect EffectOf(uint16_t value) { return value < kSgrNumbers ? kSgrEffects[value] : SgrEffect{}; }
 
-// One pass over the parameters: the numbers, read as ReadNumber reads them,
-// change a copy of the attribute that counts only when no character is out
-// of place; with no digit at all the attribute is plain.
-void SelectRendition(const Parameters& p, uint8_t length) {
+// The effect of the parameters in one pass, the numbers read as ReadNumber
+// reads them; with no digit at all the attribute becomes plain. Returns the
+// place of the first character out of place instead (1-based), or 0.
+uint16_t ParseRendition(const Parameters& p, SgrEffect& effect) {
     // Past the signed 32-bit range a number stays at kTooLarge and counts as 0.
     constexpr uint64_t kTooLarge = 0x80000000;
     auto number = [](uint64_t value) {
         return value == kTooLarge ? uint16_t{0} : static_cast<uint16_t>(value);
     };
-    uint8_t attribute = RenderAttribute;
+    SgrEffect total;
     uint64_t value = 0;
     bool anyDigit = false;
     for (const uint8_t* c = p.first; c != p.last; ++c) {
@@ -124,14 +128,71 @@ void SelectRendition(const Parameters& p, uint8_t length) {
             anyDigit = true;
             value = std::min(value * 10 + (*c - '0'), kTooLarge);
         } else if (*c == ';') {
-            attribute = SgrApplied(attribute, number(value));
+            total = total.Then(EffectOf(number(value)));
             value = 0;
         } else {
-            Reject(static_cast<uint16_t>(c - p.first + 1), length);
+            return static_cast<uint16_t>(c - p.first + 1);
+        }
+    }
+    effect = anyDigit ? total.Then(EffectOf(number(value))) : kSgrEffects[0];
+    return 0;
+}
+
+// Art repeats a few dozen renditions over and over: the effects of the
+// parameter texts met lately, each text of up to 16 characters its own key
+// (zero-padded, with its length). A text has two places in its set, the one
+// used last in front.
+struct RememberedRendition {
+    uint64_t low = 0;
+    uint64_t high = 0;
+    uint8_t length = 0xFF;
+    SgrEffect effect;
+
+    bool Holds(const RememberedRendition& key) const {
+        return length == key.length && low == key.low && high == key.high;
+    }
+};
+constexpr std::size_t kRenditionSets = 256;  // chosen by the top 8 bits of a hash
+std::array<std::array<RememberedRendition, 2>, kRenditionSets> RememberedRenditions{};
+
+uint64_t PaddedBytes(const uint8_t* bytes, std::size_t count) {
+    uint64_t value = 0;
+    std::memcpy(&value, bytes, 8);
+    return count >= 8 ? value : value & ((uint64_t{1} << (8 * count)) - 1);
+}
+
+void SelectRendition(const Parameters& p, uint8_t length) {
+    const auto count = static_cast<std::size_t>(p.last - p.first);
+    std::array<RememberedRendition, 2>* set = nullptr;
+    RememberedRendition key;
+    // SeqBuffer holds at least 16 bytes from the parameters' start.
+    if (count <= 16) {
+        key.low = PaddedBytes(p.first, count);
+        key.high = count > 8 ? PaddedBytes(p.first + 8, count - 8) : 0;
+        key.length = static_cast<uint8_t>(count);
+        const uint64_t hash = (key.low * 0x9E3779B97F4A7C15u) ^ (key.high * 0xC2B2AE3D27D4EB4Fu) ^ count;
+        set = &RememberedRenditions[hash >> 56];
+        if ((*set)[0].Holds(key)) {
+            RenderAttribute = (*set)[0].effect.On(RenderAttribute);
+            return;
+        }
+        if ((*set)[1].Holds(key)) {
+            std::swap((*set)[0], (*set)[1]);
+            RenderAttribute = (*set)[0].effect.On(RenderAttribute);
             return;
         }
     }
-    RenderAttribute = anyDigit ? SgrApplied(attribute, number(value)) : kPlainAttribute;
+    SgrEffect effect;
+    if (uint16_t bad = ParseRendition(p, effect); bad != 0) {
+        Reject(bad, length);
+        return;
+    }
+    if (set != nullptr) {
+        key.effect = effect;
+        (*set)[1] = (*set)[0];
+        (*set)[0] = key;
+    }
+    RenderAttribute = effect.On(RenderAttribute);
 }
 
 void MoveCursor(uint8_t final, const Parameters& p, uint8_t length) {
@@ -461,7 +522,7 @@ void ExecuteSequence() {
     }
 }
 
-void ApplySgr(uint16_t value) { RenderAttribute = SgrApplied(RenderAttribute, value); }
+void ApplySgr(uint16_t value) { RenderAttribute = EffectOf(value).On(RenderAttribute); }
 
 void CursorUp(uint16_t count) {
     const uint16_t row = static_cast<uint16_t>(RenderPos / kRowBytes + 1);

@@ -16,7 +16,7 @@ struct Case {
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 const std::map<char, uint8_t> kColours = {
-    {'y', 0x1E}, {'b', 0x87}, {'r', 0x04}, {'k', 0x17}, {'h', 0x0F}, {'w', 0x0C},
+    {'y', 0x1E}, {'b', 0x87}, {'r', 0x04}, {'k', 0x17}, {'h', 0x0F}, {'w', 0x0C}, {'g', 0x0A},
 };
 
 // A grid given by some of its 25 rows (0-based), the others blank.
@@ -35,6 +35,11 @@ const std::vector<Case>& Cases() {
         {"SgrBlinkKeptByBackground", "~[5m~[40mX", {{"X"}, {"b"}, kColours}},
         {"SgrUnknownCodesChangeNothing", "~[7m~[4mX", {{"X"}}},
         {"SgrRejectedTailIsText", "~[1;3xmY", {{"mY"}}},
+        {"SgrSameTextActsOnTheColourBeforeIt", "~[31m~[1mA~[32m~[1mB~[1;mC~[1mD",
+         {{"ABCD"}, {"wg.h"}, kColours}},
+        {"SgrNumbersPastTheSignedRangeCountAsZero", "~[1;4294967327mX~[0000000031mY",
+         {{"XY"}, {".r"}, kColours}},
+        {"SgrLongParameterList", "~[0;0;0;0;0;0;0;0;1;31mX", {{"X"}, {"w"}, kColours}},
         // Cursor movement.
         {"ForwardStopsInLastColumn", "~[75C~[10CX", {{std::string(79, ' ') + "X"}}},
         {"BackStopsInFirstColumn", "~[2C~[5DX", {{"X"}}},
