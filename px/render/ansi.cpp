@@ -3,8 +3,8 @@
 #include "px/render/ansi.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
-#include <utility>
 
 #include "px/core/state.h"
 #include "px/render/render_buffer.h"
@@ -140,8 +140,8 @@ uint16_t ParseRendition(const Parameters& p, SgrEffect& effect) {
 
 // Art repeats a few dozen renditions over and over: the effects of the
 // parameter texts met lately, each text of up to 16 characters its own key
-// (zero-padded, with its length). A text has two places in its set, the one
-// used last in front.
+// (zero-padded, with its length). A text has two places in its set; a new
+// one takes the first and moves the text there to the second.
 struct RememberedRendition {
     uint64_t low = 0;
     uint64_t high = 0;
@@ -172,14 +172,11 @@ void SelectRendition(const Parameters& p, uint8_t length) {
         key.length = static_cast<uint8_t>(count);
         const uint64_t hash = (key.low * 0x9E3779B97F4A7C15u) ^ (key.high * 0xC2B2AE3D27D4EB4Fu) ^ count;
         set = &RememberedRenditions[hash >> 56];
-        if ((*set)[0].Holds(key)) {
-            RenderAttribute = (*set)[0].effect.On(RenderAttribute);
-            return;
-        }
-        if ((*set)[1].Holds(key)) {
-            std::swap((*set)[0], (*set)[1]);
-            RenderAttribute = (*set)[0].effect.On(RenderAttribute);
-            return;
+        for (const RememberedRendition& known : *set) {
+            if (known.Holds(key)) {
+                RenderAttribute = known.effect.On(RenderAttribute);
+                return;
+            }
         }
     }
     SgrEffect effect;
@@ -343,22 +340,82 @@ constexpr std::array<ByteKind, 256> kByteKinds = [] {
     return kinds;
 }();
 
+// The runs of text and of parameters, most of the bytes of art, are
+// scanned eight bytes at a time: a word's bytes of a kind are marked by the
+// high bit of each.
+constexpr uint64_t kEveryByte = 0x0101010101010101u;
+constexpr uint64_t kHighBits = 0x8080808080808080u;
+
+// The bytes of word whose values lie strictly between low and high (high at
+// most 128). Seven-bit sums never carry into the next byte.
+constexpr uint64_t BytesBetween(uint64_t word, uint64_t low, uint64_t high) {
+    const uint64_t seven = word & (kEveryByte * 127);
+    return (kEveryByte * (127 + high) - seven) & ~word & (seven + kEveryByte * (127 - low)) & kHighBits;
+}
+
+constexpr uint64_t ControlBytes(uint64_t word) {
+    return BytesBetween(word, 7, 9) | BytesBetween(word, 9, 11) | BytesBetween(word, 12, 14) |
+           BytesBetween(word, 25, 28);
+}
+
+constexpr uint64_t ParameterBytes(uint64_t word) {
+    return BytesBetween(word, '0' - 1, '9' + 1) | BytesBetween(word, ';' - 1, ';' + 1);
+}
+
+uint64_t WordAt(const uint8_t* bytes) {
+    uint64_t word = 0;
+    std::memcpy(&word, bytes, 8);
+    return word;
+}
+
+// The first marked byte of a word read little-endian.
+std::size_t FirstMarked(uint64_t marks) { return static_cast<std::size_t>(std::countr_zero(marks) / 8); }
+
+// How many of the count bytes from bytes on come before the first control.
+std::size_t TextRun(const uint8_t* bytes, std::size_t count) {
+    std::size_t n = 0;
+    for (; n + 8 <= count; n += 8) {
+        if (const uint64_t controls = ControlBytes(WordAt(bytes + n)); controls != 0) {
+            return n + FirstMarked(controls);
+        }
+    }
+    while (n < count && kByteKinds[bytes[n]] != ByteKind::Control) ++n;
+    return n;
+}
+
 // "[", parameters and a final character at the front of bytes, when all
 // of it is there and short enough to be collected whole, into SeqBuffer:
 // what collecting it byte by byte does. Its length, or 0 for anything else,
-// which goes byte by byte.
+// which goes byte by byte (and finds SeqBuffer past its "[" as it was or
+// scribbled on, which is all the same to it).
 uint8_t CollectWhole(const uint8_t* bytes, uint16_t available) {
     if (available == 0 || bytes[0] != '[') return 0;
     const uint16_t end = std::min<uint16_t>(available, kSeqLimit);
     uint8_t* seq = SeqBuffer.data();
     seq[0] = '[';
     uint16_t n = 1;
-    while (n < end && kByteKinds[bytes[n]] == ByteKind::Parameter) {
-        seq[n] = bytes[n];
-        ++n;
+    bool scanned = false;
+    // Whole words are copied: n + 8 stays within the limit, so inside SeqBuffer.
+    while (n + 8 <= end) {
+        const uint64_t word = WordAt(bytes + n);
+        std::memcpy(seq + n, &word, 8);
+        if (const uint64_t others = ~ParameterBytes(word) & kHighBits; others != 0) {
+            n = static_cast<uint16_t>(n + FirstMarked(others));
+            scanned = true;
+            break;
+        }
+        n = static_cast<uint16_t>(n + 8);
+    }
+    if (!scanned) {
+        while (n < end && kByteKinds[bytes[n]] == ByteKind::Parameter) {
+            seq[n] = bytes[n];
+            ++n;
+        }
     }
     if (n == end || !IsFinal(bytes[n])) return 0;
-    seq[n] = bytes[n];
+    // A word copied the final character already; storing it again would
+    // keep the rendition's reading of that word waiting.
+    if (!scanned) seq[n] = bytes[n];
     return static_cast<uint8_t>(n + 1);
 }
 
@@ -371,7 +428,7 @@ BlockEnd RenderBytes(uint16_t first, uint16_t last) {
     while (i < last) {
         if (!InSequence) {
             const uint16_t start = i;
-            while (i < last && kByteKinds[bytes[i]] != ByteKind::Control) ++i;
+            i = static_cast<uint16_t>(i + TextRun(bytes + i, last - i));
             PutChars(std::span<const uint8_t>(bytes + start, bytes + i));
             if (i == last) break;
             if (bytes[i] == kEscape) {
