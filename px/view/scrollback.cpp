@@ -22,7 +22,7 @@ PathText ScrollbackName("SCROLL.DAT");
 namespace {
 
 constexpr uint16_t kShownBytes = 8000;  // 50 rows
-constexpr uint16_t kGatheredLines = 32;
+constexpr uint16_t kGatheredLines = 256;  // scroll lines a DOS write takes, 40 KB
 constexpr int kOtherScratchNames = 99;
 constexpr uint16_t kAccessDenied = 5;
 

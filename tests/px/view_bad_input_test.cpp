@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A full disk stops the program with the runtime's write error, whether
 // the scratch file fills while lines scroll out or at the end of the file.
 TEST(BadInputWrap, FullDiskStopsWithWriteError) {
-    for (int lines : {10, 100}) {
+    for (int lines : {10, 1000}) {
         ViewRun run;
         run.Write("ART.ANS", Lines(lines));
         const RunResult result = run.Run("Enter", "/V /L:1 ART.ANS", "--disk-free 1");
