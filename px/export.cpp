@@ -5,6 +5,8 @@
 #include "px/export.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -113,9 +115,25 @@ std::array<uint8_t, 48> TextColours() {
     return colours;
 }
 
+// The eight pixels of a glyph row as bytes: 0xFF where a bit is set, the
+// leftmost pixel (bit 7) first in memory.
+constexpr std::array<uint64_t, 256> kPixelMasks = [] {
+    std::array<uint64_t, 256> masks{};
+    for (int bits = 0; bits < 256; ++bits) {
+        for (int x = 0; x < 8; ++x) {
+            if (bits & (0x80 >> x)) masks[bits] |= uint64_t{0xFF} << (8 * x);
+        }
+    }
+    return masks;
+}();
+
 // Pixel row y of the picture as colour numbers: 8 or 9 pixels a cell, 16
-// rows a line; bit 7 of the attribute is a bright background.
+// rows a line; bit 7 of the attribute is a bright background. The first
+// eight pixels of a cell, the glyph row's bits in either width, are made
+// and stored as one word.
 void PictureRow(const std::vector<uint8_t>& cells, pc::CellWidth cellWidth, int y, uint8_t* row) {
+    static_assert(std::endian::native == std::endian::little);
+    constexpr uint64_t kEveryByte = 0x0101010101010101u;
     const uint8_t* font = pc::VideoFont16();
     const uint8_t* line = cells.data() + static_cast<std::size_t>(y / kCellHeight) * kLineBytes;
     const int glyphRow = y % kCellHeight;
@@ -123,9 +141,14 @@ void PictureRow(const std::vector<uint8_t>& cells, pc::CellWidth cellWidth, int 
     for (int column = 0; column < 80; ++column, row += dotsPerCell) {
         const uint8_t character = line[column * 2];
         const uint8_t attribute = line[column * 2 + 1];
-        const uint16_t dots = pc::CellDots(character, font[character * kCellHeight + glyphRow], cellWidth);
-        for (int x = 0; x < dotsPerCell; ++x) {
-            row[x] = (dots & (0x100 >> x)) ? (attribute & 0x0F) : (attribute >> 4);
+        const uint8_t foreground = attribute & 0x0F;
+        const uint8_t background = attribute >> 4;
+        const uint8_t glyph = font[character * kCellHeight + glyphRow];
+        const uint64_t mask = kPixelMasks[glyph];
+        const uint64_t pixels = (foreground * kEveryByte & mask) | (background * kEveryByte & ~mask);
+        std::memcpy(row, &pixels, 8);
+        if (dotsPerCell == 9) {
+            row[8] = (pc::CellDots(character, glyph, cellWidth) & 1) ? foreground : background;
         }
     }
 }

@@ -14,8 +14,10 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -47,6 +49,21 @@ struct Band {
     bool done = false;
 };
 
+// Eight palette indices of four bits into four bytes, the first index in
+// the high bits of the first byte: a word at a time. Each byte then holds
+// an index and its right neighbour, and every other byte is kept.
+void PackEight(const uint8_t* indices, uint8_t* out) {
+    static_assert(std::endian::native == std::endian::little);
+    uint64_t word = 0;
+    std::memcpy(&word, indices, 8);
+    word &= 0x0F0F0F0F0F0F0F0Fu;
+    word = ((word << 4) | (word >> 8)) & 0x00FF00FF00FF00FFu;
+    word = (word | (word >> 8)) & 0x0000FFFF0000FFFFu;
+    word = (word | (word >> 16)) & 0x00000000FFFFFFFFu;
+    const auto packed = static_cast<uint32_t>(word);
+    std::memcpy(out, &packed, 4);
+}
+
 // Scanlines first to last of the picture into out: the filter byte, then
 // the palette indices packed at depth bits, the leftmost pixel in the high
 // bits.
@@ -59,7 +76,9 @@ void Scanlines(const Layout& layout, const std::function<void(int, uint8_t*)>& f
             std::copy(row.begin(), row.end(), out + 1);
             continue;
         }
-        for (int x = 0; x + 1 < layout.width; x += 2) {
+        int x = 0;
+        for (; x + 8 <= layout.width; x += 8) PackEight(row.data() + x, out + 1 + x / 2);
+        for (; x + 1 < layout.width; x += 2) {
             out[1 + x / 2] = static_cast<uint8_t>((row[x] & 0x0F) << 4 | (row[x + 1] & 0x0F));
         }
         if (layout.width % 2 != 0) {
