@@ -2,6 +2,9 @@
 // the errors, and nothing left behind.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
+
 #include "platform/video.h"
 #include "tests/px/export_run.h"
 #include "tests/px/render_fixture.h"
@@ -96,6 +99,64 @@ TEST_F(Export, NineDotPictureOnlyWhenAsked) {
     ASSERT_EQ(Run(in, "eight.png").exitCode, 0);
     ASSERT_TRUE(ReadPicture(dir_ / "eight.png", picture));
     EXPECT_EQ(picture.width, 640);
+}
+
+// A long picture (many bands of rows in the file) is its cells drawn in the
+// 8x16 font, pixel for pixel, in 8-dot and in 9-dot cells: each pixel has
+// the colour of its cell's foreground where the glyph's dot is set (the
+// ninth that of the eighth for C0h-DFh, else blank), of its background
+// elsewhere, and one colour number always shows as one colour.
+TEST_F(Export, LongPictureIsItsCellsInTheFont) {
+    std::string art;
+    for (int line = 0; line < 3000; ++line) {
+        art += "~[0;" + std::to_string(30 + line % 8) + ";" + std::to_string(40 + (line / 8) % 8) + "m";
+        if (line % 3 == 0) art += "~[1m";
+        if (line % 5 == 0) art += "~[5m";
+        for (int k = 0; k < 79; ++k) {
+            const int c = 32 + (line * 7 + k * 13) % 224;
+            art += c == 127 ? 'x' : static_cast<char>(c);
+        }
+        art += "\r\n";
+    }
+    const fs::path in = Write("LONG.ANS", Esc(art));
+    ASSERT_EQ(Run(in, "long.bin").exitCode, 0);
+    const std::vector<uint8_t> cells = Read("long.bin");
+    ASSERT_EQ(cells.size(), 3000u * 160u);
+    const uint8_t* font = pc::VideoFont16();
+    for (const bool nine : {false, true}) {
+        SCOPED_TRACE(nine ? "9-dot cells" : "8-dot cells");
+        const int dots = nine ? 9 : 8;
+        const std::vector<std::string> options = nine ? std::vector<std::string>{"--nine-dot"} : std::vector<std::string>{};
+        ASSERT_EQ(Run(in, "long.png", options).exitCode, 0);
+        Picture picture;
+        ASSERT_TRUE(ReadPicture(dir_ / "long.png", picture));
+        ASSERT_EQ(picture.width, 80 * dots);
+        ASSERT_EQ(picture.height, 3000 * 16);
+
+        std::map<int, std::vector<int>> colourOf;  // colour number -> red, green, blue
+        std::string firstWrong;
+        for (int y = 0; y < picture.height && firstWrong.empty(); ++y) {
+            for (int x = 0; x < picture.width && firstWrong.empty(); ++x) {
+                const uint8_t* cell = cells.data() + (y / 16) * 160 + (x / dots) * 2;
+                const uint8_t glyph = font[cell[0] * 16 + y % 16];
+                const int dot = x % dots;
+                const bool set = dot < 8 ? (glyph & (0x80 >> dot)) != 0
+                                         : cell[0] >= 0xC0 && cell[0] <= 0xDF && (glyph & 1) != 0;
+                const int number = set ? (cell[1] & 0x0F) : (cell[1] >> 4);
+                const uint8_t* pixel = picture.At(x, y);
+                const std::vector<int> rgb{pixel[0], pixel[1], pixel[2]};
+                const auto [known, added] = colourOf.emplace(number, rgb);
+                if (known->second != rgb) {
+                    firstWrong = "x " + std::to_string(x) + ", y " + std::to_string(y);
+                }
+            }
+        }
+        EXPECT_EQ(firstWrong, "") << "the first pixel in a colour that does not fit its cell";
+        std::set<std::vector<int>> distinct;
+        for (const auto& [number, rgb] : colourOf) distinct.insert(rgb);
+        EXPECT_EQ(colourOf.size(), 16u);
+        EXPECT_EQ(distinct.size(), colourOf.size());
+    }
 }
 
 TEST_F(Export, ErrorsAreReported) {
