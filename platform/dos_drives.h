@@ -101,6 +101,8 @@ void ForgetNames();
 // True when target (canonical) lies in root (canonical) or is root itself.
 bool InsideRoot(const std::filesystem::path& target, const std::filesystem::path& root);
 EntryInfo StatEntry(const std::filesystem::path& hostPath);
+// The same for an entry of the directory open as the descriptor.
+EntryInfo StatEntryAt(int directory, const std::string& name);
 
 // ---- dos_codepage.cpp
 // A host name (UTF-8) in code page 437; false when some of its characters

@@ -282,19 +282,33 @@ bool InsideRoot(const fs::path& target, const fs::path& root) {
     return rootEnd == root.end();
 }
 
-EntryInfo StatEntry(const fs::path& hostPath) {
+namespace {
+
+EntryInfo InfoOf(const struct stat& info, std::string_view name) {
     EntryInfo result;
-    struct stat info {};
-    if (stat(hostPath.c_str(), &info) != 0) return result;
     result.exists = true;
     result.directory = S_ISDIR(info.st_mode);
     result.attributes = result.directory ? attr::Directory : attr::Archive;
     if ((info.st_mode & S_IWUSR) == 0) result.attributes |= attr::ReadOnly;
-    if (hostPath.filename().string().starts_with('.')) result.attributes |= attr::Hidden;
+    if (name.starts_with('.')) result.attributes |= attr::Hidden;
     result.size = result.directory ? 0 : static_cast<uint32_t>(std::min<uint64_t>(info.st_size, 0xFFFFFFFFu));
     result.time = PackedTime(info.st_mtim.tv_sec);
     result.date = PackedDate(info.st_mtim.tv_sec);
     return result;
+}
+
+}  // namespace
+
+EntryInfo StatEntry(const fs::path& hostPath) {
+    struct stat info {};
+    if (stat(hostPath.c_str(), &info) != 0) return {};
+    return InfoOf(info, hostPath.filename().string());
+}
+
+EntryInfo StatEntryAt(int directory, const std::string& name) {
+    struct stat info {};
+    if (fstatat(directory, name.c_str(), &info, 0) != 0) return {};
+    return InfoOf(info, name);
 }
 
 }  // namespace pc::dos

@@ -23,6 +23,9 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "platform/dos.h"
 #include "platform/dos_drives.h"
 
@@ -102,8 +105,13 @@ std::vector<EntryInfo> StatEntries(const std::filesystem::path& directory,
     constexpr size_t kEntriesPerThread = 512;
     constexpr size_t kMostThreads = 8;
     std::vector<EntryInfo> infos(entries.size());
+    // Looked up in the open directory, a name costs no walk along the path.
+    const int opened = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     auto statRun = [&](size_t first, size_t last) {
-        for (size_t i = first; i < last; ++i) infos[i] = StatEntry(directory / entries[i]->hostName);
+        for (size_t i = first; i < last; ++i) {
+            infos[i] = opened >= 0 ? StatEntryAt(opened, entries[i]->hostName)
+                                   : StatEntry(directory / entries[i]->hostName);
+        }
     };
     const size_t threads = std::clamp<size_t>(entries.size() / kEntriesPerThread, 1, kMostThreads);
     std::vector<std::thread> helpers;
@@ -112,6 +120,7 @@ std::vector<EntryInfo> StatEntries(const std::filesystem::path& directory,
     }
     statRun(0, entries.size() / threads);
     for (std::thread& helper : helpers) helper.join();
+    if (opened >= 0) close(opened);
     return infos;
 }
 
