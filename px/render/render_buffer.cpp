@@ -119,7 +119,8 @@ void PutChar(uint8_t c) {
 // and the attribute store alone, so a run is stored a row at a time; any
 // other way it goes character by character.
 void PutChars(std::span<const uint8_t> chars) {
-    if (!mode::IsText(Settings.DisplayMode) || !Settings.ScrollbackOn) {
+    const uint16_t displayMode = Settings.DisplayMode;
+    if (!mode::IsText(displayMode) || mode::IsPreview(displayMode) || !Settings.ScrollbackOn) {
         for (uint8_t c : chars) PutChar(c);
         return;
     }
