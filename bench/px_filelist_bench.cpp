@@ -4,6 +4,7 @@
 // three.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,6 +39,11 @@ public:
                           static_cast<unsigned>(random() % 1000000));
             std::ofstream(root_ / name);
         }
+        // A folder of art as users have it, not one changed a moment ago: the
+        // DOS layer reads a directory changed in the last two seconds afresh
+        // at every look, as it cannot tell two quick changes apart.
+        const auto hourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+        fs::last_write_time(root_, hourAgo);
     }
     ~Drive() {
         std::error_code ignored;

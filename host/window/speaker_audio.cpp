@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+// Last: SDL's functions through the library the window loaded.
+#include "host/window/sdl_calls.h"
 
 namespace host {
 namespace {

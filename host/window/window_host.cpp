@@ -11,6 +11,8 @@
 #include "host/window/sdl_keys.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
+// Last: SDL's functions through the library loaded when the window opens.
+#include "host/window/sdl_calls.h"
 
 namespace host {
 namespace {
@@ -51,6 +53,8 @@ std::unique_ptr<WindowHost> WindowHost::Open(ScriptPlayer& player, const std::st
 WindowHost::WindowHost(ScriptPlayer& player) : typeAhead_(player) {}
 
 bool WindowHost::Create(const std::string& title, std::string& error) {
+    if (!LoadSdl(error)) return false;
+    sdlLoaded_ = true;
     // SIGINT, SIGTERM, SIGHUP and SIGQUIT end the program as in the terminal
     // (SDL would turn only the first two into a closed window).
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -99,7 +103,7 @@ WindowHost::~WindowHost() {
     if (frameTexture_ != nullptr) SDL_DestroyTexture(frameTexture_);
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
     if (window_ != nullptr) SDL_DestroyWindow(window_);
-    SDL_Quit();
+    if (sdlLoaded_) SDL_Quit();
     RestoreStopSignals();
 }
 

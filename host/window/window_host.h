@@ -53,6 +53,7 @@ private:
     void Show();
 
     TypeAhead typeAhead_;
+    bool sdlLoaded_ = false;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* frameTexture_ = nullptr;

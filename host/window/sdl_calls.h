@@ -1,0 +1,40 @@
+// Every SDL function the window front-end calls, through the library loaded
+// by LoadSdl (sdl_library.h). Included last, after SDL's own headers, in the
+// files that call SDL.
+#pragma once
+
+#include "host/window/sdl_library.h"
+
+#define SDL_CloseAudioDevice (::host::Sdl().SDL_CloseAudioDevice)
+#define SDL_CreateRenderer (::host::Sdl().SDL_CreateRenderer)
+#define SDL_CreateTexture (::host::Sdl().SDL_CreateTexture)
+#define SDL_CreateWindow (::host::Sdl().SDL_CreateWindow)
+#define SDL_DestroyRenderer (::host::Sdl().SDL_DestroyRenderer)
+#define SDL_DestroyTexture (::host::Sdl().SDL_DestroyTexture)
+#define SDL_DestroyWindow (::host::Sdl().SDL_DestroyWindow)
+#define SDL_GetCurrentVideoDriver (::host::Sdl().SDL_GetCurrentVideoDriver)
+#define SDL_GetError (::host::Sdl().SDL_GetError)
+#define SDL_GetModState (::host::Sdl().SDL_GetModState)
+#define SDL_GetMouseState (::host::Sdl().SDL_GetMouseState)
+#define SDL_GetRendererOutputSize (::host::Sdl().SDL_GetRendererOutputSize)
+#define SDL_GetWindowFlags (::host::Sdl().SDL_GetWindowFlags)
+#define SDL_GetWindowSize (::host::Sdl().SDL_GetWindowSize)
+#define SDL_Init (::host::Sdl().SDL_Init)
+#define SDL_InitSubSystem (::host::Sdl().SDL_InitSubSystem)
+#define SDL_OpenAudioDevice (::host::Sdl().SDL_OpenAudioDevice)
+#define SDL_PauseAudioDevice (::host::Sdl().SDL_PauseAudioDevice)
+#define SDL_PollEvent (::host::Sdl().SDL_PollEvent)
+#define SDL_Quit (::host::Sdl().SDL_Quit)
+#define SDL_QuitSubSystem (::host::Sdl().SDL_QuitSubSystem)
+#define SDL_RenderClear (::host::Sdl().SDL_RenderClear)
+#define SDL_RenderCopy (::host::Sdl().SDL_RenderCopy)
+#define SDL_RenderPresent (::host::Sdl().SDL_RenderPresent)
+#define SDL_SetHint (::host::Sdl().SDL_SetHint)
+#define SDL_SetRenderDrawColor (::host::Sdl().SDL_SetRenderDrawColor)
+#define SDL_SetRenderTarget (::host::Sdl().SDL_SetRenderTarget)
+#define SDL_SetTextureScaleMode (::host::Sdl().SDL_SetTextureScaleMode)
+#define SDL_SetWindowFullscreen (::host::Sdl().SDL_SetWindowFullscreen)
+#define SDL_ShowCursor (::host::Sdl().SDL_ShowCursor)
+#define SDL_StartTextInput (::host::Sdl().SDL_StartTextInput)
+#define SDL_UpdateTexture (::host::Sdl().SDL_UpdateTexture)
+#define SDL_WaitEventTimeout (::host::Sdl().SDL_WaitEventTimeout)
