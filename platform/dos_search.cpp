@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -116,7 +117,14 @@ std::vector<EntryInfo> StatEntries(const std::filesystem::path& directory,
     const size_t threads = std::clamp<size_t>(entries.size() / kEntriesPerThread, 1, kMostThreads);
     std::vector<std::thread> helpers;
     for (size_t t = 1; t < threads; ++t) {
-        helpers.emplace_back(statRun, entries.size() * t / threads, entries.size() * (t + 1) / threads);
+        const size_t first = entries.size() * t / threads;
+        const size_t last = entries.size() * (t + 1) / threads;
+        try {
+            helpers.emplace_back(statRun, first, last);
+        } catch (const std::system_error&) {
+            // No thread to be had (the web page has none): this one reads the run.
+            statRun(first, last);
+        }
     }
     statRun(0, entries.size() / threads);
     for (std::thread& helper : helpers) helper.join();
