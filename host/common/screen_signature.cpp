@@ -59,4 +59,12 @@ void TakeScreenSignature(std::vector<uint8_t>& signature, uint64_t now) {
     }
 }
 
+bool ScreenChanges::PictureDue(uint64_t now_us) {
+    TakeScreenSignature(taken_, now_us);
+    if (!exposed_ && taken_ == shown_) return false;
+    exposed_ = false;
+    shown_.swap(taken_);
+    return true;
+}
+
 }  // namespace host

@@ -10,4 +10,19 @@ namespace host {
 
 void TakeScreenSignature(std::vector<uint8_t>& signature, uint64_t now_us);
 
+// Whether a front-end's picture must be drawn again: the screen's state now
+// differs from the one last drawn, or the window lost what it showed.
+class ScreenChanges {
+public:
+    // True when a picture is due; the state taken becomes the one drawn.
+    bool PictureDue(uint64_t now_us);
+    // The next picture is due whatever the screen did (exposed, resized).
+    void Expose() { exposed_ = true; }
+
+private:
+    std::vector<uint8_t> shown_;
+    std::vector<uint8_t> taken_;
+    bool exposed_ = true;
+};
+
 }  // namespace host

@@ -158,7 +158,7 @@ void WebHost::PumpEvents() {
         case kStop:
             throw HostClosed{130};
         case kExposed:
-            exposed_ = true;
+            changes_.Expose();
             break;
         default:
             break;
@@ -177,10 +177,7 @@ void WebHost::Draw() {
         pointerShown_ = !pointerShown_;
         web_show_pointer(pointerShown_);
     }
-    TakeScreenSignature(signature_, now);
-    if (!exposed_ && signature_ == shownSignature_) return;
-    exposed_ = false;
-    shownSignature_.swap(signature_);
+    if (!changes_.PictureDue(now)) return;
     Show(BlinkPhaseOn(now), CursorPhaseOn(now));
 }
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "host/common/real_time.h"
+#include "host/common/screen_signature.h"
 #include "platform/machine.h"
 #include "platform/video.h"
 
@@ -62,9 +63,7 @@ private:
     BrowserClock clock_;
     std::unique_ptr<pc::Frame> frame_ = std::make_unique<pc::Frame>();
     std::vector<uint8_t> rgba_;
-    std::vector<uint8_t> shownSignature_;
-    std::vector<uint8_t> signature_;
-    bool exposed_ = true;
+    ScreenChanges changes_;
     bool pointerShown_ = false;
     uint64_t lastPump_us_ = 0;
     uint64_t lastDraw_us_ = 0;

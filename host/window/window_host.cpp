@@ -120,7 +120,7 @@ void WindowHost::MoveMouse(int x, int y) {
 void WindowHost::ToggleFullScreen() {
     const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-    exposed_ = true;
+    changes_.Expose();
 }
 
 void WindowHost::HandleEvent(const SDL_Event& event) {
@@ -166,7 +166,7 @@ void WindowHost::HandleEvent(const SDL_Event& event) {
     case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
             event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-            exposed_ = true;
+            changes_.Expose();
         }
         break;
     default:
@@ -192,10 +192,7 @@ void WindowHost::Draw() {
         pointerShown_ = !pointerShown_;
         SDL_ShowCursor(pointerShown_ ? SDL_ENABLE : SDL_DISABLE);
     }
-    TakeScreenSignature(signature_, now);
-    if (!exposed_ && signature_ == shownSignature_) return;
-    exposed_ = false;
-    shownSignature_.swap(signature_);
+    if (!changes_.PictureDue(now)) return;
 
     pc::RenderFrame(*frame_, BlinkPhaseOn(now), CursorPhaseOn(now), pc::CellWidth::NineDots);
     Show();

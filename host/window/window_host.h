@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "host/common/real_time.h"
+#include "host/common/screen_signature.h"
 #include "host/window/screen_layout.h"
 #include "host/window/speaker_audio.h"
 #include "platform/machine.h"
@@ -63,9 +64,7 @@ private:
     int scaledHeight_ = 0;
     std::unique_ptr<pc::Frame> frame_ = std::make_unique<pc::Frame>();
     std::unique_ptr<SpeakerAudio> audio_;
-    std::vector<uint8_t> shownSignature_;
-    std::vector<uint8_t> signature_;
-    bool exposed_ = true;
+    ScreenChanges changes_;
     bool pointerShown_ = false;
     uint64_t lastPump_us_ = 0;
     uint64_t lastDraw_us_ = 0;
