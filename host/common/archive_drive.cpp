@@ -11,6 +11,8 @@
 #include <memory>
 #include <system_error>
 
+#include "host/common/zip_calls.h"
+
 namespace host {
 namespace {
 
@@ -73,7 +75,7 @@ bool MakeFolders(const fs::path& folder, const std::vector<std::string>& compone
 // left, when it cannot be read whole.
 bool UnpackMember(zip_t* archive, zip_uint64_t index, const fs::path& target, uint64_t& budget,
                   std::string& reason) {
-    Member member(zip_fopen_index(archive, index, 0), &zip_fclose);
+    Member member(zip_fopen_index(archive, index, 0), zip_fclose);
     if (!member) {
         reason = zip_strerror(archive);
         return false;
@@ -119,8 +121,9 @@ bool IsArchiveFile(const std::string& path) {
 
 UnpackResult UnpackArchive(const std::string& path, const fs::path& folder) {
     UnpackResult result;
+    if (!LoadZip(result.error)) return result;
     int code = 0;
-    Archive archive(zip_open(path.c_str(), ZIP_RDONLY, &code), &zip_close);
+    Archive archive(zip_open(path.c_str(), ZIP_RDONLY, &code), zip_close);
     if (!archive) {
         result.error = "not a readable ZIP archive (" + ZipErrorText(code) + ")";
         return result;

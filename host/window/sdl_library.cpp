@@ -1,10 +1,11 @@
 #include "host/window/sdl_library.h"
 
-#include <dlfcn.h>
+#include "host/common/shared_library.h"
 
 namespace host {
 namespace {
 
+SharedLibrary handle;
 SdlLibrary library;
 bool loaded = false;
 
@@ -12,25 +13,15 @@ bool loaded = false;
 
 bool LoadSdl(std::string& error) {
     if (loaded) return true;
-    void* handle = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-        error = std::string("cannot load SDL: ") + dlerror();
-        return false;
-    }
+    if (!handle.Open("libSDL2-2.0.so.0", "SDL", error)) return false;
     SdlLibrary found;
-    bool complete = true;
-#define PEMBRIX_SDL_LOOKUP(name)                                                        \
-    found.name = reinterpret_cast<decltype(&::name)>(dlsym(handle, #name));           \
-    if (found.name == nullptr) {                                                        \
-        error = "cannot load SDL: it has no " #name;                                    \
-        complete = false;                                                               \
+#define PEMBRIX_SDL_LOOKUP(name) \
+    if (!handle.Find(found.name, #name, error)) {     \
+        handle.Close();                               \
+        return false;                                 \
     }
     PEMBRIX_SDL_FUNCTIONS(PEMBRIX_SDL_LOOKUP)
 #undef PEMBRIX_SDL_LOOKUP
-    if (!complete) {
-        dlclose(handle);
-        return false;
-    }
     library = found;
     loaded = true;
     return true;
