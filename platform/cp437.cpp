@@ -72,6 +72,10 @@ bool Utf8ToCp437(std::string_view utf8, std::string& cp437) {
     cp437.clear();
     bool complete = true;
     for (size_t at = 0; at < utf8.size();) {
+        if (static_cast<unsigned char>(utf8[at]) < 0x80) {
+            cp437 += utf8[at++];
+            continue;
+        }
         const std::optional<uint8_t> byte = UnicodeToCp437(NextCodePoint(utf8, at));
         if (byte) cp437 += static_cast<char>(*byte);
         else complete = false;

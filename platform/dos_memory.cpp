@@ -6,8 +6,9 @@
 // block fails with 9.
 #include <algorithm>
 #include <iterator>
+#include <cstdlib>
 #include <map>
-#include <vector>
+#include <memory>
 
 #include "platform/dos.h"
 #include "platform/dos_drives.h"
@@ -20,7 +21,9 @@ constexpr uint32_t kLowestSegment = 0x0100;
 
 uint32_t baseSegment = kTopSegment;
 uint32_t arenaParagraphs = 0;
-std::vector<uint8_t> arena;
+// From calloc: fresh zero pages that the process only takes as they are
+// used, where filling a vector would touch all 600 KB at every start.
+std::unique_ptr<uint8_t, decltype(&std::free)> arena(nullptr, &std::free);
 // Allocated blocks: first segment -> paragraphs.
 std::map<uint32_t, uint32_t> blocks;
 
@@ -29,7 +32,8 @@ std::map<uint32_t, uint32_t> blocks;
 void ResetMemory(const MachineConfig& config) {
     arenaParagraphs = std::min<uint32_t>(config.freeMemoryKb * 64, 0xFFFF - kLowestSegment);
     baseSegment = arenaParagraphs <= kTopSegment - kLowestSegment ? kTopSegment - arenaParagraphs : kLowestSegment;
-    arena.assign(static_cast<size_t>(arenaParagraphs) * 16, 0);
+    arena.reset(static_cast<uint8_t*>(std::calloc(std::max<size_t>(arenaParagraphs, 1), 16)));
+    if (!arena) arenaParagraphs = 0;
     blocks.clear();
 }
 
@@ -59,7 +63,7 @@ uint16_t DosFree(uint16_t segment) {
 
 uint8_t* DosSegmentPointer(uint16_t segment) {
     if (segment < dos::baseSegment || segment >= dos::baseSegment + dos::arenaParagraphs) return nullptr;
-    return dos::arena.data() + static_cast<size_t>(segment - dos::baseSegment) * 16;
+    return dos::arena.get() + static_cast<size_t>(segment - dos::baseSegment) * 16;
 }
 
 }  // namespace pc

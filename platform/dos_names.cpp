@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <map>
 #include <string>
 #include <system_error>
@@ -108,7 +109,9 @@ struct CachedListing {
     std::vector<std::string> hostNames;
     std::vector<DirEntry> entries;
 };
-std::map<std::string, CachedListing> listingCache;
+// Kept to the end of the process, as the name tables below: freeing a few
+// thousand names one by one at exit only makes the program end later.
+std::map<std::string, CachedListing>& listingCache = *new std::map<std::string, CachedListing>;
 
 int64_t NanosecondsOf(const struct timespec& stamp) {
     return static_cast<int64_t>(stamp.tv_sec) * 1000000000 + stamp.tv_nsec;
@@ -122,6 +125,31 @@ bool StampSettled(int64_t stamp) {
                       std::chrono::system_clock::now().time_since_epoch())
                       .count();
     return now - stamp > 2'000'000'000;
+}
+
+// Host names in byte order, as the string compare gives it. Most names of a
+// directory differ in their first eight bytes, so those are compared as one
+// big-endian number and the whole names only when they are the same.
+void SortHostNames(std::vector<std::string>& names) {
+    struct Key {
+        uint64_t head;
+        uint32_t place;
+    };
+    std::vector<Key> keys(names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        uint64_t head = 0;
+        std::memcpy(&head, names[i].data(), std::min<size_t>(names[i].size(), sizeof head));
+        keys[i] = {__builtin_bswap64(head), static_cast<uint32_t>(i)};
+    }
+    // A name shorter than eight bytes has zeros after it, which no name holds,
+    // so it still comes before the longer names it begins.
+    std::sort(keys.begin(), keys.end(), [&names](const Key& a, const Key& b) {
+        return a.head != b.head ? a.head < b.head : names[a.place] < names[b.place];
+    });
+    std::vector<std::string> sorted;
+    sorted.reserve(names.size());
+    for (const Key& key : keys) sorted.push_back(std::move(names[key.place]));
+    names = std::move(sorted);
 }
 
 // The names of the files and directories DOS may see, sorted. The entry
@@ -149,7 +177,7 @@ std::vector<std::string> ReadHostNames(const fs::path& directory, const fs::path
         if (type == DT_REG || type == DT_DIR) hostNames.emplace_back(name);
     }
     closedir(stream);
-    std::sort(hostNames.begin(), hostNames.end());
+    SortHostNames(hostNames);
     return hostNames;
 }
 
@@ -162,7 +190,7 @@ struct NameTable {
 
 // Tables by the directory's device and inode, so that two paths to one
 // directory see one table.
-std::map<std::pair<dev_t, ino_t>, NameTable> nameTables;
+std::map<std::pair<dev_t, ino_t>, NameTable>& nameTables = *new std::map<std::pair<dev_t, ino_t>, NameTable>;
 
 void Give(NameTable& table, const std::string& hostName, const std::string& dosName) {
     auto owner = table.ownerOf.find(dosName);
@@ -201,6 +229,8 @@ std::vector<DirEntry> NameEntries(NameTable& table, const std::vector<std::strin
         if (given != table.dosNameOf.end()) entries[i].dosName = given->second;
         else unnamed.push_back(i);
     }
+    table.dosNameOf.reserve(table.dosNameOf.size() + unnamed.size());
+    table.ownerOf.reserve(table.ownerOf.size() + unnamed.size());
     std::vector<size_t> shortened;
     for (size_t i : unnamed) {
         std::string dosName;

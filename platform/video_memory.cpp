@@ -17,6 +17,20 @@ namespace {
 std::array<uint8_t, kTextMemoryBytes> gText{};
 std::array<uint8_t, kGraphicsMemoryBytes> gGraphics{};
 std::array<std::array<uint8_t, kPlaneBytes>, 4> gPlanes{};
+// Whether the graphics buffer and the planes may have been written since the
+// process began. Until then they hold the zeros they started with, and
+// clearing them would only bring 320 KB of untouched pages into every start.
+bool gGraphicsUsed = false;
+bool gPlanesUsed = false;
+
+void ClearGraphics() {
+    if (gGraphicsUsed) gGraphics.fill(0);
+}
+
+void ClearPlanes() {
+    if (!gPlanesUsed) return;
+    for (auto& plane : gPlanes) plane.fill(0);
+}
 
 void ClearText() {
     for (std::size_t i = 0; i < gText.size(); i += 2) {
@@ -28,13 +42,17 @@ void ClearText() {
 }  // namespace
 
 uint8_t* TextMemory() { return gText.data(); }
-uint8_t* GraphicsMemory() { return gGraphics.data(); }
+uint8_t* GraphicsMemory() {
+    gGraphicsUsed = true;
+    return gGraphics.data();
+}
 
 void WritePlanes(uint16_t offset, const uint8_t* source, std::size_t count) {
     // Writes past the end of the 64 KB window are dropped rather than wrapped.
     const std::size_t room = kPlaneBytes - offset;
     const std::size_t n = std::min(count, room);
     const uint8_t mask = vga::MapMask();
+    gPlanesUsed = true;
     for (int p = 0; p < 4; ++p) {
         if ((mask & (1u << p)) == 0) continue;
         std::memcpy(gPlanes[p].data() + offset, source, n);
@@ -47,18 +65,16 @@ namespace vga {
 
 void ClearMemoryForMode(uint8_t mode) {
     switch (mode) {
-    case 0x13: gGraphics.fill(0); break;
-    case 0x0D:
-        for (auto& plane : gPlanes) plane.fill(0);
-        break;
+    case 0x13: ClearGraphics(); break;
+    case 0x0D: ClearPlanes(); break;
     default: ClearText(); break;
     }
 }
 
 void ClearAllMemory() {
     ClearText();
-    gGraphics.fill(0);
-    for (auto& plane : gPlanes) plane.fill(0);
+    ClearGraphics();
+    ClearPlanes();
 }
 
 }  // namespace vga
