@@ -72,8 +72,12 @@ bool Utf8ToCp437(std::string_view utf8, std::string& cp437) {
     cp437.clear();
     bool complete = true;
     for (size_t at = 0; at < utf8.size();) {
-        if (static_cast<unsigned char>(utf8[at]) < 0x80) {
-            cp437 += utf8[at++];
+        // ASCII is the same in both, a run at a time.
+        size_t run = at;
+        while (run < utf8.size() && static_cast<unsigned char>(utf8[run]) < 0x80) ++run;
+        if (run > at) {
+            cp437.append(utf8, at, run - at);
+            at = run;
             continue;
         }
         const std::optional<uint8_t> byte = UnicodeToCp437(NextCodePoint(utf8, at));

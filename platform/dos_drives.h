@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -84,8 +85,15 @@ bool NormaliseDosName(std::string_view component, bool allowWildcards, std::stri
 // NAME~N.EXT. A name stays with its host name for the whole run. Symlinks
 // that lead outside the drive's root are left out. The listing stays valid
 // until the next call.
-const std::vector<DirEntry>& ListDirectory(const std::filesystem::path& hostDirectory,
-                                    const std::filesystem::path& driveRoot);
+// When the host names were read afresh and are about to be named, they are
+// first given to beforeNaming, in the order the entries will have, so that
+// a caller can start on them while the names are given.
+const std::vector<DirEntry>& ListDirectory(
+    const std::filesystem::path& hostDirectory, const std::filesystem::path& driveRoot,
+    const std::function<void(const std::vector<std::string>& hostNames)>& beforeNaming = {});
+// The DOS name a host name will most likely have once named: its own upper
+// case form when it fits 8.3, else its first short form (NAME~1.EXT).
+std::string LikelyDosName(std::string_view hostName);
 // The host name of the entry with this 8.3 name, or "" when there is none.
 std::string FindHostName(const std::filesystem::path& hostDirectory,
                          const std::filesystem::path& driveRoot, std::string_view dosName);

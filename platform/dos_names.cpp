@@ -26,6 +26,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstring>
 #include <map>
@@ -42,13 +43,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool AllowedInName(unsigned char c) {
-    if (c >= 128) return true;
-    if (c >= 'A' && c <= 'Z') return true;
-    if (c >= 'a' && c <= 'z') return true;
-    if (c >= '0' && c <= '9') return true;
-    return std::string_view("!#$%&'()-@^_`{}~").find(static_cast<char>(c)) != std::string_view::npos;
-}
+constexpr std::array<bool, 256> kAllowedInName = [] {
+    std::array<bool, 256> allowed{};
+    for (int c = 128; c < 256; ++c) allowed[c] = true;
+    for (int c = 'A'; c <= 'Z'; ++c) allowed[c] = allowed[c + 32] = true;
+    for (int c = '0'; c <= '9'; ++c) allowed[c] = true;
+    for (char c : std::string_view("!#$%&'()-@^_`{}~")) allowed[static_cast<unsigned char>(c)] = true;
+    return allowed;
+}();
+
+bool AllowedInName(unsigned char c) { return kAllowedInName[c]; }
 
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
@@ -60,9 +64,13 @@ std::string UpperAscii(std::string_view text) {
 
 // The host name as it is, upper case, when it already fits 8.3.
 bool FitsEightThree(std::string_view hostName, std::string& dosName) {
+    // An ASCII name is its own code page 437 form.
     std::string converted;
-    if (!HostNameToDos(hostName, converted)) return false;
-    std::string_view host = converted;
+    std::string_view host = hostName;
+    if (!std::all_of(hostName.begin(), hostName.end(), [](char c) { return c >= 0; })) {
+        if (!HostNameToDos(hostName, converted)) return false;
+        host = converted;
+    }
     size_t dot = host.find('.');
     std::string_view name = host.substr(0, dot);
     std::string_view extension = dot == std::string_view::npos ? std::string_view() : host.substr(dot + 1);
@@ -72,7 +80,8 @@ bool FitsEightThree(std::string_view hostName, std::string& dosName) {
         if (!AllowedInName(c)) return false;
     for (char c : extension)
         if (!AllowedInName(c)) return false;
-    dosName = UpperAscii(host);
+    dosName.resize(host.size());
+    std::transform(host.begin(), host.end(), dosName.begin(), Upper);
     return true;
 }
 
@@ -85,10 +94,10 @@ std::string UsableCharacters(std::string_view part, size_t limit) {
     return result;
 }
 
-// Name part and last extension of a host name that does not fit 8.3, its
-// leading dots left out; the dots inside the name part are not allowed
-// characters and drop out with the rest.
-void ShortFormParts(std::string_view host, std::string& base, std::string& extension) {
+// Name part and last extension (with its dot, or empty) of a host name that
+// does not fit 8.3, its leading dots left out; the dots inside the name part
+// are not allowed characters and drop out with the rest.
+void ShortFormParts(std::string_view host, std::string& base, std::string& suffix) {
     auto usable = [](std::string_view part, size_t limit) {
         std::string converted;
         HostNameToDos(part, converted);
@@ -99,8 +108,17 @@ void ShortFormParts(std::string_view host, std::string& base, std::string& exten
     size_t dot = rest.rfind('.');
     base = usable(rest.substr(0, dot), 6);
     if (base.empty()) base = "_";
-    extension.clear();
-    if (dot != std::string_view::npos) extension = usable(rest.substr(dot + 1), 3);
+    suffix.clear();
+    if (dot == std::string_view::npos) return;
+    const std::string extension = usable(rest.substr(dot + 1), 3);
+    if (!extension.empty()) suffix = "." + extension;
+}
+
+// The short form with this number: "LONGFI" 1 ".ANS" -> "LONGFI~1.ANS"; the
+// name part gives way to longer numbers.
+std::string ShortForm(const std::string& base, int number, const std::string& suffix) {
+    const std::string digits = "~" + std::to_string(number);
+    return base.substr(0, 8 - digits.size()) + digits + suffix;
 }
 
 struct CachedListing {
@@ -204,15 +222,12 @@ void Give(NameTable& table, const std::string& hostName, const std::string& dosN
 
 std::string NextShortForm(NameTable& table, std::string_view hostName) {
     std::string base;
-    std::string extension;
-    ShortFormParts(hostName, base, extension);
-    std::string suffix = extension.empty() ? std::string() : "." + extension;
+    std::string suffix;
+    ShortFormParts(hostName, base, suffix);
     int& number = table.lastNumber[base + suffix];
     std::string candidate;
     do {
-        ++number;
-        std::string digits = "~" + std::to_string(number);
-        candidate = base.substr(0, 8 - digits.size()) + digits + suffix;
+        candidate = ShortForm(base, ++number, suffix);
     } while (table.ownerOf.contains(candidate));
     return candidate;
 }
@@ -271,7 +286,17 @@ bool NormaliseDosName(std::string_view component, bool allowWildcards, std::stri
     return true;
 }
 
-const std::vector<DirEntry>& ListDirectory(const fs::path& hostDirectory, const fs::path& driveRoot) {
+std::string LikelyDosName(std::string_view hostName) {
+    std::string dosName;
+    if (FitsEightThree(hostName, dosName)) return dosName;
+    std::string base;
+    std::string suffix;
+    ShortFormParts(hostName, base, suffix);
+    return ShortForm(base, 1, suffix);
+}
+
+const std::vector<DirEntry>& ListDirectory(const fs::path& hostDirectory, const fs::path& driveRoot,
+                                           const std::function<void(const std::vector<std::string>&)>& beforeNaming) {
     static const std::vector<DirEntry> kNothing;
     struct stat info {};
     if (stat(hostDirectory.c_str(), &info) != 0) return kNothing;
@@ -280,6 +305,7 @@ const std::vector<DirEntry>& ListDirectory(const fs::path& hostDirectory, const 
     if (!cached.settled || cached.directoryStamp != stamp) {
         std::vector<std::string> hostNames = ReadHostNames(hostDirectory, driveRoot);
         if (hostNames != cached.hostNames || cached.entries.size() != hostNames.size()) {
+            if (beforeNaming) beforeNaming(hostNames);
             cached.entries = NameEntries(nameTables[{info.st_dev, info.st_ino}], hostNames);
             cached.hostNames = std::move(hostNames);
         }

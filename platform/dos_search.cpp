@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <list>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -98,39 +99,90 @@ uint16_t FillNext() {
     return 0;
 }
 
-// The details of the entries from the host. Each stat mostly waits on the
-// kernel, so a long listing is read by a few threads at once, each a run of
-// its own entries.
-std::vector<EntryInfo> StatEntries(const std::filesystem::path& directory,
-                                   const std::vector<const DirEntry*>& entries) {
-    constexpr size_t kEntriesPerThread = 512;
-    constexpr size_t kMostThreads = 8;
-    std::vector<EntryInfo> infos(entries.size());
-    // Looked up in the open directory, a name costs no walk along the path.
-    const int opened = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    auto statRun = [&](size_t first, size_t last) {
-        for (size_t i = first; i < last; ++i) {
-            infos[i] = opened >= 0 ? StatEntryAt(opened, entries[i]->hostName)
-                                   : StatEntry(directory / entries[i]->hostName);
-        }
-    };
-    const size_t threads = std::clamp<size_t>(entries.size() / kEntriesPerThread, 1, kMostThreads);
-    std::vector<std::thread> helpers;
-    for (size_t t = 1; t < threads; ++t) {
-        const size_t first = entries.size() * t / threads;
-        const size_t last = entries.size() * (t + 1) / threads;
-        try {
-            helpers.emplace_back(statRun, first, last);
-        } catch (const std::system_error&) {
-            // No thread to be had (the web page has none): this one reads the run.
-            statRun(first, last);
+// The details of a directory's entries from the host, by their places in
+// the listing. Each stat mostly waits on the kernel, so a long list is read
+// by a few helper threads at once, each a run of its own entries, while the
+// caller goes on (with the naming of a directory just read, say).
+class DetailReader {
+public:
+    explicit DetailReader(const std::filesystem::path& directory) : directory_(directory) {
+        // Looked up in the open directory, a name costs no walk along the path.
+        opened_ = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
+    ~DetailReader() {
+        Wait();
+        if (opened_ >= 0) close(opened_);
+    }
+    DetailReader(const DetailReader&) = delete;
+    DetailReader& operator=(const DetailReader&) = delete;
+
+    // The entry at this place is to be read, unless it already is.
+    void Add(size_t place, const std::string& hostName) {
+        if (place >= added_.size()) added_.resize(place + 1);
+        if (added_[place]) return;
+        added_[place] = true;
+        queued_.push_back({place, hostName, {}});
+    }
+
+    // Begins to read the entries added since the last start.
+    void Start() {
+        std::vector<Job>& jobs = batches_.emplace_back(std::move(queued_));
+        queued_.clear();
+        const size_t threads = std::clamp<size_t>(jobs.size() / kEntriesPerThread, 1, kMostThreads);
+        for (size_t t = 0; t < threads; ++t) {
+            const size_t first = jobs.size() * t / threads;
+            const size_t last = jobs.size() * (t + 1) / threads;
+            if (first == last) continue;
+            try {
+                helpers_.emplace_back([this, &jobs, first, last] { ReadRun(jobs, first, last); });
+            } catch (const std::system_error&) {
+                // No thread to be had (the web page has none): the caller reads the run.
+                ReadRun(jobs, first, last);
+            }
         }
     }
-    statRun(0, entries.size() / threads);
-    for (std::thread& helper : helpers) helper.join();
-    if (opened >= 0) close(opened);
-    return infos;
-}
+
+    // Reads what is still queued, waits for the helpers, and gives the
+    // details by place (none for a place never added) in a listing this long.
+    std::vector<const EntryInfo*> Finish(size_t count) {
+        Start();
+        Wait();
+        std::vector<const EntryInfo*> byPlace(count, nullptr);
+        for (const std::vector<Job>& jobs : batches_)
+            for (const Job& job : jobs)
+                if (job.place < count) byPlace[job.place] = &job.info;
+        return byPlace;
+    }
+
+private:
+    static constexpr size_t kEntriesPerThread = 512;
+    static constexpr size_t kMostThreads = 8;
+
+    struct Job {
+        size_t place;
+        std::string hostName;
+        EntryInfo info;
+    };
+
+    void ReadRun(std::vector<Job>& jobs, size_t first, size_t last) {
+        for (size_t i = first; i < last; ++i) {
+            Job& job = jobs[i];
+            job.info = opened_ >= 0 ? StatEntryAt(opened_, job.hostName) : StatEntry(directory_ / job.hostName);
+        }
+    }
+
+    void Wait() {
+        for (std::thread& helper : helpers_) helper.join();
+        helpers_.clear();
+    }
+
+    std::filesystem::path directory_;
+    int opened_ = -1;
+    std::vector<bool> added_;
+    std::vector<Job> queued_;
+    std::list<std::vector<Job>> batches_;  // stay in place while the helpers read them
+    std::vector<std::thread> helpers_;
+};
 
 }  // namespace
 
@@ -162,14 +214,24 @@ uint16_t DosFindFirst(std::string_view pathWithMask, uint8_t attributes) {
         for (const char* name : {".", ".."})
             if (dos::Matches(dos::searchMask, name)) dos::results.push_back({name, self});
     }
-    std::vector<const dos::DirEntry*> matching;
-    for (const dos::DirEntry& entry : dos::ListDirectory(location.hostDirectory, dos::DriveRoot(location.drive))) {
-        if (dos::Matches(dos::searchMask, entry.dosName)) matching.push_back(&entry);
-    }
-    const std::vector<dos::EntryInfo> infos = dos::StatEntries(location.hostDirectory, matching);
-    for (size_t i = 0; i < matching.size(); ++i) {
-        if (!infos[i].exists || !dos::AttributesAllow(infos[i].attributes, attributes)) continue;
-        dos::results.push_back({matching[i]->dosName, infos[i]});
+    // A directory read afresh has its names given first; meanwhile the
+    // entries whose names will most likely match are read.
+    dos::DetailReader details(location.hostDirectory);
+    auto readLikelyMatches = [&details](const std::vector<std::string>& hostNames) {
+        for (size_t i = 0; i < hostNames.size(); ++i)
+            if (dos::Matches(dos::searchMask, dos::LikelyDosName(hostNames[i]))) details.Add(i, hostNames[i]);
+        details.Start();
+    };
+    const std::vector<dos::DirEntry>& entries =
+        dos::ListDirectory(location.hostDirectory, dos::DriveRoot(location.drive), readLikelyMatches);
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (dos::Matches(dos::searchMask, entries[i].dosName)) details.Add(i, entries[i].hostName);
+    const std::vector<const dos::EntryInfo*> infos = details.Finish(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        // Read but not a match after all: a likely name the entry did not get.
+        if (infos[i] == nullptr || !dos::Matches(dos::searchMask, entries[i].dosName)) continue;
+        if (!infos[i]->exists || !dos::AttributesAllow(infos[i]->attributes, attributes)) continue;
+        dos::results.push_back({entries[i].dosName, *infos[i]});
     }
     return dos::FillNext();
 }

@@ -2,6 +2,9 @@
 // attribute, the order of entries and the fields of the transfer area.
 #include <utime.h>
 
+#include <cstdio>
+#include <map>
+
 #include "tests/platform/dos_fixture.h"
 
 namespace {
@@ -82,6 +85,43 @@ TEST_F(DosSearch, TransferAreaHoldsTheEntry) {
     EXPECT_EQ(word(0x18), (1996 - 1980) << 9 | 5 << 5 | 17);
     EXPECT_EQ(word(0x1A) | word(0x1C) << 16, 70000);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(area + 0x1E), 8), std::string("BIG.ANS\0", 8));
+}
+
+// A directory seen for the first time in a run has its entries' details read
+// while the names are still being given, by the names they will most likely
+// get: each entry found must still carry its own size, also where the name
+// it got is not the likely one, and in a listing long enough to be read on
+// several threads.
+TEST_F(DosSearch, EachEntryCarriesItsOwnDetailsWhenNamedDuringTheSearch) {
+    HostFile("readme.txt", "abc");         // README~1.TXT, README.TXT being taken
+    HostFile("Long Name.ans", "abcde");    // LONGNA~1.ANS
+    HostFile("long name.ans", "abcdefghi");  // LONGNA~2.ANS
+    std::map<std::string, uint32_t> many;
+    for (int i = 0; i < 1500; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "F%04d.DAT", i);
+        HostFile(name, std::string(static_cast<size_t>(i % 97), 'x'));
+        many[name] = static_cast<uint32_t>(i % 97);
+    }
+    using Sizes = std::map<std::string, uint32_t>;
+    const std::vector<std::pair<std::string, Sizes>> cases = {
+        {"README.TXT", {{"README.TXT", 0}}},
+        {"README~1.TXT", {{"README~1.TXT", 3}}},
+        {"*.TXT", {{"README.TXT", 0}, {"README~1.TXT", 3}}},
+        {"LONGNA~2.ANS", {{"LONGNA~2.ANS", 9}}},
+        {"LONG*.*", {{"LONGNA~1.ANS", 5}, {"LONGNA~2.ANS", 9}}},
+        {"*.DAT", many},
+    };
+    for (const auto& [mask, expected] : cases) {
+        PowerOn();  // a new run: the names are given afresh
+        Sizes found;
+        for (uint16_t error = pc::DosFindFirst(mask, pc::attr::Archive); error == 0; error = pc::DosFindNext()) {
+            const uint8_t* area = pc::DosTransferArea();
+            found[reinterpret_cast<const char*>(area + 0x1E)] =
+                area[0x1A] | area[0x1B] << 8 | area[0x1C] << 16 | static_cast<uint32_t>(area[0x1D]) << 24;
+        }
+        EXPECT_EQ(found, expected) << mask;
+    }
 }
 
 TEST_F(DosSearch, EntriesArriveInHostNameOrderWhateverTheCreationOrder) {
