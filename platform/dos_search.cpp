@@ -224,14 +224,18 @@ uint16_t DosFindFirst(std::string_view pathWithMask, uint8_t attributes) {
     };
     const std::vector<dos::DirEntry>& entries =
         dos::ListDirectory(location.hostDirectory, dos::DriveRoot(location.drive), readLikelyMatches);
-    for (size_t i = 0; i < entries.size(); ++i)
-        if (dos::Matches(dos::searchMask, entries[i].dosName)) details.Add(i, entries[i].hostName);
-    const std::vector<const dos::EntryInfo*> infos = details.Finish(entries.size());
+    // Entries read for a likely name they did not get are not among these.
+    std::vector<size_t> matching;
     for (size_t i = 0; i < entries.size(); ++i) {
-        // Read but not a match after all: a likely name the entry did not get.
-        if (infos[i] == nullptr || !dos::Matches(dos::searchMask, entries[i].dosName)) continue;
-        if (!infos[i]->exists || !dos::AttributesAllow(infos[i]->attributes, attributes)) continue;
-        dos::results.push_back({entries[i].dosName, *infos[i]});
+        if (!dos::Matches(dos::searchMask, entries[i].dosName)) continue;
+        matching.push_back(i);
+        details.Add(i, entries[i].hostName);
+    }
+    const std::vector<const dos::EntryInfo*> infos = details.Finish(entries.size());
+    for (size_t i : matching) {
+        const dos::EntryInfo& info = *infos[i];
+        if (!info.exists || !dos::AttributesAllow(info.attributes, attributes)) continue;
+        dos::results.push_back({entries[i].dosName, info});
     }
     return dos::FillNext();
 }

@@ -127,6 +127,10 @@ TEST_F(DosSearch, EachEntryCarriesItsOwnDetailsWhenNamedDuringTheSearch) {
 TEST_F(DosSearch, EntriesArriveInHostNameOrderWhateverTheCreationOrder) {
     for (const char* name : {"M.TXT", "Z.TXT", "B.TXT", "C.TXT"}) HostFile(name);
     EXPECT_EQ(Find("*.TXT", pc::attr::Archive), (Names{"B.TXT", "C.TXT", "M.TXT", "README.TXT", "Z.TXT"}));
+    // Names alike in their first eight bytes, and shorter ones that begin them.
+    for (const char* name : {"ABCDEFGH.TXT", "ABCDEFG.TXT", "ABCDEFGH.TX", "ABCDEFGH", "ABCDEFGH.T"}) HostFile(name);
+    EXPECT_EQ(Find("ABCD*.*", pc::attr::Archive),
+              (Names{"ABCDEFG.TXT", "ABCDEFGH", "ABCDEFGH.T", "ABCDEFGH.TX", "ABCDEFGH.TXT"}));
 }
 
 TEST_F(DosSearch, FilesAddedOrRemovedBetweenSearchesShowAtOnce) {
