@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -102,6 +103,8 @@ bool ReadRecords(const fs::path& directory, std::vector<uint8_t>& cells) {
     return false;
 }
 
+}  // namespace
+
 // The 16 text colours as the adapter shows them with the text palette, as
 // 8-bit red, green, blue.
 std::array<uint8_t, 48> TextColours() {
@@ -153,7 +156,7 @@ void PictureRow(const std::vector<uint8_t>& cells, pc::CellWidth cellWidth, int 
     }
 }
 
-bool WritePicture(const std::string& path, std::vector<uint8_t> cells, pc::CellWidth cellWidth) {
+bool WritePicture(std::FILE* file, std::vector<uint8_t> cells, pc::CellWidth cellWidth) {
     // An empty picture is one blank line: a PNG has at least one row.
     if (cells.empty()) {
         for (int column = 0; column < 80; ++column) cells.insert(cells.end(), {' ', 0x07});
@@ -161,8 +164,15 @@ bool WritePicture(const std::string& path, std::vector<uint8_t> cells, pc::CellW
     const int lines = static_cast<int>(cells.size() / kLineBytes);
     const auto colours = TextColours();
     return host::WritePalettePng(
-        path, 80 * pc::DotsPerCell(cellWidth), lines * kCellHeight, colours.data(), 16,
+        file, 80 * pc::DotsPerCell(cellWidth), lines * kCellHeight, colours.data(), 16,
         [&cells, cellWidth](int y, uint8_t* row) { PictureRow(cells, cellWidth, y, row); });
+}
+
+namespace {
+
+bool WritePicture(const std::string& path, const std::vector<uint8_t>& cells, pc::CellWidth cellWidth) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
+    return file && px::WritePicture(file.get(), cells, cellWidth) && std::fclose(file.release()) == 0;
 }
 
 bool WriteCells(const std::string& path, const std::vector<uint8_t>& cells) {
@@ -215,12 +225,44 @@ struct InterruptCleanUp {
     InterruptCleanUp& operator=(const InterruptCleanUp&) = delete;
 };
 
+// Renders the input placed in the scratch drive on this process's machine,
+// powered on afresh, and reads back the lines it left in SCROLL.DAT.
+PieceRender RenderPlacedInput(const fs::path& scratch, std::vector<uint8_t>& cells, int& stopCode) {
+    pc::MachineConfig config;
+    config.virtualTime = true;
+    config.rootDirectory = scratch.string();
+    config.mousePresent = false;
+    pc::AttachHost(nullptr);
+    pc::ResetMachine(config);
+    try {
+        ParseCommandLine();
+        RenderFile(PathText(std::string("C:\\") + kInputName));
+    } catch (const pc::ProgramExit& exit) {
+        stopCode = exit.code;
+        return PieceRender::Stopped;
+    }
+    if (!RenderOpened) return PieceRender::Unreadable;
+    if (!ReadRecords(scratch, cells)) return PieceRender::NoLines;
+    return PieceRender::Done;
+}
+
 int Fail(const std::string& message) {
     std::cerr << "px: " << message << "\n";
     return 1;
 }
 
 }  // namespace
+
+PieceRender RenderPieceBytes(const std::string& scratch, const std::vector<uint8_t>& bytes,
+                             std::vector<uint8_t>& cells, int& stopCode) {
+    const fs::path input = fs::path(scratch) / kInputName;
+    {
+        std::ofstream out(input, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        if (!out) return PieceRender::Unreadable;
+    }
+    return RenderPlacedInput(scratch, cells, stopCode);
+}
 
 int RunExport(int argc, char** argv) {
     const bool nineDot = argc >= 3 && std::string_view(argv[2]) == "--nine-dot";
@@ -249,22 +291,15 @@ int RunExport(int argc, char** argv) {
         return Fail("cannot read " + input + ": " + error);
     }
 
-    pc::MachineConfig config;
-    config.virtualTime = true;
-    config.rootDirectory = scratch.path().string();
-    config.mousePresent = false;
-    pc::AttachHost(nullptr);
-    pc::ResetMachine(config);
-    try {
-        ParseCommandLine();
-        RenderFile(PathText(std::string("C:\\") + kInputName));
-    } catch (const pc::ProgramExit& exit) {
-        return Fail("rendering " + input + " stopped with code " + std::to_string(exit.code));
-    }
-    if (!RenderOpened) return Fail("cannot read " + input);
-
     std::vector<uint8_t> cells;
-    if (!ReadRecords(scratch.path(), cells)) return Fail("rendering " + input + " left no lines");
+    int stopCode = 0;
+    switch (RenderPlacedInput(scratch.path(), cells, stopCode)) {
+    case PieceRender::Done: break;
+    case PieceRender::Stopped:
+        return Fail("rendering " + input + " stopped with code " + std::to_string(stopCode));
+    case PieceRender::Unreadable: return Fail("cannot read " + input);
+    case PieceRender::NoLines: return Fail("rendering " + input + " left no lines");
+    }
     SetPath(Made.output, output);
     const bool written =
         kind == OutputKind::Cells ? WriteCells(output, cells) : WritePicture(output, cells, cellWidth);

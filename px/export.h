@@ -8,9 +8,37 @@
 // partly written OUT, and end the process with 128 + signal.
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/video.h"
+
 namespace px {
 
 // argv[1] is "--export". Returns the process's exit code.
 int RunExport(int argc, char** argv);
+
+// One piece after another in one process (the collection export) ----------
+
+enum class PieceRender { Done, Unreadable, Stopped, NoLines };
+
+// Renders a piece held in memory as the export does, on this process's
+// machine powered on afresh: `scratch` is an existing folder that becomes
+// drive C: and keeps the piece and SCROLL.DAT between calls. The lines come
+// out in `cells`, 160 bytes each; stopCode is the program's exit code when
+// it stopped.
+PieceRender RenderPieceBytes(const std::string& scratch, const std::vector<uint8_t>& bytes,
+                             std::vector<uint8_t>& cells, int& stopCode);
+
+// The 16 text colours of the pictures, as 8-bit red, green, blue.
+std::array<uint8_t, 48> TextColours();
+// Pixel row y of the picture of `cells` as colour numbers, 80 cells of 8 or
+// 9 pixels.
+void PictureRow(const std::vector<uint8_t>& cells, pc::CellWidth cellWidth, int y, uint8_t* row);
+// The picture of `cells` as the export writes it, into an open file.
+bool WritePicture(std::FILE* file, std::vector<uint8_t> cells, pc::CellWidth cellWidth);
 
 }  // namespace px

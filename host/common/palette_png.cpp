@@ -161,8 +161,23 @@ private:
 
 }  // namespace
 
+namespace {
+unsigned MostThreads = kMostThreads;
+}  // namespace
+
+void LimitPngThreads(unsigned most) { MostThreads = std::clamp(most, 1u, kMostThreads); }
+
 bool WritePalettePng(const std::string& path, int width, int height, const uint8_t* paletteRgb,
                      int colours, const std::function<void(int y, uint8_t* row)>& fillRow) {
+    if (colours < 1 || colours > 256 || width < 1 || height < 1) return false;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"),
+                                                         &std::fclose);
+    if (!file) return false;
+    return WritePalettePng(file.get(), width, height, paletteRgb, colours, fillRow);
+}
+
+bool WritePalettePng(std::FILE* file, int width, int height, const uint8_t* paletteRgb, int colours,
+                     const std::function<void(int y, uint8_t* row)>& fillRow) {
     if (colours < 1 || colours > 256 || width < 1 || height < 1) return false;
     Layout layout;
     layout.width = width;
@@ -172,10 +187,7 @@ bool WritePalettePng(const std::string& path, int width, int height, const uint8
     layout.bandRows = static_cast<int>(std::max<std::size_t>(1, kBandBytes / layout.lineBytes));
     layout.bands = (height + layout.bandRows - 1) / layout.bandRows;
 
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"),
-                                                         &std::fclose);
-    if (!file) return false;
-    PngFile png(file.get());
+    PngFile png(file);
     static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     png.Write(kSignature, sizeof kSignature);
     std::array<uint8_t, 13> header{};
@@ -205,7 +217,7 @@ bool WritePalettePng(const std::string& path, int width, int height, const uint8
         }
     };
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const unsigned workers = std::min({cores, kMostThreads, static_cast<unsigned>(layout.bands)});
+    const unsigned workers = std::min({cores, MostThreads, static_cast<unsigned>(layout.bands)});
     std::vector<std::thread> threads;
     if (workers == 1) {
         work();
@@ -234,7 +246,7 @@ bool WritePalettePng(const std::string& path, int width, int height, const uint8
     }
     for (std::thread& thread : threads) thread.join();
     png.Chunk("IEND", nullptr, 0);
-    return !failed && png.ok() && std::fflush(file.get()) == 0;
+    return !failed && png.ok() && std::fflush(file) == 0;
 }
 
 }  // namespace host
