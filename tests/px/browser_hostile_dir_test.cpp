@@ -127,11 +127,12 @@ const std::vector<Case> kCases = {
      "Down Down Down Down Space Space Space Alt-M \"c:\\out\" Enter",
      {"c/longfilename2.ans", "c/longfilename3.ans"},
      {{"c/OUT/longfilename2.ans", FileEntry("L2")}, {"c/OUT/longfilename3.ans", FileEntry("L3")}}},
-    {"copy of a multi-dot, a read-only and a linked-away name",
+    // a.Ans is not copied: the target folder holds that host name, as a
+    // link that leads out and that DOS does not list.
+    {"copy of a multi-dot, a read-only and a name a hidden link holds",
      "Down Space Down Down Down Down Down Space Space Alt-C \"c:\\out\" Enter",
      {},
-     {{"c/OUT/A~1.ANS", FileEntry("mixed")},
-      {"c/OUT/piece.final.ans", FileEntry("multi")},
+     {{"c/OUT/piece.final.ans", FileEntry("multi")},
       {"c/OUT/RO.ANS", FileEntry("ro", 0444)}}},
     {"move of an inside link carries its file's bytes and removes only the link",
      "Down Down Down Alt-M \"c:\\out\" Enter",
