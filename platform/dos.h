@@ -91,6 +91,21 @@ uint16_t DosDelete(std::string_view path);  // AH=41h
 // handed back with the handle.
 DosResult DosGetLongName(std::string_view path, std::string& longName);
 DosResult DosCreateNewLongName(std::string_view path, uint8_t attributes, std::string& shortName);
+// The target of a copy: a new file at the target path under the source's
+// own host name, byte for byte whatever its length and characters (only
+// the name DOS shows is 8.3), or under the target's 8.3 name where the
+// target's storage cannot hold that name. Fails with 80 when the target
+// directory holds the target's DOS name or a host name equal to the source's
+// ignoring case, and with 5 on the scratch drive, which takes no copies (a
+// file put there would go with the run). targetPath becomes the DOS path of
+// the file created.
+DosResult DosCreateNewLike(std::string_view source, std::string_view target, uint8_t attributes,
+                           std::string& targetPath);
+
+// ---- The run's private scratch drive: "Z:\" (its root), or "" when the
+// machine has none and scratch files go where DOS programs put them, the
+// current directory.
+std::string DosScratchDirectory();
 
 // ---- Date and time (AH=2Ah, AH=2Ch), running from MachineConfig::startClock
 // with the machine's clock.

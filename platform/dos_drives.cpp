@@ -9,12 +9,9 @@
 // stays at the root, so no path leaves a drive's host directory. Limits as
 // DOS's: 127 characters for the path given and 63 for a directory (so that a
 // whole path such as "C:\ART\X.ANS" stays within 79); beyond them error 3.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <system_error>
 
 #include "platform/dos.h"
@@ -29,14 +26,12 @@ constexpr size_t kMaxPathArgument = 127;
 constexpr size_t kMaxDirectory = 63;
 
 struct Drive {
-    bool present = false;
-    fs::path root;
+    std::shared_ptr<DriveBackend> storage;
     std::vector<std::string> directory;
-    bool readOnly = false;
 };
-
 std::array<Drive, 26> drives;
 int currentDrive = 2;
+int scratchDrive = -1;
 
 std::string_view Terminated(std::string_view path) { return path.substr(0, path.find('\0')); }
 
@@ -57,7 +52,7 @@ uint16_t SplitPath(std::string_view path, int& drive, std::vector<std::string>& 
     if (path.size() >= 2 && path[1] == ':') {
         char letter = path[0];
         if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 32);
-        if (letter < 'A' || letter > 'Z' || !drives[letter - 'A'].present) return error::PathNotFound;
+        if (letter < 'A' || letter > 'Z' || !drives[letter - 'A'].storage) return error::PathNotFound;
         drive = letter - 'A';
         path.remove_prefix(2);
     }
@@ -79,18 +74,15 @@ uint16_t SplitPath(std::string_view path, int& drive, std::vector<std::string>& 
 }
 
 // Walks the directory components from the drive's root, replacing each by
-// the 8.3 name of the entry it found.
-uint16_t WalkDirectories(int drive, std::vector<std::string>& components, fs::path& hostDirectory) {
-    const fs::path& root = drives[drive].root;
-    hostDirectory = root;
+// the 8.3 name of the entry it found; directory gets their host names.
+uint16_t WalkDirectories(int drive, std::vector<std::string>& components, DrivePath& directory) {
+    directory.clear();
     for (std::string& component : components) {
         std::string dosName;
         if (!NormaliseDosName(component, false, dosName)) return error::PathNotFound;
-        std::string hostName = FindHostName(hostDirectory, root, dosName);
-        if (hostName.empty()) return error::PathNotFound;
-        fs::path next = hostDirectory / hostName;
-        if (!StatEntry(next).directory) return error::PathNotFound;
-        hostDirectory = next;
+        std::string hostName = FindHostName(drive, directory, dosName);
+        if (hostName.empty() || !StatEntry(drive, directory, hostName).directory) return error::PathNotFound;
+        directory.push_back(std::move(hostName));
         component = dosName;
     }
     if (JoinedLength(components) > kMaxDirectory) return error::PathNotFound;
@@ -111,17 +103,34 @@ bool ValidLongName(std::string_view name) {
 
 void ResetDrives(const MachineConfig& config) {
     drives = {};
-    auto attach = [&config](char letter, const std::string& directory) {
+    auto index = [](char letter) {
         if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 32);
-        if (letter < 'A' || letter > 'Z') return;
+        return (letter < 'A' || letter > 'Z') ? -1 : letter - 'A';
+    };
+    auto attachFolder = [&config, &index](char letter, const std::string& directory) {
+        int drive = index(letter);
+        if (drive < 0) return;
         std::error_code error;
         fs::path root = fs::canonical(directory, error);
         if (error) root = fs::absolute(directory, error);
-        bool readOnly = config.readOnlyDrives.find(letter) != std::string::npos;
-        drives[letter - 'A'] = Drive{true, root, {}, readOnly};
+        bool readOnly = config.readOnlyDrives.find(static_cast<char>('A' + drive)) != std::string::npos;
+        drives[drive] = Drive{HostFolderDrive(root.string(), readOnly), {}};
     };
-    attach('C', config.rootDirectory);
-    for (const auto& [letter, directory] : config.extraDrives) attach(letter, directory);
+    attachFolder('C', config.rootDirectory);
+    for (const auto& [letter, directory] : config.extraDrives) attachFolder(letter, directory);
+    for (const auto& [letter, storage] : config.storageDrives) {
+        int drive = index(letter);
+        if (drive >= 0 && storage) drives[drive] = Drive{storage, {}};
+    }
+    // The scratch drive takes the last letter nothing else has.
+    scratchDrive = -1;
+    if (config.privateScratch) {
+        for (int drive = 25; drive >= 3 && scratchDrive < 0; --drive) {
+            if (drives[drive].storage) continue;
+            drives[drive] = Drive{MemoryDrive(), {}};
+            scratchDrive = drive;
+        }
+    }
     currentDrive = 2;
     ForgetNames();
 
@@ -133,11 +142,12 @@ void ResetDrives(const MachineConfig& config) {
     }
 }
 
-bool DrivePresent(int drive) { return drive >= 0 && drive < 26 && drives[drive].present; }
-const fs::path& DriveRoot(int drive) { return drives[drive].root; }
+bool DrivePresent(int drive) { return drive >= 0 && drive < 26 && drives[drive].storage != nullptr; }
+DriveBackend& DriveOf(int drive) { return *drives[drive].storage; }
+int ScratchDriveIndex() { return scratchDrive; }
 int CurrentDriveIndex() { return currentDrive; }
 void SetCurrentDriveIndex(int drive) { currentDrive = drive; }
-const std::vector<std::string>& DriveDirectory(int drive) { return drives[drive].directory; }
+const std::vector<std::string>& CurrentDirectoryOf(int drive) { return drives[drive].directory; }
 void SetDriveDirectory(int drive, std::vector<std::string> components) {
     drives[drive].directory = std::move(components);
 }
@@ -145,8 +155,8 @@ void SetDriveDirectory(int drive, std::vector<std::string> components) {
 uint16_t ResolveDirectory(std::string_view path, int& drive, std::vector<std::string>& components) {
     if (Terminated(path).empty()) return error::PathNotFound;
     if (uint16_t error = SplitPath(path, drive, components)) return error;
-    fs::path hostDirectory;
-    return WalkDirectories(drive, components, hostDirectory);
+    DrivePath directory;
+    return WalkDirectories(drive, components, directory);
 }
 
 Location ResolveParent(std::string_view path, LastComponent form) {
@@ -164,7 +174,7 @@ Location ResolveParent(std::string_view path, LastComponent form) {
     }
     if ((result.error = SplitPath(terminated, result.drive, components))) return result;
     components.pop_back();
-    if ((result.error = WalkDirectories(result.drive, components, result.hostDirectory))) return result;
+    if ((result.error = WalkDirectories(result.drive, components, result.directory))) return result;
     if (form == LastComponent::LongName) {
         if (ValidLongName(last)) result.name = last;
         else result.error = error::FileNotFound;
@@ -172,22 +182,6 @@ Location ResolveParent(std::string_view path, LastComponent form) {
     }
     if (!NormaliseDosName(last, form == LastComponent::Mask, result.name)) result.error = error::FileNotFound;
     return result;
-}
-
-int OpenDirectoryForWrites(const Location& location) {
-    if (drives[location.drive].readOnly) return -1;
-    int descriptor = open(location.hostDirectory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor < 0) return -1;
-    std::error_code error;
-    fs::path real = fs::canonical(location.hostDirectory, error);
-    struct stat opened {};
-    struct stat checked {};
-    bool inside = !error && InsideRoot(real, DriveRoot(location.drive)) && fstat(descriptor, &opened) == 0 &&
-                  stat(real.c_str(), &checked) == 0 && opened.st_dev == checked.st_dev &&
-                  opened.st_ino == checked.st_ino;
-    if (inside) return descriptor;
-    close(descriptor);
-    return -1;
 }
 
 }  // namespace pc::dos
@@ -206,11 +200,17 @@ DosResult DosCurrentDirectory(uint8_t drive, std::string& directory) {
     int index = drive == 0 ? dos::CurrentDriveIndex() : drive - 1;
     if (!dos::DrivePresent(index)) return DosResult{0, dos::error::InvalidDrive};
     directory.clear();
-    for (const std::string& component : dos::DriveDirectory(index)) {
+    for (const std::string& component : dos::CurrentDirectoryOf(index)) {
         if (!directory.empty()) directory += '\\';
         directory += component;
     }
     return {};
+}
+
+std::string DosScratchDirectory() {
+    const int drive = dos::ScratchDriveIndex();
+    if (drive < 0) return {};
+    return std::string(1, static_cast<char>('A' + drive)) + ":\\";
 }
 
 uint16_t DosChangeDirectory(std::string_view path) {

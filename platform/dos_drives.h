@@ -1,15 +1,15 @@
-// What the DOS blocks (dos_*.cpp) share and nothing else uses: drives backed
-// by host directories, DOS paths resolved to host paths, directory listings
-// with their 8.3 names, and the per-block resets.
+// What the DOS blocks (dos_*.cpp) share and nothing else uses: the drives and
+// their storage, DOS paths resolved to the drives' directories, directory
+// listings with their 8.3 names, and the per-block resets.
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/drive.h"
 #include "platform/machine.h"
 
 namespace pc::dos {
@@ -28,51 +28,48 @@ constexpr uint16_t SeekError = 25;
 constexpr uint16_t FileExists = 80;
 }  // namespace error
 
-// One entry of a host directory as DOS shows it.
+// One entry of a drive's directory as DOS shows it.
 struct DirEntry {
     std::string hostName;
     std::string dosName;  // 8.3, upper case: "README.TXT", "LONGNA~1.ANS"
 };
 
-// Type, attributes, size and DOS time stamp of a host file or directory.
+// Type, attributes, size and DOS time stamp of a file or directory.
 struct EntryInfo {
     bool exists = false;
     bool directory = false;
     uint8_t attributes = 0;
-    uint32_t size = 0;
+    uint32_t size = 0;  // at most 4 GiB - 1, as DOS can tell it
     uint16_t time = 0;
     uint16_t date = 0;
 };
 
-// A DOS path split into the host directory that holds its last component
-// and that component (normalised to 8.3 upper case; masks keep "*" and "?").
+// A DOS path split into the drive's directory that holds its last component
+// (the host names from the drive's root) and that component (normalised to
+// 8.3 upper case; masks keep "*" and "?").
 struct Location {
     uint16_t error = 0;
     int drive = 0;  // 0 = A:
-    std::filesystem::path hostDirectory;
+    DrivePath directory;
     std::string name;
 };
 
 // ---- dos_drives.cpp
 void ResetDrives(const MachineConfig& config);
 bool DrivePresent(int drive);
-const std::filesystem::path& DriveRoot(int drive);
+DriveBackend& DriveOf(int drive);
+// The drive of the run's private scratch space, -1 when there is none.
+int ScratchDriveIndex();
 int CurrentDriveIndex();
 void SetCurrentDriveIndex(int drive);
 // The current directory of a drive as DOS components ("ART", "NEW").
-const std::vector<std::string>& DriveDirectory(int drive);
+const std::vector<std::string>& CurrentDirectoryOf(int drive);
 void SetDriveDirectory(int drive, std::vector<std::string> components);
 // How the last component of a path is taken: an 8.3 name, a search mask
 // (keeps "*" and "?"), or a long host name kept as it is written.
 enum class LastComponent { Name, Mask, LongName };
 // Resolves every component but the last.
 Location ResolveParent(std::string_view path, LastComponent form);
-// The host directory of a location opened for the *at calls of a write,
-// when it really lies inside its drive (no link on the way leads out);
-// -1 otherwise, and always on a read-only drive. Every create, write open,
-// delete and attribute change acts on the entries through it, never through
-// a path that could be redirected.
-int OpenDirectoryForWrites(const Location& location);
 // Resolves the whole path as a directory: drive and components.
 uint16_t ResolveDirectory(std::string_view path, int& drive, std::vector<std::string>& components);
 
@@ -80,37 +77,35 @@ uint16_t ResolveDirectory(std::string_view path, int& drive, std::vector<std::st
 // Normalises one DOS path component to 8.3 upper case as DOS does (name cut
 // to 8, extension to 3). False for characters DOS does not allow.
 bool NormaliseDosName(std::string_view component, bool allowWildcards, std::string& name);
-// The 8.3 forms of a host directory's entries, sorted by host name. Host
-// names that fit 8.3 keep their upper-case form; the others get a short form
-// NAME~N.EXT. A name stays with its host name for the whole run. Symlinks
-// that lead outside the drive's root are left out. The listing stays valid
-// until the next call.
+// The 8.3 forms of a directory's entries, sorted by host name. Host names
+// that fit 8.3 keep their upper-case form; the others get a short form
+// NAME~N.EXT. A name stays with its host name for the whole run. The
+// listing stays valid until the next call.
 // When the host names were read afresh and are about to be named, they are
 // first given to beforeNaming, in the order the entries will have, so that
 // a caller can start on them while the names are given.
 const std::vector<DirEntry>& ListDirectory(
-    const std::filesystem::path& hostDirectory, const std::filesystem::path& driveRoot,
+    int drive, const DrivePath& directory, DriveDirectory& opened,
     const std::function<void(const std::vector<std::string>& hostNames)>& beforeNaming = {});
+// The same for a directory it opens itself; empty when there is none.
+const std::vector<DirEntry>& ListDirectory(int drive, const DrivePath& directory);
 // The DOS name a host name will most likely have once named: its own upper
 // case form when it fits 8.3, else its first short form (NAME~1.EXT).
 std::string LikelyDosName(std::string_view hostName);
 // The host name of the entry with this 8.3 name, or "" when there is none.
-std::string FindHostName(const std::filesystem::path& hostDirectory,
-                         const std::filesystem::path& driveRoot, std::string_view dosName);
+std::string FindHostName(int drive, const DrivePath& directory, std::string_view dosName);
 // Forgets the listings kept between calls; DOS calls that add, remove or
 // change entries call it.
 void InvalidateListings();
 // A file DOS created under dosName as hostName in that directory: the name
 // is its own from now on.
-void GiveCreatedName(const std::filesystem::path& hostDirectory, const std::string& hostName,
+void GiveCreatedName(int drive, const DrivePath& directory, const std::string& hostName,
                      const std::string& dosName);
 // Forgets every name given out: a new run.
 void ForgetNames();
-// True when target (canonical) lies in root (canonical) or is root itself.
-bool InsideRoot(const std::filesystem::path& target, const std::filesystem::path& root);
-EntryInfo StatEntry(const std::filesystem::path& hostPath);
-// The same for an entry of the directory open as the descriptor.
-EntryInfo StatEntryAt(int directory, const std::string& name);
+// What DOS shows of an entry the drive describes.
+EntryInfo DosEntryInfo(const DriveEntryInfo& info, std::string_view hostName);
+EntryInfo StatEntry(int drive, const DrivePath& directory, const std::string& hostName);
 
 // ---- dos_codepage.cpp
 // A host name (UTF-8) in code page 437; false when some of its characters

@@ -13,18 +13,16 @@
 // becomes read-only when it is closed; a written file gets the DOS date and
 // time when it is closed.
 //
-// No write leaves a drive: creates, opens for writing, deletes and attribute
-// changes act through the entry's directory opened inside the drive, never
-// follow a link at the entry itself, and a new host file is made only where
-// no host entry of that name exists (a hidden link included). Reads follow
-// the links that stay inside the drive.
-#include <errno.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+// DOS positions are 32-bit: of a file of 4 GiB or more DOS sees the first
+// 4 GiB - 1 bytes, and its reads end there.
+//
+// Every open goes to the drive's storage (platform/drive.h), which checks it
+// where it happens: nothing outside the drive is opened, and only regular
+// files are. A new file is made only where no entry of that name exists (a
+// hidden link included).
 #include <algorithm>
 #include <array>
+#include <memory>
 
 #include "platform/dos.h"
 #include "platform/dos_drives.h"
@@ -32,22 +30,19 @@
 namespace pc::dos {
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr uint16_t kFirstFileHandle = 5;
 constexpr uint16_t kHandleCount = 20;
 constexpr uint16_t kInvalidAccess = 12;
 constexpr uint16_t kInvalidFunction = 1;
-constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
+constexpr uint64_t kLargestDosPosition = 0xFFFFFFFFu;
 
 struct OpenFile {
     bool open = false;
-    int descriptor = -1;
+    std::unique_ptr<DriveFile> file;
     uint8_t access = 0;
-    uint32_t position = 0;
+    uint64_t position = 0;
     bool written = false;
     bool readOnlyOnClose = false;
-    std::filesystem::path hostPath;
 };
 
 std::array<OpenFile, kHandleCount> files;
@@ -71,7 +66,8 @@ struct Existing {
     Location location;
     std::string hostName;
     std::string dosName;
-    fs::path HostPath() const { return location.hostDirectory / hostName; }
+    DriveBackend& Storage() const { return DriveOf(location.drive); }
+    EntryInfo Info() const { return StatEntry(location.drive, location.directory, hostName); }
 };
 
 Existing FindExisting(std::string_view path, LastComponent form = LastComponent::Name) {
@@ -79,7 +75,7 @@ Existing FindExisting(std::string_view path, LastComponent form = LastComponent:
     found.location = ResolveParent(path, form);
     if ((found.error = found.location.error)) return found;
     std::string hostName = form == LastComponent::LongName ? DosNameToHost(found.location.name) : std::string();
-    for (const DirEntry& entry : ListDirectory(found.location.hostDirectory, DriveRoot(found.location.drive))) {
+    for (const DirEntry& entry : ListDirectory(found.location.drive, found.location.directory)) {
         if (hostName.empty() ? entry.dosName == found.location.name : entry.hostName == hostName) {
             found.hostName = entry.hostName;
             found.dosName = entry.dosName;
@@ -90,44 +86,26 @@ Existing FindExisting(std::string_view path, LastComponent form = LastComponent:
     return found;
 }
 
-// The entry's directory opened for a write, closed again when it goes.
-struct WriteDirectory {
-    int descriptor = -1;
-    explicit WriteDirectory(const Location& location) : descriptor(OpenDirectoryForWrites(location)) {}
-    WriteDirectory(const WriteDirectory&) = delete;
-    WriteDirectory& operator=(const WriteDirectory&) = delete;
-    ~WriteDirectory() {
-        if (descriptor >= 0) close(descriptor);
-    }
-    bool ok() const { return descriptor >= 0; }
-};
-
-int64_t FileSize(int descriptor) {
-    struct stat info {};
-    return fstat(descriptor, &info) == 0 ? info.st_size : 0;
-}
+bool DriveRefusesWrites(int drive) { return DriveOf(drive).ReadOnly(); }
 
 void GiveBackSpace(int64_t bytes) {
     if (diskFreeBytes >= 0) diskFreeBytes += bytes;
 }
 
-DosResult Attach(int descriptor, uint8_t access, const fs::path& hostPath, bool readOnlyOnClose) {
+DosResult Attach(std::unique_ptr<DriveFile> file, uint8_t access, bool readOnlyOnClose, bool written) {
     uint16_t handle = FreeHandle();
-    files[handle] = OpenFile{true, descriptor, access, 0, false, readOnlyOnClose, hostPath};
+    files[handle] = OpenFile{true, std::move(file), access, 0, written, readOnlyOnClose};
     return DosResult{handle, 0};
 }
 
-// A new host file under hostName, as long as no host entry of any kind has
-// that name.
+// A new file under hostName, as long as no entry of any kind has that name.
 DosResult CreateNewHostFile(const Location& location, const std::string& hostName, uint8_t attributes) {
-    WriteDirectory directory(location);
-    if (!directory.ok()) return DosResult{0, error::AccessDenied};
-    int descriptor =
-        openat(directory.descriptor, hostName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (descriptor < 0) return DosResult{0, errno == EEXIST ? error::FileExists : error::AccessDenied};
-    DosResult result = Attach(descriptor, 2, location.hostDirectory / hostName, (attributes & attr::ReadOnly) != 0);
-    files[result.value].written = true;
-    return result;
+    if (DriveRefusesWrites(location.drive)) return DosResult{0, error::AccessDenied};
+    uint16_t code = 0;
+    std::unique_ptr<DriveFile> file = DriveOf(location.drive).CreateNew(location.directory, hostName, code);
+    if (!file) return DosResult{0, code == drive_error::Exists ? error::FileExists : error::AccessDenied};
+    InvalidateListings();
+    return Attach(std::move(file), 2, (attributes & attr::ReadOnly) != 0, true);
 }
 
 DosResult CreateFile(std::string_view path, uint8_t attributes, bool failWhenExists) {
@@ -135,33 +113,47 @@ DosResult CreateFile(std::string_view path, uint8_t attributes, bool failWhenExi
     Location location = ResolveParent(path, LastComponent::Name);
     if (location.error) return DosResult{0, location.error};
     if (FreeHandle() == 0) return DosResult{0, error::TooManyOpenFiles};
-    std::string hostName = FindHostName(location.hostDirectory, DriveRoot(location.drive), location.name);
+    std::string hostName = FindHostName(location.drive, location.directory, location.name);
     if (hostName.empty()) {
         hostName = DosNameToHost(location.name);
         DosResult result = CreateNewHostFile(location, hostName, attributes);
         if (!result.ok() && !failWhenExists) result.error = error::AccessDenied;
-        if (result.ok()) GiveCreatedName(location.hostDirectory, hostName, location.name);
+        if (result.ok()) GiveCreatedName(location.drive, location.directory, hostName, location.name);
         return result;
     }
     if (failWhenExists) return DosResult{0, error::FileExists};
-    EntryInfo existing = StatEntry(location.hostDirectory / hostName);
+    EntryInfo existing = StatEntry(location.drive, location.directory, hostName);
     if (existing.directory || (existing.attributes & attr::ReadOnly)) return DosResult{0, error::AccessDenied};
-    WriteDirectory directory(location);
-    if (!directory.ok()) return DosResult{0, error::AccessDenied};
-    int descriptor = openat(directory.descriptor, hostName.c_str(), O_RDWR | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
-    if (descriptor < 0) return DosResult{0, error::AccessDenied};
-    GiveBackSpace(existing.size);
+    if (DriveRefusesWrites(location.drive)) return DosResult{0, error::AccessDenied};
+    uint16_t code = 0;
+    std::unique_ptr<DriveFile> file = DriveOf(location.drive).Open(location.directory, hostName, true, code);
+    if (!file) return DosResult{0, error::AccessDenied};
+    const uint64_t size = file->Size();
+    if (!file->Resize(0)) return DosResult{0, error::AccessDenied};
+    GiveBackSpace(static_cast<int64_t>(size));
     InvalidateListings();
-    DosResult result = Attach(descriptor, 2, location.hostDirectory / hostName, (attributes & attr::ReadOnly) != 0);
-    files[result.value].written = true;
-    return result;
+    return Attach(std::move(file), 2, (attributes & attr::ReadOnly) != 0, true);
+}
+
+// ASCII letters alike in either case, as a case-insensitive file system
+// (and DOS) takes them.
+std::string_view Terminated(std::string_view path) { return path.substr(0, path.find('\0')); }
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i] >= 'a' && a[i] <= 'z' ? static_cast<char>(a[i] - 32) : a[i];
+        char y = b[i] >= 'a' && b[i] <= 'z' ? static_cast<char>(b[i] - 32) : b[i];
+        if (x != y) return false;
+    }
+    return true;
 }
 
 }  // namespace
 
 void ResetFiles(const MachineConfig& config) {
     for (OpenFile& file : files)
-        if (file.open) close(file.descriptor);
+        if (file.open && file.file) file.file->Close(false, 0, false);
     files = {};
     diskFreeBytes = config.diskFreeBytes;
 }
@@ -173,7 +165,7 @@ namespace pc {
 DosResult DosGetAttributes(std::string_view path) {
     dos::Existing found = dos::FindExisting(path);
     if (found.error) return DosResult{0, found.error};
-    return DosResult{dos::StatEntry(found.HostPath()).attributes, 0};
+    return DosResult{found.Info().attributes, 0};
 }
 
 // Only the read-only bit has a host form (the write bits); hidden, system
@@ -182,21 +174,13 @@ uint16_t DosSetAttributes(std::string_view path, uint8_t attributes) {
     dos::Existing found = dos::FindExisting(path);
     if (found.error) return found.error;
     if (attributes & (attr::Directory | attr::Volume)) return dos::error::AccessDenied;
-    if (dos::StatEntry(found.HostPath()).directory) return 0;
-    dos::WriteDirectory directory(found.location);
-    if (!directory.ok()) return dos::error::AccessDenied;
-    int descriptor =
-        openat(directory.descriptor, found.hostName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0) return dos::error::AccessDenied;
-    struct stat status {};
-    bool changed = false;
-    if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)) {
-        mode_t mode = status.st_mode & 07777;
-        mode = (attributes & attr::ReadOnly) ? (mode & ~dos::kWriteBits) : (mode | S_IWUSR);
-        changed = fchmod(descriptor, mode) == 0;
-    }
-    close(descriptor);
-    return changed ? 0 : dos::error::AccessDenied;
+    if (found.Info().directory) return 0;
+    if (dos::DriveRefusesWrites(found.location.drive)) return dos::error::AccessDenied;
+    const uint16_t code =
+        found.Storage().SetReadOnly(found.location.directory, found.hostName, (attributes & attr::ReadOnly) != 0);
+    if (code != 0) return dos::error::AccessDenied;
+    dos::InvalidateListings();
+    return 0;
 }
 
 DosResult DosOpen(std::string_view path, uint8_t access) {
@@ -204,22 +188,17 @@ DosResult DosOpen(std::string_view path, uint8_t access) {
     if (access > 2) return DosResult{0, dos::kInvalidAccess};
     dos::Existing found = dos::FindExisting(path);
     if (found.error) return DosResult{0, found.error};
-    dos::EntryInfo info = dos::StatEntry(found.HostPath());
+    dos::EntryInfo info = found.Info();
+    if (!info.exists) return DosResult{0, dos::error::FileNotFound};
     if (info.directory) return DosResult{0, dos::error::AccessDenied};
-    if (access != 0 && (info.attributes & attr::ReadOnly)) return DosResult{0, dos::error::AccessDenied};
+    if (access != 0 && ((info.attributes & attr::ReadOnly) || dos::DriveRefusesWrites(found.location.drive)))
+        return DosResult{0, dos::error::AccessDenied};
     if (dos::FreeHandle() == 0) return DosResult{0, dos::error::TooManyOpenFiles};
-    constexpr std::array<int, 3> kFlags = {O_RDONLY, O_WRONLY, O_RDWR};
-    int descriptor = -1;
-    if (access == 0) {
-        descriptor = open(found.HostPath().c_str(), O_RDONLY | O_CLOEXEC);
-    } else {
-        dos::WriteDirectory directory(found.location);
-        if (directory.ok())
-            descriptor =
-                openat(directory.descriptor, found.hostName.c_str(), kFlags[access] | O_NOFOLLOW | O_CLOEXEC);
-    }
-    if (descriptor < 0) return DosResult{0, dos::error::AccessDenied};
-    return dos::Attach(descriptor, access, found.HostPath(), false);
+    uint16_t code = 0;
+    std::unique_ptr<DriveFile> file = found.Storage().Open(found.location.directory, found.hostName, access != 0, code);
+    // What is no longer a regular file inside the drive is as good as gone.
+    if (!file) return DosResult{0, access == 0 ? dos::error::FileNotFound : dos::error::AccessDenied};
+    return dos::Attach(std::move(file), access, false, false);
 }
 
 DosResult DosCreate(std::string_view path, uint8_t attributes) { return dos::CreateFile(path, attributes, false); }
@@ -231,9 +210,11 @@ DosResult DosRead(uint16_t handle, void* buffer, uint16_t count) {
     dos::OpenFile* file = dos::FileOf(handle);
     if (file == nullptr) return DosResult{0, dos::error::InvalidHandle};
     if (file->access == 1) return DosResult{0, dos::error::AccessDenied};
-    ssize_t got = pread(file->descriptor, buffer, count, file->position);
+    if (file->position >= dos::kLargestDosPosition) return DosResult{0, 0};
+    const size_t wanted = static_cast<size_t>(std::min<uint64_t>(count, dos::kLargestDosPosition - file->position));
+    int64_t got = file->file->ReadAt(buffer, wanted, file->position);
     if (got < 0) return DosResult{0, dos::error::AccessDenied};
-    file->position += static_cast<uint32_t>(got);
+    file->position += static_cast<uint64_t>(got);
     return DosResult{static_cast<uint32_t>(got), 0};
 }
 
@@ -246,25 +227,25 @@ DosResult DosWrite(uint16_t handle, const void* buffer, uint16_t count) {
     dos::OpenFile* file = dos::FileOf(handle);
     if (file == nullptr) return DosResult{0, dos::error::InvalidHandle};
     if (file->access == 0) return DosResult{0, dos::error::AccessDenied};
-    int64_t size = dos::FileSize(file->descriptor);
+    const int64_t size = static_cast<int64_t>(file->file->Size());
+    const int64_t position = static_cast<int64_t>(file->position);
     file->written = true;
     if (count == 0) {
-        if (ftruncate(file->descriptor, file->position) != 0) return DosResult{0, dos::error::AccessDenied};
-        dos::GiveBackSpace(std::max<int64_t>(0, size - file->position));
+        if (!file->file->Resize(file->position)) return DosResult{0, dos::error::AccessDenied};
+        dos::GiveBackSpace(std::max<int64_t>(0, size - position));
         return DosResult{0, 0};
     }
-    int64_t stored = count;
-    int64_t end = static_cast<int64_t>(file->position) + count;
-    if (dos::diskFreeBytes >= 0 && end > size) {
+    int64_t stored = std::min<int64_t>(count, static_cast<int64_t>(dos::kLargestDosPosition) - position);
+    if (dos::diskFreeBytes >= 0 && position + stored > size) {
         // A gap left by a seek beyond the end takes space as well.
-        int64_t room = size + dos::diskFreeBytes - file->position;
-        stored = std::clamp<int64_t>(room, 0, count);
+        int64_t room = size + dos::diskFreeBytes - position;
+        stored = std::clamp<int64_t>(room, 0, stored);
     }
-    ssize_t put = stored == 0 ? 0 : pwrite(file->descriptor, buffer, stored, file->position);
+    int64_t put = stored <= 0 ? 0 : file->file->WriteAt(buffer, static_cast<size_t>(stored), file->position);
     if (put < 0) return DosResult{0, dos::error::AccessDenied};
-    int64_t newEnd = static_cast<int64_t>(file->position) + put;
+    int64_t newEnd = position + put;
     if (dos::diskFreeBytes >= 0 && newEnd > size) dos::diskFreeBytes -= newEnd - size;
-    file->position += static_cast<uint32_t>(put);
+    file->position += static_cast<uint64_t>(put);
     return DosResult{static_cast<uint32_t>(put), 0};
 }
 
@@ -272,45 +253,35 @@ DosResult DosSeek(uint16_t handle, int32_t offset, uint8_t whence) {
     dos::OpenFile* file = dos::FileOf(handle);
     if (file == nullptr) return DosResult{0, dos::error::InvalidHandle};
     int64_t base = 0;
-    if (whence == 1) base = file->position;
-    else if (whence == 2) base = dos::FileSize(file->descriptor);
+    if (whence == 1) base = static_cast<int64_t>(file->position);
+    else if (whence == 2) base = static_cast<int64_t>(std::min<uint64_t>(file->file->Size(), dos::kLargestDosPosition));
     else if (whence != 0) return DosResult{0, dos::kInvalidFunction};
     int64_t target = base + offset;
-    if (target < 0 || target > 0xFFFFFFFFll) return DosResult{file->position, dos::error::SeekError};
-    file->position = static_cast<uint32_t>(target);
-    return DosResult{file->position, 0};
+    const uint32_t shown = static_cast<uint32_t>(file->position);
+    if (target < 0 || target > static_cast<int64_t>(dos::kLargestDosPosition))
+        return DosResult{shown, dos::error::SeekError};
+    file->position = static_cast<uint64_t>(target);
+    return DosResult{static_cast<uint32_t>(file->position), 0};
 }
 
 uint16_t DosClose(uint16_t handle) {
     if (handle < dos::kFirstFileHandle) return 0;
     dos::OpenFile* file = dos::FileOf(handle);
     if (file == nullptr) return dos::error::InvalidHandle;
-    if (file->written) {
-        const struct timespec stamp = {static_cast<time_t>(dos::DosNowSeconds()), 0};
-        const struct timespec times[2] = {stamp, stamp};
-        futimens(file->descriptor, times);
-    }
-    if (file->readOnlyOnClose) {
-        struct stat status {};
-        if (fstat(file->descriptor, &status) == 0) fchmod(file->descriptor, status.st_mode & 07777 & ~dos::kWriteBits);
-    }
-    close(file->descriptor);
+    file->file->Close(file->written, dos::DosNowSeconds(), file->readOnlyOnClose);
+    const bool changed = file->written || file->readOnlyOnClose;
     *file = dos::OpenFile{};
+    if (changed) dos::InvalidateListings();
     return 0;
 }
 
 uint16_t DosDelete(std::string_view path) {
     dos::Existing found = dos::FindExisting(path);
     if (found.error) return found.error;
-    dos::EntryInfo info = dos::StatEntry(found.HostPath());
+    dos::EntryInfo info = found.Info();
     if (info.directory || (info.attributes & attr::ReadOnly)) return dos::error::AccessDenied;
-    dos::WriteDirectory directory(found.location);
-    if (!directory.ok()) return dos::error::AccessDenied;
-    struct stat entry {};
-    if (fstatat(directory.descriptor, found.hostName.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0 ||
-        S_ISDIR(entry.st_mode))
-        return dos::error::AccessDenied;
-    if (unlinkat(directory.descriptor, found.hostName.c_str(), 0) != 0) return dos::error::AccessDenied;
+    if (dos::DriveRefusesWrites(found.location.drive)) return dos::error::AccessDenied;
+    if (found.Storage().Remove(found.location.directory, found.hostName) != 0) return dos::error::AccessDenied;
     dos::GiveBackSpace(info.size);
     dos::InvalidateListings();
     return 0;
@@ -327,6 +298,27 @@ DosResult DosGetLongName(std::string_view path, std::string& longName) {
     return {};
 }
 
+namespace {
+
+// The DOS name the file created under hostName has in its directory; a
+// file that no 8.3 name shows must not stay.
+DosResult NameCreated(const dos::Location& location, const std::string& hostName, DosResult created,
+                      std::string& shortName) {
+    for (const dos::DirEntry& entry : dos::ListDirectory(location.drive, location.directory)) {
+        if (entry.hostName != hostName) continue;
+        shortName = entry.dosName;
+        return created;
+    }
+    dos::OpenFile& file = dos::files[created.value];
+    file.file->Close(false, 0, false);
+    file = dos::OpenFile{};
+    dos::DriveOf(location.drive).Remove(location.directory, hostName);
+    dos::InvalidateListings();
+    return DosResult{0, dos::error::AccessDenied};
+}
+
+}  // namespace
+
 DosResult DosCreateNewLongName(std::string_view path, uint8_t attributes, std::string& shortName) {
     shortName.clear();
     if (attributes & (attr::Directory | attr::Volume)) return DosResult{0, dos::error::AccessDenied};
@@ -334,21 +326,48 @@ DosResult DosCreateNewLongName(std::string_view path, uint8_t attributes, std::s
     if (location.error) return DosResult{0, location.error};
     if (dos::FreeHandle() == 0) return DosResult{0, dos::error::TooManyOpenFiles};
     std::string hostName = dos::DosNameToHost(location.name);
+    for (const dos::DirEntry& entry : dos::ListDirectory(location.drive, location.directory))
+        if (dos::SameIgnoringCase(entry.hostName, hostName)) return DosResult{0, dos::error::FileExists};
     DosResult result = dos::CreateNewHostFile(location, hostName, attributes);
     if (!result.ok()) return result;
-    dos::InvalidateListings();
-    dos::Existing created = dos::FindExisting(path, dos::LastComponent::LongName);
-    if (created.error == 0) {
-        shortName = created.dosName;
-        return result;
+    return NameCreated(location, hostName, result, shortName);
+}
+
+DosResult DosCreateNewLike(std::string_view source, std::string_view target, uint8_t attributes,
+                           std::string& targetPath) {
+    targetPath.clear();
+    if (attributes & (attr::Directory | attr::Volume)) return DosResult{0, dos::error::AccessDenied};
+    dos::Existing original = dos::FindExisting(source);
+    if (original.error) return DosResult{0, original.error};
+    dos::Location location = dos::ResolveParent(target, dos::LastComponent::Name);
+    if (location.error) return DosResult{0, location.error};
+    if (location.drive == dos::ScratchDriveIndex()) return DosResult{0, dos::error::AccessDenied};
+    if (dos::FreeHandle() == 0) return DosResult{0, dos::error::TooManyOpenFiles};
+    const std::string_view typed = dos::Terminated(target);
+    // A copy under another name is made under that name.
+    if (location.name != original.dosName) {
+        DosResult created = DosCreateNew(target, attributes);
+        if (created.ok()) targetPath = std::string(typed);
+        return created;
     }
-    // Not to be found under any 8.3 name: it must not stay.
-    dos::OpenFile& file = dos::files[result.value];
-    close(file.descriptor);
-    file = dos::OpenFile{};
-    dos::WriteDirectory directory(location);
-    if (directory.ok()) unlinkat(directory.descriptor, hostName.c_str(), 0);
-    return DosResult{0, dos::error::AccessDenied};
+    // Taken by its DOS name, or by a host name that differs only in case.
+    for (const dos::DirEntry& entry : dos::ListDirectory(location.drive, location.directory)) {
+        if (entry.dosName == location.name || dos::SameIgnoringCase(entry.hostName, original.hostName))
+            return DosResult{0, dos::error::FileExists};
+    }
+    const std::string directory(typed.substr(0, typed.find_last_of("\\/:") + 1));
+    DosResult created = dos::CreateNewHostFile(location, original.hostName, attributes);
+    if (created.ok()) {
+        std::string shortName;
+        created = NameCreated(location, original.hostName, created, shortName);
+        if (created.ok()) targetPath = directory + shortName;
+        return created;
+    }
+    if (created.error == dos::error::FileExists || dos::DriveRefusesWrites(location.drive)) return created;
+    // A name the target's storage cannot hold: the file takes its DOS name.
+    created = DosCreateNew(target, attributes);
+    if (created.ok()) targetPath = std::string(typed);
+    return created;
 }
 
 }  // namespace pc

@@ -19,16 +19,18 @@ std::string DosPathOfHostPath(const fs::path& hostPath) {
     const fs::path target = directory / absolute.filename();
     for (int drive = 0; drive < 26; ++drive) {
         if (!dos::DrivePresent(drive)) continue;
-        const fs::path& root = dos::DriveRoot(drive);
+        const std::string hostRoot = dos::DriveOf(drive).HostRoot();
+        if (hostRoot.empty()) continue;
+        const fs::path root = hostRoot;
         const fs::path relative = target.lexically_relative(root);
         if (relative.empty() || *relative.begin() == "..") continue;
         std::string dosPath = std::string(1, static_cast<char>('A' + drive)) + ":";
-        fs::path hostDirectory = root;
+        DrivePath directory;
         bool found = true;
         for (const fs::path& component : relative) {
             if (component == ".") continue;
             bool listed = false;
-            for (const dos::DirEntry& entry : dos::ListDirectory(hostDirectory, root)) {
+            for (const dos::DirEntry& entry : dos::ListDirectory(drive, directory)) {
                 if (entry.hostName != component.string()) continue;
                 dosPath += "\\" + entry.dosName;
                 listed = true;
@@ -38,7 +40,7 @@ std::string DosPathOfHostPath(const fs::path& hostPath) {
                 found = false;
                 break;
             }
-            hostDirectory /= component;
+            directory.push_back(component.string());
         }
         if (!found) continue;
         if (dosPath.size() == 2) dosPath += "\\";

@@ -1,4 +1,4 @@
-// DOS directory entries over host directories: 8.3 names, the short forms of
+// DOS directory entries over the drives' directories: 8.3 names, the short forms of
 // host names that do not fit 8.3, and the attributes of an entry.
 //
 // A host name that fits 8.3 (one to eight allowed characters, an optional
@@ -22,16 +22,12 @@
 //
 // Attributes: a directory has 10h, a file 20h (archive); a host dot-file is
 // hidden (02h); a host entry without the owner's write bit is read-only (01h).
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstring>
 #include <map>
 #include <string>
-#include <system_error>
 #include <unordered_map>
 #include <utility>
 
@@ -40,8 +36,6 @@
 
 namespace pc::dos {
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr std::array<bool, 256> kAllowedInName = [] {
     std::array<bool, 256> allowed{};
@@ -131,10 +125,6 @@ struct CachedListing {
 // thousand names one by one at exit only makes the program end later.
 std::map<std::string, CachedListing>& listingCache = *new std::map<std::string, CachedListing>;
 
-int64_t NanosecondsOf(const struct timespec& stamp) {
-    return static_cast<int64_t>(stamp.tv_sec) * 1000000000 + stamp.tv_nsec;
-}
-
 // A directory's modification time identifies its contents only once the
 // file system's clock has moved past it: changes within the same coarse tick
 // keep the stamp. Listings of recently changed directories are not kept.
@@ -170,35 +160,6 @@ void SortHostNames(std::vector<std::string>& names) {
     names = std::move(sorted);
 }
 
-// The names of the files and directories DOS may see, sorted. The entry
-// types come with the directory read; only symlinks cost a look further.
-std::vector<std::string> ReadHostNames(const fs::path& directory, const fs::path& root) {
-    std::vector<std::string> hostNames;
-    DIR* stream = opendir(directory.c_str());
-    if (stream == nullptr) return hostNames;
-    while (const struct dirent* entry = readdir(stream)) {
-        std::string_view name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        unsigned char type = entry->d_type;
-        if (type == DT_LNK || type == DT_UNKNOWN) {
-            std::error_code error;
-            fs::path path = directory / name;
-            if (type == DT_UNKNOWN && fs::is_symlink(fs::symlink_status(path, error))) type = DT_LNK;
-            if (type == DT_LNK) {
-                fs::path target = fs::canonical(path, error);
-                if (error || !InsideRoot(target, root)) continue;
-            }
-            fs::file_status status = fs::status(path, error);
-            if (fs::is_regular_file(status)) type = DT_REG;
-            else if (fs::is_directory(status)) type = DT_DIR;
-        }
-        if (type == DT_REG || type == DT_DIR) hostNames.emplace_back(name);
-    }
-    closedir(stream);
-    SortHostNames(hostNames);
-    return hostNames;
-}
-
 // The names given out in one host directory during the run.
 struct NameTable {
     std::unordered_map<std::string, std::string> dosNameOf;  // host name -> DOS name
@@ -206,9 +167,9 @@ struct NameTable {
     std::unordered_map<std::string, int> lastNumber;         // per short-form stem
 };
 
-// Tables by the directory's device and inode, so that two paths to one
-// directory see one table.
-std::map<std::pair<dev_t, ino_t>, NameTable>& nameTables = *new std::map<std::pair<dev_t, ino_t>, NameTable>;
+// Tables by the directory's key (a host folder's device and inode), so that
+// two paths to one directory see one table.
+std::unordered_map<std::string, NameTable>& nameTables = *new std::unordered_map<std::string, NameTable>;
 
 void Give(NameTable& table, const std::string& hostName, const std::string& dosName) {
     auto owner = table.ownerOf.find(dosName);
@@ -263,10 +224,14 @@ std::vector<DirEntry> NameEntries(NameTable& table, const std::vector<std::strin
     return entries;
 }
 
-NameTable* TableOf(const fs::path& hostDirectory) {
-    struct stat info {};
-    if (stat(hostDirectory.c_str(), &info) != 0) return nullptr;
-    return &nameTables[{info.st_dev, info.st_ino}];
+// The listing cache's key of a directory: its drive and path.
+std::string ListingKey(int drive, const DrivePath& directory) {
+    std::string key(1, static_cast<char>('A' + drive));
+    for (const std::string& part : directory) {
+        key += '/';
+        key += part;
+    }
+    return key;
 }
 
 }  // namespace
@@ -295,34 +260,42 @@ std::string LikelyDosName(std::string_view hostName) {
     return ShortForm(base, 1, suffix);
 }
 
-const std::vector<DirEntry>& ListDirectory(const fs::path& hostDirectory, const fs::path& driveRoot,
+const std::vector<DirEntry>& ListDirectory(int drive, const DrivePath& directory, DriveDirectory& opened,
                                            const std::function<void(const std::vector<std::string>&)>& beforeNaming) {
-    static const std::vector<DirEntry> kNothing;
-    struct stat info {};
-    if (stat(hostDirectory.c_str(), &info) != 0) return kNothing;
-    int64_t stamp = NanosecondsOf(info.st_mtim);
-    CachedListing& cached = listingCache[hostDirectory.string()];
-    if (!cached.settled || cached.directoryStamp != stamp) {
-        std::vector<std::string> hostNames = ReadHostNames(hostDirectory, driveRoot);
+    const std::optional<int64_t> stamp = opened.Stamp();
+    CachedListing& cached = listingCache[ListingKey(drive, directory)];
+    if (!stamp || !cached.settled || cached.directoryStamp != *stamp) {
+        std::vector<std::string> hostNames = opened.Names();
+        SortHostNames(hostNames);
         if (hostNames != cached.hostNames || cached.entries.size() != hostNames.size()) {
             if (beforeNaming) beforeNaming(hostNames);
-            cached.entries = NameEntries(nameTables[{info.st_dev, info.st_ino}], hostNames);
+            cached.entries = NameEntries(nameTables[opened.Key()], hostNames);
             cached.hostNames = std::move(hostNames);
         }
-        cached.directoryStamp = stamp;
-        cached.settled = StampSettled(stamp);
+        cached.directoryStamp = stamp.value_or(0);
+        cached.settled = stamp && StampSettled(*stamp);
     }
     return cached.entries;
 }
 
-std::string FindHostName(const fs::path& hostDirectory, const fs::path& driveRoot, std::string_view dosName) {
-    for (const DirEntry& entry : ListDirectory(hostDirectory, driveRoot))
+const std::vector<DirEntry>& ListDirectory(int drive, const DrivePath& directory) {
+    static const std::vector<DirEntry> kNothing;
+    if (!DrivePresent(drive)) return kNothing;
+    std::unique_ptr<DriveDirectory> opened = DriveOf(drive).OpenDirectory(directory);
+    if (!opened) return kNothing;
+    return ListDirectory(drive, directory, *opened);
+}
+
+std::string FindHostName(int drive, const DrivePath& directory, std::string_view dosName) {
+    for (const DirEntry& entry : ListDirectory(drive, directory))
         if (entry.dosName == dosName) return entry.hostName;
     return {};
 }
 
-void GiveCreatedName(const fs::path& hostDirectory, const std::string& hostName, const std::string& dosName) {
-    if (NameTable* table = TableOf(hostDirectory)) Give(*table, hostName, dosName);
+void GiveCreatedName(int drive, const DrivePath& directory, const std::string& hostName,
+                     const std::string& dosName) {
+    if (std::unique_ptr<DriveDirectory> opened = DriveOf(drive).OpenDirectory(directory))
+        Give(nameTables[opened->Key()], hostName, dosName);
     InvalidateListings();
 }
 
@@ -333,38 +306,25 @@ void ForgetNames() {
     listingCache.clear();
 }
 
-bool InsideRoot(const fs::path& target, const fs::path& root) {
-    auto [rootEnd, targetAt] = std::mismatch(root.begin(), root.end(), target.begin(), target.end());
-    return rootEnd == root.end();
-}
-
-namespace {
-
-EntryInfo InfoOf(const struct stat& info, std::string_view name) {
+EntryInfo DosEntryInfo(const DriveEntryInfo& info, std::string_view hostName) {
     EntryInfo result;
+    if (!info.exists) return result;
     result.exists = true;
-    result.directory = S_ISDIR(info.st_mode);
+    result.directory = info.directory;
     result.attributes = result.directory ? attr::Directory : attr::Archive;
-    if ((info.st_mode & S_IWUSR) == 0) result.attributes |= attr::ReadOnly;
-    if (name.starts_with('.')) result.attributes |= attr::Hidden;
-    result.size = result.directory ? 0 : static_cast<uint32_t>(std::min<uint64_t>(info.st_size, 0xFFFFFFFFu));
-    result.time = PackedTime(info.st_mtim.tv_sec);
-    result.date = PackedDate(info.st_mtim.tv_sec);
+    if (info.readOnly) result.attributes |= attr::ReadOnly;
+    if (hostName.starts_with('.')) result.attributes |= attr::Hidden;
+    result.size = result.directory ? 0 : static_cast<uint32_t>(std::min<uint64_t>(info.size, 0xFFFFFFFFu));
+    result.time = PackedTime(info.modified);
+    result.date = PackedDate(info.modified);
     return result;
 }
 
-}  // namespace
-
-EntryInfo StatEntry(const fs::path& hostPath) {
-    struct stat info {};
-    if (stat(hostPath.c_str(), &info) != 0) return {};
-    return InfoOf(info, hostPath.filename().string());
-}
-
-EntryInfo StatEntryAt(int directory, const std::string& name) {
-    struct stat info {};
-    if (fstatat(directory, name.c_str(), &info, 0) != 0) return {};
-    return InfoOf(info, name);
+EntryInfo StatEntry(int drive, const DrivePath& directory, const std::string& hostName) {
+    if (!DrivePresent(drive)) return {};
+    std::unique_ptr<DriveDirectory> opened = DriveOf(drive).OpenDirectory(directory);
+    if (!opened) return {};
+    return DosEntryInfo(opened->Stat(hostName), hostName);
 }
 
 }  // namespace pc::dos

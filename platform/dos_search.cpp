@@ -25,9 +25,6 @@
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "platform/dos.h"
 #include "platform/dos_drives.h"
 
@@ -105,14 +102,8 @@ uint16_t FillNext() {
 // caller goes on (with the naming of a directory just read, say).
 class DetailReader {
 public:
-    explicit DetailReader(const std::filesystem::path& directory) : directory_(directory) {
-        // Looked up in the open directory, a name costs no walk along the path.
-        opened_ = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    }
-    ~DetailReader() {
-        Wait();
-        if (opened_ >= 0) close(opened_);
-    }
+    explicit DetailReader(const DriveDirectory& directory) : directory_(directory) {}
+    ~DetailReader() { Wait(); }
     DetailReader(const DetailReader&) = delete;
     DetailReader& operator=(const DetailReader&) = delete;
 
@@ -167,7 +158,7 @@ private:
     void ReadRun(std::vector<Job>& jobs, size_t first, size_t last) {
         for (size_t i = first; i < last; ++i) {
             Job& job = jobs[i];
-            job.info = opened_ >= 0 ? StatEntryAt(opened_, job.hostName) : StatEntry(directory_ / job.hostName);
+            job.info = DosEntryInfo(directory_.Stat(job.hostName), job.hostName);
         }
     }
 
@@ -176,8 +167,7 @@ private:
         helpers_.clear();
     }
 
-    std::filesystem::path directory_;
-    int opened_ = -1;
+    const DriveDirectory& directory_;
     std::vector<bool> added_;
     std::vector<Job> queued_;
     std::list<std::vector<Job>> batches_;  // stay in place while the helpers read them
@@ -207,23 +197,27 @@ uint16_t DosFindFirst(std::string_view pathWithMask, uint8_t attributes) {
     dos::searchMask = dos::EntryForm(location.name);
     if (attributes == attr::Volume) return dos::error::NoMoreFiles;
 
-    bool belowRoot = location.hostDirectory != dos::DriveRoot(location.drive);
-    if (belowRoot && (attributes & attr::Directory)) {
-        dos::EntryInfo self = dos::StatEntry(location.hostDirectory);
+    std::unique_ptr<DriveDirectory> opened = dos::DriveOf(location.drive).OpenDirectory(location.directory);
+    if (!opened) return dos::error::PathNotFound;
+    if (!location.directory.empty() && (attributes & attr::Directory)) {
+        DrivePath parent = location.directory;
+        const std::string selfName = parent.back();
+        parent.pop_back();
+        dos::EntryInfo self = dos::StatEntry(location.drive, parent, selfName);
         self.attributes = attr::Directory;
         for (const char* name : {".", ".."})
             if (dos::Matches(dos::searchMask, name)) dos::results.push_back({name, self});
     }
     // A directory read afresh has its names given first; meanwhile the
     // entries whose names will most likely match are read.
-    dos::DetailReader details(location.hostDirectory);
+    dos::DetailReader details(*opened);
     auto readLikelyMatches = [&details](const std::vector<std::string>& hostNames) {
         for (size_t i = 0; i < hostNames.size(); ++i)
             if (dos::Matches(dos::searchMask, dos::LikelyDosName(hostNames[i]))) details.Add(i, hostNames[i]);
         details.Start();
     };
     const std::vector<dos::DirEntry>& entries =
-        dos::ListDirectory(location.hostDirectory, dos::DriveRoot(location.drive), readLikelyMatches);
+        dos::ListDirectory(location.drive, location.directory, *opened, readLikelyMatches);
     // Entries read for a likely name they did not get are not among these.
     std::vector<size_t> matching;
     for (size_t i = 0; i < entries.size(); ++i) {

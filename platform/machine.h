@@ -10,11 +10,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace pc {
+
+class DriveBackend;
 
 // Thrown by Terminate and caught by the host that started the program.
 struct ProgramExit {
@@ -42,6 +45,12 @@ struct MachineConfig {
     // Letters (upper case) of drives that refuse every write, as a CD-ROM
     // does: create, write, delete and attribute changes fail with 5.
     std::string readOnlyDrives;
+    // Drives whose storage the front-end provides (an archive read in
+    // place), letter (upper case) to storage (platform/drive.h).
+    std::vector<std::pair<char, std::shared_ptr<DriveBackend>>> storageDrives;
+    // The program's scratch files go to a private drive of the run's own,
+    // held in memory, instead of the current directory (DosScratchDirectory).
+    bool privateScratch = false;
     // DOS current directory at start, as a DOS path ("C:\", "C:\ART").
     std::string startDirectory = "C:\\";
     // DOS date and time at start.

@@ -286,6 +286,9 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
 
     std::vector<std::string> words(argv + i, argv + argc);
     TakeHostPath(words, options);
+    // Drive C: is the user's own folder unless --root hands it over: the
+    // program's scratch files then go to a private drive of the run's own.
+    options.machine.privateScratch = !options.rootGiven;
     std::string tail;
     for (const std::string& word : words) {
         if (!tail.empty()) tail += ' ';

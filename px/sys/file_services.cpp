@@ -43,24 +43,6 @@ uint16_t AbandonCopy(uint16_t source, uint16_t target, const std::string& target
     return code;
 }
 
-// The target of a copy: under the source's own host name in the target's
-// directory where that name is free, else under its DOS name, created new
-// either way so that nothing existing is overwritten. targetPath becomes the
-// DOS path of the file created.
-pc::DosResult CreateCopyTarget(const std::string& sourcePath, std::string& targetPath, uint8_t attributes) {
-    std::string longName;
-    if (pc::DosGetLongName(sourcePath, longName).ok()) {
-        std::string directory = targetPath.substr(0, targetPath.find_last_of("\\:") + 1);
-        std::string shortName;
-        pc::DosResult created = pc::DosCreateNewLongName(directory + longName, attributes, shortName);
-        if (created.ok()) {
-            targetPath = directory + shortName;
-            return created;
-        }
-    }
-    return pc::DosCreateNew(targetPath, attributes);
-}
-
 }  // namespace
 
 bool FileExists(const PathText& path) { return pc::DosFindFirst(DosPath(path), kNormalFiles) == 0; }
@@ -82,7 +64,11 @@ uint16_t CopyFile(const PathText& source, const PathText& target) {
     pc::DosResult in = pc::DosOpen(sourcePath, 0);
     if (!in.ok()) return in.error;
     uint16_t inHandle = static_cast<uint16_t>(in.value);
-    pc::DosResult out = CreateCopyTarget(sourcePath, targetPath, keep);
+    // The copy keeps the source's host name where the target's storage can
+    // hold it; targetPath becomes the DOS path of the file made.
+    std::string madePath;
+    pc::DosResult out = pc::DosCreateNewLike(sourcePath, targetPath, keep, madePath);
+    if (out.ok()) targetPath = madePath;
     if (!out.ok()) {
         pc::DosClose(inHandle);
         return out.error;
@@ -104,6 +90,8 @@ uint16_t CopyFile(const PathText& source, const PathText& target) {
 }
 
 void DeleteFile(const PathText& path) { pc::DosDelete(DosPath(path)); }
+
+PathText ScratchDirectory() { return PathText(pc::DosScratchDirectory()); }
 
 void RegisterFileList(uint8_t* fileList, uint16_t* fileCount, uint16_t limit,
                       uint8_t* copyBuffer) {

@@ -29,6 +29,10 @@ bool FileExists(const PathText& path);
 uint32_t FileSizeOf(const PathText& path);
 uint16_t CopyFile(const PathText& source, const PathText& target);
 void DeleteFile(const PathText& path);
+// Where the scratch files go: "" for the current directory, as DOS programs
+// keep them, or the run's private scratch drive ("Z:\") where the machine
+// has one.
+PathText ScratchDirectory();
 
 // ---- Directory scanning into the file list.
 void RegisterFileList(uint8_t* fileList, uint16_t* fileCount, uint16_t limit,

@@ -76,11 +76,14 @@ void BlankRow(uint8_t* row) {
 
 // The first of SCROLL.DAT, SCROLL1.DAT ... SCROLL99.DAT that nothing holds
 // (no file, directory or link), created new in one step, so that a viewing
-// never writes into anything it did not make.
+// never writes into anything it did not make; in the current directory, or
+// on the run's private scratch drive where there is one.
 void CreateScrollbackFile() {
     GatheredCount = 0;
+    const std::string directory(ScratchDirectory().view());
     for (int n = 0; n <= kOtherScratchNames; ++n) {
-        ScrollbackName = PathText(n == 0 ? std::string("SCROLL.DAT") : "SCROLL" + std::to_string(n) + ".DAT");
+        ScrollbackName =
+            PathText(directory + (n == 0 ? std::string("SCROLL.DAT") : "SCROLL" + std::to_string(n) + ".DAT"));
         if (RecordCreateNew(ScrollbackFile, ScrollbackName, kRowBytes)) return;
     }
     RuntimeError(kAccessDenied);

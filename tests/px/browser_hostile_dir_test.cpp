@@ -14,38 +14,10 @@
 #include <vector>
 
 #include "browser_run.h"
+#include "host_tree.h"
 
 namespace browser_test {
 namespace {
-
-std::string FileEntry(const std::string& content, mode_t mode = 0644) {
-    char octal[8] = {};
-    std::snprintf(octal, sizeof octal, "%o", static_cast<unsigned>(mode));
-    return std::string("file ") + octal + " " + content;
-}
-
-// Every entry under a folder, links not followed: "file <mode> <content>",
-// "link <target>" or "dir".
-using Tree = std::map<std::string, std::string>;
-
-Tree TreeOf(const fs::path& top) {
-    Tree tree;
-    for (auto it = fs::recursive_directory_iterator(top); it != fs::recursive_directory_iterator(); ++it) {
-        const fs::path& path = it->path();
-        const std::string name = path.lexically_relative(top).string();
-        if (it->is_symlink()) {
-            tree[name] = "link " + fs::read_symlink(path).string();
-        } else if (it->is_directory()) {
-            tree[name] = "dir";
-        } else {
-            struct stat info {};
-            lstat(path.c_str(), &info);
-            std::ifstream in(path, std::ios::binary);
-            tree[name] = FileEntry(std::string(std::istreambuf_iterator<char>(in), {}), info.st_mode & 0777);
-        }
-    }
-    return tree;
-}
 
 class HostileDirectory : public BrowserRun {
 protected:
@@ -127,11 +99,12 @@ const std::vector<Case> kCases = {
      "Down Down Down Down Space Space Space Alt-M \"c:\\out\" Enter",
      {"c/longfilename2.ans", "c/longfilename3.ans"},
      {{"c/OUT/longfilename2.ans", FileEntry("L2")}, {"c/OUT/longfilename3.ans", FileEntry("L3")}}},
-    {"copy of a multi-dot, a read-only and a linked-away name",
+    // a.Ans is not copied: the target folder holds that host name, as a
+    // link that leads out and that DOS does not list.
+    {"copy of a multi-dot, a read-only and a name a hidden link holds",
      "Down Space Down Down Down Down Down Space Space Alt-C \"c:\\out\" Enter",
      {},
-     {{"c/OUT/A~1.ANS", FileEntry("mixed")},
-      {"c/OUT/piece.final.ans", FileEntry("multi")},
+     {{"c/OUT/piece.final.ans", FileEntry("multi")},
       {"c/OUT/RO.ANS", FileEntry("ro", 0444)}}},
     {"move of an inside link carries its file's bytes and removes only the link",
      "Down Down Down Alt-M \"c:\\out\" Enter",
@@ -173,6 +146,59 @@ TEST_F(HostileDirectory, TypedMaskWithADirectoryMovesThePathField) {
     EXPECT_EQ(run.final.Field(24, 12, 65), "SUB\\");
     EXPECT_EQ(run.final.Field(1, 68, 10), "*.ANS");
     EXPECT_EQ(FindHighlight(run.final).name, "S ANS");
+}
+
+}  // namespace
+}  // namespace browser_test
+
+namespace browser_test {
+namespace {
+
+// A move from C:\SRC to C:\DST of the one file there, by a host name as
+// machines bring them. A move whose target is taken, by its DOS name or by
+// a host name alike but for case, is not made; any other keeps the host
+// name byte for byte.
+struct MoveCase {
+    std::string what;
+    std::string source;  // host name in SRC
+    std::string taken;   // host name already in DST, or ""
+    bool moved;
+};
+
+const std::vector<MoveCase> kMoveCases = {
+    {"long name taken", "long name q.ans", "long name q.ans", false},
+    {"long name taken in another case", "long name q.ans", "LONG NAME Q.ANS", false},
+    {"8.3 name taken in another case", "A.ANS", "a.ans", false},
+    {"DOS name taken by another long name", "long name q.ans", "long name other.ans", false},
+    {"a name of 130 bytes", std::string(126, 'n') + ".ans", "", true},
+    {"characters code page 437 lacks", "snow\u2603.ans", "", true},
+    {"bytes that are no UTF-8", "bad\xff\xfe.ans", "", true},
+    {"control characters", "ctl\x01\x1b[2J.ans", "", true},
+    {"a name free but for a DOS name of its own", "Mixed Case.Ans", "mixed.ans", true},
+};
+
+class MoveNames : public BrowserRun {};
+
+TEST_F(MoveNames, TargetsTakenAreLeftAndHostNamesSurvive) {
+    const fs::path top = dir;
+    int layout = 0;
+    for (const MoveCase& c : kMoveCases) {
+        SCOPED_TRACE(c.what);
+        dir = top / ("layout" + std::to_string(++layout));
+        BrowserRun::SetUp();
+        File("SRC/" + c.source, "moved bytes");
+        fs::create_directories(dir / "c/DST");
+        if (!c.taken.empty()) File("DST/" + c.taken, "target bytes");
+        const Tree before = TreeOf(dir / "c");
+        const Outcome run = Run("Alt-M \"c:\\dst\" Enter Esc", {"SRC\\*.*"});
+        EXPECT_EQ(run.exitCode, 0);
+        Tree expected = before;
+        if (c.moved) {
+            expected.erase("SRC/" + c.source);
+            expected["DST/" + c.source] = FileEntry("moved bytes");
+        }
+        EXPECT_EQ(TreeOf(dir / "c"), expected);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,422 @@
+// A host folder as a DOS drive.
+//
+// The root is opened once, when the drive is made; every later path is
+// resolved from that descriptor at the moment of its use, with openat2's
+// RESOLVE_BENEATH where the kernel has it and a walk of the same rules
+// otherwise: a link is followed only while it stays beneath the root (an
+// absolute link, or one whose ".." climbs above the root, is refused), and
+// magic links (/proc) never. So a link checked when a folder was listed
+// cannot lead out later: the open itself is the check.
+//
+// Only regular files are opened for data. An entry that is a FIFO, socket
+// or device at the moment of the open is refused as missing, and the open
+// never waits: it is made non-blocking and its type checked before use.
+// A change (create, write open, delete, attribute) opens the entry's folder
+// beneath the root and acts on the entry there without following it.
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <deque>
+#include <string_view>
+#include <vector>
+
+#if defined(__linux__) && defined(SYS_openat2)
+#include <linux/openat2.h>
+#define PEMBRIX_HAVE_OPENAT2 1
+#endif
+
+#include "platform/drive.h"
+#include "platform/drive_internal.h"
+
+namespace pc {
+namespace {
+
+constexpr int kMostLinks = 40;
+
+// A descriptor closed when it goes.
+class Descriptor {
+public:
+    Descriptor() = default;
+    explicit Descriptor(int fd) : fd_(fd) {}
+    Descriptor(Descriptor&& other) noexcept : fd_(other.release()) {}
+    Descriptor& operator=(Descriptor&& other) noexcept {
+        reset(other.release());
+        return *this;
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() { reset(); }
+    int get() const { return fd_; }
+    bool ok() const { return fd_ >= 0; }
+    int release() {
+        int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+    void reset(int fd = -1) {
+        if (fd_ >= 0) close(fd_);
+        fd_ = fd;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+std::vector<std::string_view> SplitComponents(std::string_view path) {
+    std::vector<std::string_view> parts;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string_view::npos) end = path.size();
+        if (end > start) parts.push_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+
+// The beneath-walk without openat2: one component at a time, every step
+// an openat that refuses to follow a link, links read and spliced into the
+// rest of the path by hand.
+int WalkBeneath(int root, std::string_view rootPath, std::string_view relative, int flags, mode_t mode) {
+    std::vector<Descriptor> folders;
+    folders.emplace_back(fcntl(root, F_DUPFD_CLOEXEC, 0));
+    if (!folders.back().ok()) return -1;
+    std::deque<std::string> pending;
+    for (std::string_view part : SplitComponents(relative)) pending.emplace_back(part);
+    int links = 0;
+    while (!pending.empty()) {
+        const std::string part = std::move(pending.front());
+        pending.pop_front();
+        if (part == ".") continue;
+        if (part == "..") {
+            if (folders.size() == 1) {
+                errno = EXDEV;
+                return -1;
+            }
+            folders.pop_back();
+            continue;
+        }
+        const int here = folders.back().get();
+        struct stat info {};
+        if (fstatat(here, part.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return -1;
+        if (S_ISLNK(info.st_mode)) {
+            if (++links > kMostLinks) {
+                errno = ELOOP;
+                return -1;
+            }
+            std::string target(static_cast<size_t>(info.st_size > 0 ? info.st_size : 0) + 256, '\0');
+            ssize_t length = readlinkat(here, part.c_str(), target.data(), target.size());
+            if (length < 0) return -1;
+            target.resize(static_cast<size_t>(length));
+            if (target.empty()) {
+                errno = ENOENT;
+                return -1;
+            }
+            if (target.front() == '/') {
+                // An absolute link is followed only into the drive, from its root.
+                const bool inside = !rootPath.empty() && target.starts_with(rootPath) &&
+                                    (target.size() == rootPath.size() || target[rootPath.size()] == '/' ||
+                                     rootPath == "/");
+                if (!inside) {
+                    errno = EXDEV;
+                    return -1;
+                }
+                target.erase(0, rootPath.size());
+                folders.resize(1);
+            }
+            std::vector<std::string_view> parts = SplitComponents(target);
+            for (auto it = parts.rbegin(); it != parts.rend(); ++it) pending.emplace_front(*it);
+            continue;
+        }
+        if (!pending.empty()) {
+            Descriptor next(openat(here, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (!next.ok()) return -1;
+            folders.push_back(std::move(next));
+            continue;
+        }
+        return openat(here, part.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+    }
+    // The path ended on a folder of the walk ("", ".", "A/..").
+    return openat(folders.back().get(), ".", flags | O_CLOEXEC, mode);
+}
+
+#ifdef PEMBRIX_HAVE_OPENAT2
+// 0: not known yet, 1: the kernel has openat2, -1: it has not.
+int openat2Known = 0;
+#endif
+
+}  // namespace
+
+namespace drive_internal {
+
+bool forceBeneathWalk = false;
+
+int OpenBeneath(int root, std::string_view rootPath, std::string_view relative, int flags, mode_t mode) {
+    const std::string path = relative.empty() ? std::string(".") : std::string(relative);
+#ifdef PEMBRIX_HAVE_OPENAT2
+    if (!forceBeneathWalk && openat2Known >= 0) {
+        struct open_how how {};
+        how.flags = static_cast<uint64_t>(flags | O_CLOEXEC);
+        how.mode = (flags & O_CREAT) ? mode : 0;
+        how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+        for (;;) {
+            long fd = syscall(SYS_openat2, root, path.c_str(), &how, sizeof how);
+            if (fd >= 0) {
+                openat2Known = 1;
+                return static_cast<int>(fd);
+            }
+            if (errno == EAGAIN) continue;  // a rename raced the lookup
+            // An absolute link may still lead into the drive: the walk knows.
+            if (errno == EXDEV) return WalkBeneath(root, rootPath, path, flags, mode);
+            if (errno != ENOSYS && errno != EPERM) return -1;
+            if (errno == EPERM && openat2Known == 1) return -1;
+            break;
+        }
+        openat2Known = -1;
+    }
+#endif
+    return WalkBeneath(root, rootPath, path, flags, mode);
+}
+
+}  // namespace drive_internal
+
+namespace {
+
+using drive_internal::OpenBeneath;
+
+std::string Join(const DrivePath& directory, const std::string& name = {}) {
+    std::string path;
+    for (const std::string& part : directory) {
+        if (!path.empty()) path += '/';
+        path += part;
+    }
+    if (!name.empty()) {
+        if (!path.empty()) path += '/';
+        path += name;
+    }
+    return path;
+}
+
+DriveEntryInfo InfoOf(const struct stat& info) {
+    DriveEntryInfo result;
+    if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) return result;
+    result.exists = true;
+    result.directory = S_ISDIR(info.st_mode);
+    result.readOnly = (info.st_mode & S_IWUSR) == 0;
+    result.size = result.directory ? 0 : static_cast<uint64_t>(info.st_size);
+    result.modified = info.st_mtim.tv_sec;
+    return result;
+}
+
+// The details of an entry, a link taken to what it leads to beneath the
+// root; nothing for a link that leads out or to anything but a file or a
+// folder.
+DriveEntryInfo StatBeneath(int root, std::string_view rootPath, int folder, const std::string& relativeFolder, const std::string& name) {
+    struct stat info {};
+    if (fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return {};
+    if (!S_ISLNK(info.st_mode)) return InfoOf(info);
+    const std::string relative = relativeFolder.empty() ? name : relativeFolder + "/" + name;
+    Descriptor target(OpenBeneath(root, rootPath, relative, O_PATH, 0));
+    if (!target.ok() || fstat(target.get(), &info) != 0) return {};
+    return InfoOf(info);
+}
+
+class HostDirectory : public DriveDirectory {
+public:
+    HostDirectory(int root, std::string_view rootPath, Descriptor folder, std::string relative,
+                  const struct stat& info)
+        : root_(root), rootPath_(rootPath), folder_(std::move(folder)), relative_(std::move(relative)), info_(info) {}
+
+    std::string Key() const override {
+        return std::to_string(info_.st_dev) + ":" + std::to_string(info_.st_ino);
+    }
+    std::optional<int64_t> Stamp() const override {
+        return static_cast<int64_t>(info_.st_mtim.tv_sec) * 1000000000 + info_.st_mtim.tv_nsec;
+    }
+    std::vector<std::string> Names() override {
+        std::vector<std::string> names;
+        int copy = openat(folder_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (copy < 0) return names;
+        DIR* stream = fdopendir(copy);
+        if (stream == nullptr) {
+            close(copy);
+            return names;
+        }
+        while (const struct dirent* entry = readdir(stream)) {
+            std::string_view name = entry->d_name;
+            if (name == "." || name == "..") continue;
+            unsigned char type = entry->d_type;
+            if (type == DT_LNK || type == DT_UNKNOWN) {
+                DriveEntryInfo info = StatBeneath(root_, rootPath_, folder_.get(), relative_, std::string(name));
+                if (!info.exists) continue;
+                type = info.directory ? DT_DIR : DT_REG;
+            }
+            if (type == DT_REG || type == DT_DIR) names.emplace_back(name);
+        }
+        closedir(stream);
+        return names;
+    }
+    DriveEntryInfo Stat(const std::string& name) const override {
+        return StatBeneath(root_, rootPath_, folder_.get(), relative_, name);
+    }
+
+private:
+    int root_;
+    std::string rootPath_;
+    Descriptor folder_;
+    std::string relative_;
+    struct stat info_;
+};
+
+class HostFile : public DriveFile {
+public:
+    explicit HostFile(Descriptor descriptor) : descriptor_(std::move(descriptor)) {}
+    int64_t ReadAt(void* buffer, size_t count, uint64_t offset) override {
+        ssize_t got;
+        do got = pread(descriptor_.get(), buffer, count, static_cast<off_t>(offset));
+        while (got < 0 && errno == EINTR);
+        return got;
+    }
+    int64_t WriteAt(const void* buffer, size_t count, uint64_t offset) override {
+        ssize_t put;
+        do put = pwrite(descriptor_.get(), buffer, count, static_cast<off_t>(offset));
+        while (put < 0 && errno == EINTR);
+        return put;
+    }
+    uint64_t Size() override {
+        struct stat info {};
+        return fstat(descriptor_.get(), &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
+    }
+    bool Resize(uint64_t size) override { return ftruncate(descriptor_.get(), static_cast<off_t>(size)) == 0; }
+    void Close(bool written, int64_t stamp, bool makeReadOnly) override {
+        if (written) {
+            const struct timespec when = {static_cast<time_t>(stamp), 0};
+            const struct timespec times[2] = {when, when};
+            futimens(descriptor_.get(), times);
+        }
+        if (makeReadOnly) {
+            struct stat info {};
+            if (fstat(descriptor_.get(), &info) == 0)
+                fchmod(descriptor_.get(), info.st_mode & 07777 & ~(S_IWUSR | S_IWGRP | S_IWOTH));
+        }
+        descriptor_.reset();
+    }
+
+private:
+    Descriptor descriptor_;
+};
+
+// A descriptor kept only when it is a regular file, and then made blocking
+// again for its reads and writes.
+Descriptor RegularOnly(Descriptor descriptor) {
+    struct stat info {};
+    if (!descriptor.ok() || fstat(descriptor.get(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
+    int flags = fcntl(descriptor.get(), F_GETFL);
+    if (flags >= 0) fcntl(descriptor.get(), F_SETFL, flags & ~O_NONBLOCK);
+    return descriptor;
+}
+
+class HostFolder : public DriveBackend {
+public:
+    HostFolder(std::string root, bool readOnly) : root_(std::move(root)), readOnly_(readOnly) {
+        rootDescriptor_.reset(open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    }
+
+    bool ReadOnly() const override { return readOnly_; }
+    std::string HostRoot() const override { return root_; }
+
+    std::unique_ptr<DriveDirectory> OpenDirectory(const DrivePath& directory) override {
+        if (!rootDescriptor_.ok()) return nullptr;
+        const std::string relative = Join(directory);
+        Descriptor folder(OpenBeneath(rootDescriptor_.get(), root_, relative, O_RDONLY | O_DIRECTORY | O_NONBLOCK, 0));
+        struct stat info {};
+        if (!folder.ok() || fstat(folder.get(), &info) != 0 || !S_ISDIR(info.st_mode)) return nullptr;
+        return std::make_unique<HostDirectory>(rootDescriptor_.get(), root_, std::move(folder), relative, info);
+    }
+
+    std::unique_ptr<DriveFile> Open(const DrivePath& directory, const std::string& name, bool write,
+                                    uint16_t& error) override {
+        error = drive_error::None;
+        Descriptor file;
+        if (!write) {
+            // Only what is a regular file before the open is opened at all,
+            // so no device sees an open of ours.
+            const std::string relative = Join(directory, name);
+            Descriptor probe(OpenBeneath(rootDescriptor_.get(), root_, relative, O_PATH, 0));
+            struct stat info {};
+            if (probe.ok() && fstat(probe.get(), &info) == 0 && S_ISREG(info.st_mode))
+                file = RegularOnly(Descriptor(
+                    OpenBeneath(rootDescriptor_.get(), root_, relative, O_RDONLY | O_NONBLOCK | O_NOCTTY, 0)));
+        } else {
+            Descriptor folder = Folder(directory);
+            if (folder.ok())
+                file = RegularOnly(Descriptor(openat(folder.get(), name.c_str(),
+                                                     O_RDWR | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC)));
+        }
+        if (!file.ok()) {
+            error = drive_error::AccessDenied;
+            return nullptr;
+        }
+        return std::make_unique<HostFile>(std::move(file));
+    }
+
+    std::unique_ptr<DriveFile> CreateNew(const DrivePath& directory, const std::string& name,
+                                         uint16_t& error) override {
+        Descriptor folder = Folder(directory);
+        if (!folder.ok()) {
+            error = drive_error::AccessDenied;
+            return nullptr;
+        }
+        Descriptor file(openat(folder.get(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+        if (!file.ok()) {
+            error = errno == EEXIST ? drive_error::Exists : drive_error::AccessDenied;
+            return nullptr;
+        }
+        error = drive_error::None;
+        return std::make_unique<HostFile>(std::move(file));
+    }
+
+    uint16_t Remove(const DrivePath& directory, const std::string& name) override {
+        Descriptor folder = Folder(directory);
+        if (!folder.ok()) return drive_error::AccessDenied;
+        struct stat entry {};
+        if (fstatat(folder.get(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(entry.st_mode))
+            return drive_error::AccessDenied;
+        return unlinkat(folder.get(), name.c_str(), 0) == 0 ? drive_error::None : drive_error::AccessDenied;
+    }
+
+    uint16_t SetReadOnly(const DrivePath& directory, const std::string& name, bool readOnly) override {
+        Descriptor folder = Folder(directory);
+        if (!folder.ok()) return drive_error::AccessDenied;
+        Descriptor file(openat(folder.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        struct stat status {};
+        if (!file.ok() || fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) return drive_error::AccessDenied;
+        mode_t mode = status.st_mode & 07777;
+        mode = readOnly ? (mode & ~(S_IWUSR | S_IWGRP | S_IWOTH)) : (mode | S_IWUSR);
+        return fchmod(file.get(), mode) == 0 ? drive_error::None : drive_error::AccessDenied;
+    }
+
+private:
+    // The folder of an entry to be changed, beneath the root; nothing on a
+    // read-only drive.
+    Descriptor Folder(const DrivePath& directory) {
+        if (readOnly_ || !rootDescriptor_.ok()) return {};
+        return Descriptor(OpenBeneath(rootDescriptor_.get(), root_, Join(directory), O_RDONLY | O_DIRECTORY | O_NONBLOCK, 0));
+    }
+
+    std::string root_;
+    bool readOnly_;
+    Descriptor rootDescriptor_;
+};
+
+}  // namespace
+
+std::shared_ptr<DriveBackend> HostFolderDrive(const std::string& root, bool readOnly) {
+    return std::make_shared<HostFolder>(root, readOnly);
+}
+
+}  // namespace pc
