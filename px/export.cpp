@@ -255,6 +255,10 @@ int Fail(const std::string& message) {
 
 PieceRender RenderPieceBytes(const std::string& scratch, const std::vector<uint8_t>& bytes,
                              std::vector<uint8_t>& cells, int& stopCode) {
+    // The last piece's files go first: PX would take another scratch name
+    // beside a SCROLL.DAT that is there.
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(scratch, ignored)) fs::remove(entry.path(), ignored);
     const fs::path input = fs::path(scratch) / kInputName;
     {
         std::ofstream out(input, std::ios::binary | std::ios::trunc);

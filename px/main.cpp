@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "host/run.h"
+#include "px/collection_export.h"
 #include "px/export.h"
 #include "px/shell/main_program.h"
 #include "px/view/scrollback.h"
@@ -34,7 +35,9 @@ void OpenAtStart(const std::string& dosPath) { px::StartFile.Assign(dosPath); }
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc >= 2 && std::string_view(argv[1]) == "--export") return px::RunExport(argc, argv);
+    if (argc >= 2 && std::string_view(argv[1]) == "--export") {
+        return px::IsCollectionExport(argc, argv) ? px::RunCollectionExport(argc, argv) : px::RunExport(argc, argv);
+    }
     host::Program program;
     program.entry = px::MainProgram;
     program.version = "(Pembrix) " PEMBRIX_VERSION;

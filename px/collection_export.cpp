@@ -1,0 +1,702 @@
+// The first process of a collection export: reads the command, walks the
+// inputs in a fixed order (folders by name, packs in their own order), hands
+// the pieces of its shard to the workers it forked, and writes their index
+// lines in the walk's order, whatever order they come back in.
+#include "px/collection_export.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <iostream>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/common/stop_signals.h"
+#include "px/collection_packs.h"
+#include "px/collection_record.h"
+#include "px/collection_work.h"
+
+namespace px {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kUsage =
+    "usage: px --export [--nine-dot] IN OUT            (OUT ending in .png or .bin)\n"
+    "       px --export [--nine-dot] [--thumbnails SIZE] [--shard K/N] [--jobs N] INPUT... OUTDIR\n";
+constexpr int kMostJobs = 256;
+// Index lines kept back while an earlier piece is still being exported.
+constexpr std::size_t kWindow = 4096;
+
+struct Command {
+    pc::CellWidth cellWidth = pc::CellWidth::EightDots;
+    int thumbnailSize = 0;
+    uint64_t shard = 1;
+    uint64_t shards = 1;
+    int jobs = 0;
+    std::vector<std::string> inputs;
+    std::string output;
+};
+
+bool ParseNumber(std::string_view text, uint64_t& value) {
+    if (text.empty() || text.size() > 9) return false;
+    value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + static_cast<uint64_t>(c - '0');
+    }
+    return true;
+}
+
+bool ParseCommand(int argc, char** argv, Command& command, std::string& error) {
+    std::vector<std::string> words;
+    bool optionsEnd = false;
+    for (int i = 2; i < argc; ++i) {
+        const std::string_view word = argv[i];
+        auto value = [&](std::string_view& text) {
+            if (i + 1 >= argc) {
+                error = std::string(word) + " needs a value";
+                return false;
+            }
+            text = argv[++i];
+            return true;
+        };
+        std::string_view text;
+        uint64_t number = 0;
+        if (optionsEnd || word.empty() || word[0] != '-' || word == "-") {
+            words.emplace_back(word);
+        } else if (word == "--") {
+            optionsEnd = true;
+        } else if (word == "--nine-dot") {
+            command.cellWidth = pc::CellWidth::NineDots;
+        } else if (word == "--thumbnails") {
+            if (!value(text)) return false;
+            if (!ParseNumber(text, number) || number < 1 || number > 4096) {
+                error = "--thumbnails takes a size in pixels from 1 to 4096";
+                return false;
+            }
+            command.thumbnailSize = static_cast<int>(number);
+        } else if (word == "--jobs") {
+            if (!value(text)) return false;
+            if (!ParseNumber(text, number) || number < 1 || number > kMostJobs) {
+                error = "--jobs takes a number from 1 to " + std::to_string(kMostJobs);
+                return false;
+            }
+            command.jobs = static_cast<int>(number);
+        } else if (word == "--shard") {
+            if (!value(text)) return false;
+            const std::size_t slash = text.find('/');
+            if (slash == std::string_view::npos || !ParseNumber(text.substr(0, slash), command.shard) ||
+                !ParseNumber(text.substr(slash + 1), command.shards) || command.shards < 1 ||
+                command.shard < 1 || command.shard > command.shards) {
+                error = "--shard takes K/N, 1 <= K <= N";
+                return false;
+            }
+        } else {
+            error = "unknown option " + std::string(word);
+            return false;
+        }
+    }
+    if (words.size() < 2) {
+        error = "give the inputs and the output folder";
+        return false;
+    }
+    command.output = words.back();
+    words.pop_back();
+    command.inputs = std::move(words);
+    return true;
+}
+
+int Cores() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+    return static_cast<int>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
+}
+
+// ---- The inputs and the walk.
+
+enum class InputKind { Folder, Pack, File };
+
+struct Input {
+    std::string hostPath;
+    std::string name;      // its last name, the first part of its sources
+    std::string safeName;  // the first part of its outputs
+    InputKind kind = InputKind::File;
+};
+
+// The pieces of the walk, and the pieces that failed before any worker saw
+// them (a pack that cannot be opened, a member left out of one).
+class WalkSink {
+public:
+    virtual ~WalkSink() = default;
+    virtual void Piece(PieceTask task) = 0;
+    virtual void Failed(const PieceRecord& record) = 0;
+};
+
+// A name not yet taken among `taken`, from `name` and a "~N" when needed.
+std::string UniqueName(const std::string& name, std::set<std::string>& taken) {
+    std::string unique = name;
+    for (int n = 2; !taken.insert(unique).second; ++n) unique = name + "~" + std::to_string(n);
+    return unique;
+}
+
+class Walker {
+public:
+    Walker(const Command& command, WalkSink& sink) : command_(command), sink_(sink) {}
+
+    void Walk(const Input& input) {
+        switch (input.kind) {
+        case InputKind::Folder: Folder(input.hostPath, input.name, input.safeName); break;
+        case InputKind::Pack: Pack(input.hostPath, input.name, input.safeName); break;
+        case InputKind::File: {
+            std::string format = FormatOfName(input.name);
+            File(input.hostPath, input.name, input.safeName, format.empty() ? "ansi" : format);
+            break;
+        }
+        }
+    }
+
+private:
+    bool Mine(const std::string& source, const std::string& member) const {
+        return PieceHash(source, member) % command_.shards == command_.shard - 1;
+    }
+
+    void File(const std::string& hostPath, const std::string& source, const std::string& outputBase,
+              const std::string& format) {
+        if (!Mine(source, "")) return;
+        PieceTask task;
+        task.hostPath = hostPath;
+        task.source = source;
+        task.outputBase = outputBase;
+        task.format = format;
+        sink_.Piece(std::move(task));
+    }
+
+    void Folder(const std::string& hostPath, const std::string& source, const std::string& outputBase) {
+        struct Entry {
+            std::string name;
+            unsigned char type;
+        };
+        std::vector<Entry> entries;
+        if (DIR* listing = opendir(hostPath.c_str())) {
+            while (const dirent* entry = readdir(listing)) {
+                const std::string_view name = entry->d_name;
+                if (name == "." || name == "..") continue;
+                entries.push_back({std::string(name), entry->d_type});
+            }
+            closedir(listing);
+        } else {
+            if (!Mine(source, "")) return;
+            PieceRecord record;
+            record.source = source;
+            record.reason = std::string("the folder cannot be read (") + std::strerror(errno) + ")";
+            sink_.Failed(record);
+            return;
+        }
+        std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+        std::set<std::string> taken;
+        for (const Entry& entry : entries) {
+            const std::string path = hostPath + "/" + entry.name;
+            bool folder = entry.type == DT_DIR;
+            bool file = entry.type == DT_REG;
+            if (entry.type == DT_UNKNOWN || entry.type == DT_LNK) {
+                // A link to a file is followed; one to a folder is not, so
+                // that no walk goes round in a circle.
+                struct stat info {};
+                if (stat(path.c_str(), &info) != 0) continue;
+                file = S_ISREG(info.st_mode);
+                folder = entry.type == DT_UNKNOWN && S_ISDIR(info.st_mode);
+            }
+            const std::string childSource = source + "/" + entry.name;
+            if (folder) {
+                Folder(path, childSource, outputBase + "/" + UniqueName(SafeComponent(entry.name), taken));
+                continue;
+            }
+            if (!file) continue;
+            const std::string format = FormatOfName(entry.name);
+            if (!format.empty()) {
+                File(path, childSource, outputBase + "/" + UniqueName(SafeComponent(entry.name), taken), format);
+            } else if (IsCollectionPackName(entry.name)) {
+                Pack(path, childSource, outputBase + "/" + UniqueName(SafeComponent(entry.name), taken));
+            }
+        }
+    }
+
+    void Pack(const std::string& hostPath, const std::string& source, const std::string& outputBase) {
+        std::string error;
+        std::unique_ptr<CollectionPack> pack = CollectionPack::Open(hostPath, error);
+        if (!pack) {
+            if (!Mine(source, "")) return;
+            PieceRecord record;
+            record.source = source;
+            record.reason = "the pack cannot be read (" + error + ")";
+            sink_.Failed(record);
+            return;
+        }
+        for (const CollectionLeftOut& left : pack->LeftOut()) {
+            const std::string format = FormatOfName(left.name);
+            if (format.empty() || !Mine(source, left.name)) continue;
+            PieceRecord record;
+            record.source = source;
+            record.member = left.name;
+            record.format = format;
+            record.reason = left.reason;
+            sink_.Failed(record);
+        }
+        std::set<std::string> taken;
+        const auto& members = pack->Members();
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            const std::string& member = members[i].path;
+            const std::size_t slash = member.rfind('/');
+            const std::string format = FormatOfName(slash == std::string::npos ? member : member.substr(slash + 1));
+            if (format.empty() || !Mine(source, member)) continue;
+            std::string safe;
+            std::size_t start = 0;
+            for (;;) {
+                const std::size_t end = member.find('/', start);
+                if (!safe.empty()) safe += '/';
+                safe += SafeComponent(member.substr(start, end == std::string::npos ? std::string::npos : end - start));
+                if (end == std::string::npos) break;
+                start = end + 1;
+            }
+            PieceTask task;
+            task.hostPath = hostPath;
+            task.inPack = true;
+            task.memberIndex = i;
+            task.member = member;
+            task.source = source;
+            task.outputBase = outputBase + "/" + UniqueName(safe, taken);
+            task.format = format;
+            sink_.Piece(std::move(task));
+        }
+    }
+
+    const Command& command_;
+    WalkSink& sink_;
+};
+
+class Counter final : public WalkSink {
+public:
+    void Piece(PieceTask) override { ++count; }
+    void Failed(const PieceRecord&) override { ++count; }
+    uint64_t count = 0;
+};
+
+// ---- Signals: the first process stops its workers and removes the index
+// it was writing.
+
+struct ParentFiles {
+    pid_t workers[kMostJobs] = {};
+    int outputFolder = -1;
+    char partialIndex[NAME_MAX + 1] = {};
+};
+ParentFiles Parent;
+
+void StopWorkers() {
+    for (const pid_t pid : Parent.workers) {
+        if (pid > 0) kill(pid, SIGTERM);
+    }
+    if (Parent.outputFolder >= 0 && Parent.partialIndex[0] != '\0') unlinkat(Parent.outputFolder, Parent.partialIndex, 0);
+}
+
+// ---- The progress line on a terminal.
+
+class Progress {
+public:
+    explicit Progress(bool shown) : shown_(shown), start_(Clock::now()) {}
+    void SetTotal(uint64_t total) { total_ = total; }
+    void Update(uint64_t done, bool force = false) {
+        if (!shown_) return;
+        const auto now = Clock::now();
+        if (!force && now - last_ < std::chrono::milliseconds(100)) return;
+        last_ = now;
+        const double seconds = std::chrono::duration<double>(now - start_).count();
+        const double rate = seconds > 0 ? done / seconds : 0;
+        char text[160];
+        const uint64_t left = total_ > done ? total_ - done : 0;
+        const long eta = rate > 0 ? static_cast<long>(left / rate + 0.5) : 0;
+        constexpr int kBar = 24;
+        const int filled = total_ > 0 ? static_cast<int>(kBar * done / total_) : 0;
+        std::string bar(static_cast<std::size_t>(filled), '#');
+        bar.resize(kBar, '.');
+        std::snprintf(text, sizeof text, "\r\033[K[%s] %llu/%llu pieces  %.0f/s  %ld:%02ld left", bar.c_str(),
+                      static_cast<unsigned long long>(done), static_cast<unsigned long long>(total_), rate,
+                      eta / 60, eta % 60);
+        std::fputs(text, stderr);
+        std::fflush(stderr);
+    }
+    void Clear() {
+        if (!shown_) return;
+        std::fputs("\r\033[K", stderr);
+        std::fflush(stderr);
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    bool shown_;
+    Clock::time_point start_;
+    Clock::time_point last_{};
+    uint64_t total_ = 0;
+};
+
+// ---- The workers and the index.
+
+struct Worker {
+    pid_t pid = -1;
+    int socket = -1;
+    bool busy = false;
+    PieceTask task;
+};
+
+struct Slot {
+    bool complete = false;
+    bool done = false;
+    std::string line;
+};
+
+class Export final : public WalkSink {
+public:
+    Export(const WorkSettings& settings, int jobs, std::FILE* index, Progress& progress)
+        : settings_(settings), index_(index), progress_(progress) {
+        workers_.resize(static_cast<std::size_t>(jobs));
+        for (std::size_t w = 0; w < workers_.size(); ++w) Start(w);
+    }
+
+    void Piece(PieceTask task) override {
+        std::size_t idle = 0;
+        while (!Room() || (idle = IdleWorker()) == workers_.size()) Service();
+        task.sequence = next_++;
+        window_.emplace_back();
+        std::vector<uint8_t> message = EncodeTask(task);
+        Worker& worker = workers_[idle];
+        worker.busy = true;
+        worker.task = std::move(task);
+        if (message.size() > kMostMessageBytes || send(worker.socket, message.data(), message.size(), MSG_NOSIGNAL) < 0) {
+            // The answer comes as the worker's end.
+            Lost(idle, "it could not be handed to a worker", true);
+        }
+    }
+
+    void Failed(const PieceRecord& record) override {
+        while (!Room()) Service();
+        ++next_;
+        window_.push_back({true, false, IndexLine(record)});
+        Flush();
+    }
+
+    // Waits for every piece, then ends the workers.
+    void Finish() {
+        while (!window_.empty()) Service();
+        for (Worker& worker : workers_) {
+            close(worker.socket);
+            int status = 0;
+            while (waitpid(worker.pid, &status, 0) < 0 && errno == EINTR) {
+            }
+        }
+        for (pid_t& pid : Parent.workers) pid = 0;
+    }
+
+    uint64_t Done() const { return done_; }
+    uint64_t FailedCount() const { return failed_; }
+    bool IndexWritten() const { return indexOk_; }
+
+private:
+    bool Room() const { return window_.size() < kWindow; }
+
+    std::size_t IdleWorker() const {
+        for (std::size_t w = 0; w < workers_.size(); ++w) {
+            if (!workers_[w].busy) return w;
+        }
+        return workers_.size();
+    }
+
+    void Start(std::size_t w) {
+        int pair[2];
+        if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) {
+            std::perror("px: socketpair");
+            std::exit(1);
+        }
+        std::fflush(nullptr);
+        host::HoldStopSignals(true);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            for (const Worker& other : workers_) {
+                if (other.socket >= 0) close(other.socket);
+            }
+            close(pair[0]);
+            host::RestoreStopSignals();
+            RunWorker(pair[1], settings_);
+        }
+        close(pair[1]);
+        if (pid < 0) {
+            std::perror("px: fork");
+            std::exit(1);
+        }
+        workers_[w].pid = pid;
+        workers_[w].socket = pair[0];
+        workers_[w].busy = false;
+        Parent.workers[w] = pid;
+        host::HoldStopSignals(false);
+    }
+
+    // The worker ended while it had a piece: the piece failed, and a new
+    // worker takes its place.
+    void Lost(std::size_t w, const std::string& why, bool stop) {
+        Worker& worker = workers_[w];
+        close(worker.socket);
+        int status = 0;
+        if (stop) kill(worker.pid, SIGKILL);
+        while (waitpid(worker.pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        std::string reason = why;
+        if (reason.empty()) {
+            reason = WIFSIGNALED(status) ? "its export ended with signal " + std::to_string(WTERMSIG(status))
+                                         : "its export ended with status " + std::to_string(WEXITSTATUS(status));
+        }
+        PieceRecord record;
+        record.source = worker.task.source;
+        if (worker.task.inPack) record.member = worker.task.member;
+        record.format = worker.task.format;
+        record.reason = reason;
+        Complete(worker.task.sequence, false, IndexLine(record));
+        worker.socket = -1;
+        Start(w);
+    }
+
+    void Complete(uint64_t sequence, bool done, std::string line) {
+        const uint64_t first = next_ - window_.size();
+        if (sequence < first || sequence >= next_) return;
+        Slot& slot = window_[static_cast<std::size_t>(sequence - first)];
+        if (slot.complete) return;
+        slot.complete = true;
+        slot.done = done;
+        slot.line = std::move(line);
+        Flush();
+    }
+
+    void Flush() {
+        while (!window_.empty() && window_.front().complete) {
+            Slot& slot = window_.front();
+            if (slot.done) ++done_;
+            else ++failed_;
+            slot.line += '\n';
+            if (std::fwrite(slot.line.data(), 1, slot.line.size(), index_) != slot.line.size()) indexOk_ = false;
+            window_.pop_front();
+        }
+        progress_.Update(done_ + failed_);
+    }
+
+    void Service() {
+        std::vector<pollfd> watched;
+        std::vector<std::size_t> which;
+        for (std::size_t w = 0; w < workers_.size(); ++w) {
+            if (!workers_[w].busy) continue;
+            watched.push_back({workers_[w].socket, POLLIN, 0});
+            which.push_back(w);
+        }
+        if (watched.empty()) return;
+        const int ready = poll(watched.data(), watched.size(), 200);
+        if (ready <= 0) {
+            progress_.Update(done_ + failed_);
+            return;
+        }
+        for (std::size_t i = 0; i < watched.size(); ++i) {
+            if (watched[i].revents == 0) continue;
+            const std::size_t w = which[i];
+            const ssize_t got = recv(workers_[w].socket, message_.data(), message_.size(), MSG_DONTWAIT);
+            if (got < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+            PieceAnswer answer;
+            if (got <= 0) {
+                Lost(w, "", false);
+                continue;
+            }
+            if (!DecodeAnswer(message_.data(), static_cast<std::size_t>(got), answer) ||
+                answer.sequence != workers_[w].task.sequence) {
+                Lost(w, "its worker answered out of turn", true);
+                continue;
+            }
+            workers_[w].busy = false;
+            Complete(answer.sequence, answer.done, std::move(answer.line));
+        }
+    }
+
+    const WorkSettings& settings_;
+    std::FILE* index_;
+    Progress& progress_;
+    std::vector<Worker> workers_;
+    std::deque<Slot> window_;
+    uint64_t next_ = 0;
+    uint64_t done_ = 0;
+    uint64_t failed_ = 0;
+    bool indexOk_ = true;
+    std::vector<uint8_t> message_ = std::vector<uint8_t>(kMostMessageBytes);
+};
+
+// The settings a run's outputs were made with, kept beside its index once it
+// ended: a run with others keeps none of the outputs it finds.
+std::string SettingsStamp(const Command& command) {
+    return std::string("px --export " PEMBRIX_VERSION "\ncells ") +
+           std::to_string(pc::DotsPerCell(command.cellWidth)) + "\nthumbnails " +
+           std::to_string(command.thumbnailSize) + "\n";
+}
+
+std::string ReadSmallFile(int folder, const std::string& name) {
+    const int descriptor = openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor < 0) return {};
+    char buffer[512];
+    const ssize_t got = read(descriptor, buffer, sizeof buffer);
+    close(descriptor);
+    return got > 0 ? std::string(buffer, static_cast<std::size_t>(got)) : std::string();
+}
+
+bool WriteSmallFile(int folder, const std::string& name, const std::string& text) {
+    const std::string partial = "." + name + ".partial";
+    unlinkat(folder, partial.c_str(), 0);
+    const int descriptor = openat(folder, partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (descriptor < 0) return false;
+    const bool written = write(descriptor, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    close(descriptor);
+    return written && renameat(folder, partial.c_str(), folder, name.c_str()) == 0;
+}
+
+int Usage(const std::string& message) {
+    std::cerr << "px: " << message << "\n" << kUsage;
+    return 2;
+}
+
+}  // namespace
+
+bool IsCollectionExport(int argc, char** argv) {
+    std::vector<std::string_view> words;
+    for (int i = 2; i < argc; ++i) {
+        const std::string_view word = argv[i];
+        if (word == "--thumbnails" || word == "--shard" || word == "--jobs") return true;
+        if (word != "--nine-dot") words.push_back(word);
+    }
+    if (words.size() != 2) return words.size() > 2;
+    std::string ending(words[1].substr(words[1].size() >= 4 ? words[1].size() - 4 : 0));
+    std::transform(ending.begin(), ending.end(), ending.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ending != ".png" && ending != ".bin";
+}
+
+int RunCollectionExport(int argc, char** argv) {
+    Command command;
+    std::string error;
+    if (!ParseCommand(argc, argv, command, error)) return Usage(error);
+
+    std::vector<Input> inputs;
+    std::set<std::string> names;
+    const std::string indexName = command.shards == 1 ? std::string("index.jsonl")
+                                                      : "index-" + std::to_string(command.shard) + "-of-" +
+                                                            std::to_string(command.shards) + ".jsonl";
+    for (const std::string& path : command.inputs) {
+        struct stat info {};
+        if (stat(path.c_str(), &info) != 0) return Usage(path + ": " + std::strerror(errno));
+        Input input;
+        input.hostPath = path;
+        while (input.hostPath.size() > 1 && input.hostPath.back() == '/') input.hostPath.pop_back();
+        input.name = fs::path(input.hostPath).filename().string();
+        if (input.name.empty() || input.name == "." || input.name == "..") {
+            input.name = fs::weakly_canonical(fs::absolute(input.hostPath)).filename().string();
+        }
+        if (input.name.empty()) input.name = "root";
+        input.safeName = SafeComponent(input.name);
+        if (S_ISDIR(info.st_mode)) input.kind = InputKind::Folder;
+        else if (!S_ISREG(info.st_mode)) return Usage(path + ": not a folder or a file");
+        else if (FormatOfName(input.name).empty() && IsCollectionPackName(input.name)) input.kind = InputKind::Pack;
+        else input.kind = InputKind::File;
+        const std::string outputName = input.kind == InputKind::File ? PictureName(input.safeName) : input.safeName;
+        if (input.safeName == indexName || !names.insert(outputName).second) {
+            return Usage(path + ": another input has the same name (" + input.name + ")");
+        }
+        inputs.push_back(std::move(input));
+    }
+
+    std::error_code made;
+    fs::create_directories(command.output, made);
+    const int outputFolder = open(command.output.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (outputFolder < 0) return Usage(command.output + ": cannot be made a folder (" + std::strerror(errno) + ")");
+
+    // Outputs are kept only when the last whole run of this index made them
+    // with the same settings; the stamp goes at once when they differ, so
+    // that a run stopped half-way keeps nothing the next time either.
+    const std::string stampName = "." + indexName + ".settings";
+    const std::string stamp = SettingsStamp(command);
+    WorkSettings settings;
+    settings.cellWidth = command.cellWidth;
+    settings.thumbnailSize = command.thumbnailSize;
+    settings.outputFolder = outputFolder;
+    settings.mayKeep = ReadSmallFile(outputFolder, stampName) == stamp;
+    if (!settings.mayKeep) unlinkat(outputFolder, stampName.c_str(), 0);
+
+    Progress progress(isatty(STDERR_FILENO) != 0);
+    if (isatty(STDERR_FILENO) != 0) {
+        Counter counter;
+        Walker counting(command, counter);
+        for (const Input& input : inputs) counting.Walk(input);
+        progress.SetTotal(counter.count);
+    }
+
+    const std::string partialIndex = "." + indexName + ".partial";
+    Parent.outputFolder = outputFolder;
+    std::snprintf(Parent.partialIndex, sizeof Parent.partialIndex, "%s", partialIndex.c_str());
+    host::InstallStopSignals(StopWorkers, false);
+    unlinkat(outputFolder, partialIndex.c_str(), 0);
+    const int indexDescriptor =
+        openat(outputFolder, partialIndex.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    std::FILE* index = indexDescriptor >= 0 ? fdopen(indexDescriptor, "w") : nullptr;
+    if (index == nullptr) {
+        host::RestoreStopSignals();
+        return Usage(command.output + ": the index cannot be written (" + std::strerror(errno) + ")");
+    }
+
+    const int jobs = command.jobs > 0 ? command.jobs : std::min(Cores(), kMostJobs);
+    Export run(settings, jobs, index, progress);
+    Walker walker(command, run);
+    for (const Input& input : inputs) walker.Walk(input);
+    run.Finish();
+    progress.Update(run.Done() + run.FailedCount(), true);
+    progress.Clear();
+
+    bool indexed = run.IndexWritten() && std::fflush(index) == 0;
+    indexed = std::fclose(index) == 0 && indexed;
+    indexed = indexed && renameat(outputFolder, partialIndex.c_str(), outputFolder, indexName.c_str()) == 0;
+    host::HoldStopSignals(true);
+    Parent.partialIndex[0] = '\0';
+    host::RestoreStopSignals();
+    host::HoldStopSignals(false);
+    if (!indexed) {
+        unlinkat(outputFolder, partialIndex.c_str(), 0);
+        std::cerr << "px: " << command.output << "/" << indexName << " cannot be written\n";
+        close(outputFolder);
+        return 1;
+    }
+    WriteSmallFile(outputFolder, stampName, stamp);
+    close(outputFolder);
+    if (run.FailedCount() > 0) {
+        std::cerr << "px: " << run.FailedCount() << " of " << run.Done() + run.FailedCount()
+                  << " pieces failed; the index lists why (" << command.output << "/" << indexName << ")\n";
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace px

@@ -1,0 +1,37 @@
+// The packs a collection holds, read in place: the collection export's one
+// door to archives, shaped as the pack reader of the drives is (members read
+// whole into memory, the left-out ones with a reason).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace px {
+
+struct CollectionMember {
+    std::string path;  // components joined by '/', never absolute, no "." or ".."
+    uint64_t size = 0;
+};
+
+struct CollectionLeftOut {
+    std::string name;
+    std::string reason;
+};
+
+class CollectionPack {
+public:
+    // nullptr with a reason when the file is no pack that can be read.
+    static std::unique_ptr<CollectionPack> Open(const std::string& path, std::string& error);
+    virtual ~CollectionPack() = default;
+    // The files of the pack (no folders), in the pack's order.
+    virtual const std::vector<CollectionMember>& Members() const = 0;
+    virtual const std::vector<CollectionLeftOut>& LeftOut() const = 0;
+    virtual bool Read(std::size_t index, std::vector<uint8_t>& bytes, std::string& reason) = 0;
+};
+
+// True when the name says it is a pack this export opens.
+bool IsCollectionPackName(const std::string& name);
+
+}  // namespace px
