@@ -190,6 +190,20 @@ private:
     }
 
     void Folder(const std::string& hostPath, const std::string& source, const std::string& outputBase) {
+        // A folder inside itself (by a link) is walked once.
+        struct stat self {};
+        if (stat(hostPath.c_str(), &self) == 0) {
+            const std::pair<dev_t, ino_t> id{self.st_dev, self.st_ino};
+            if (std::find(ancestors_.begin(), ancestors_.end(), id) != ancestors_.end()) return;
+            ancestors_.push_back(id);
+        } else {
+            ancestors_.push_back({0, 0});
+        }
+        FolderEntries(hostPath, source, outputBase);
+        ancestors_.pop_back();
+    }
+
+    void FolderEntries(const std::string& hostPath, const std::string& source, const std::string& outputBase) {
         struct Entry {
             std::string name;
             unsigned char type;
@@ -217,12 +231,10 @@ private:
             bool folder = entry.type == DT_DIR;
             bool file = entry.type == DT_REG;
             if (entry.type == DT_UNKNOWN || entry.type == DT_LNK) {
-                // A link to a file is followed; one to a folder is not, so
-                // that no walk goes round in a circle.
                 struct stat info {};
                 if (stat(path.c_str(), &info) != 0) continue;
                 file = S_ISREG(info.st_mode);
-                folder = entry.type == DT_UNKNOWN && S_ISDIR(info.st_mode);
+                folder = S_ISDIR(info.st_mode);
             }
             const std::string childSource = source + "/" + entry.name;
             if (folder) {
@@ -290,6 +302,7 @@ private:
 
     const Command& command_;
     WalkSink& sink_;
+    std::vector<std::pair<dev_t, ino_t>> ancestors_;
 };
 
 class Counter final : public WalkSink {
@@ -607,6 +620,7 @@ int RunCollectionExport(int argc, char** argv) {
     const std::string indexName = command.shards == 1 ? std::string("index.jsonl")
                                                       : "index-" + std::to_string(command.shard) + "-of-" +
                                                             std::to_string(command.shards) + ".jsonl";
+    const std::string indexPath = (fs::path(command.output) / indexName).string();
     for (const std::string& path : command.inputs) {
         struct stat info {};
         if (stat(path.c_str(), &info) != 0) return Usage(path + ": " + std::strerror(errno));
@@ -685,7 +699,7 @@ int RunCollectionExport(int argc, char** argv) {
     host::HoldStopSignals(false);
     if (!indexed) {
         unlinkat(outputFolder, partialIndex.c_str(), 0);
-        std::cerr << "px: " << command.output << "/" << indexName << " cannot be written\n";
+        std::cerr << "px: " << indexPath << " cannot be written\n";
         close(outputFolder);
         return 1;
     }
@@ -693,7 +707,7 @@ int RunCollectionExport(int argc, char** argv) {
     close(outputFolder);
     if (run.FailedCount() > 0) {
         std::cerr << "px: " << run.FailedCount() << " of " << run.Done() + run.FailedCount()
-                  << " pieces failed; the index lists why (" << command.output << "/" << indexName << ")\n";
+                  << " pieces failed; the index lists why (" << indexPath << ")\n";
         return 1;
     }
     return 0;

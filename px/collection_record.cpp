@@ -225,6 +225,15 @@ std::string ValidUtf8(std::string_view text) {
 }
 
 std::string SafeComponent(std::string_view name) {
+    // A name too long keeps its ending (".ans") and loses the middle.
+    constexpr std::size_t kEndingBytes = 16;
+    if (name.size() > kMostNameBytes) {
+        const std::size_t dot = name.rfind('.');
+        if (dot != std::string_view::npos && name.size() - dot <= kEndingBytes && dot > 0) {
+            std::string front = SafeComponent(name.substr(0, std::min(dot, kMostNameBytes - kEndingBytes - 1)));
+            return front + "~" + SafeComponent(name.substr(dot));
+        }
+    }
     std::string safe;
     std::size_t i = 0;
     while (i < name.size()) {

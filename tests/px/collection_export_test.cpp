@@ -1,0 +1,502 @@
+// px --export of a collection, run as a user runs it: folders, a ZIP pack
+// and files made here, exported to pictures, thumbnails and the index, and
+// compared with single exports, with shards, with a second run, with
+// damaged and hostile input, and with a run stopped half-way.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <set>
+#include <thread>
+
+#include "tests/host/archive_zip.h"
+#include "tests/px/export_run.h"
+
+namespace pxtest {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Art(int lines, int seed) {
+    std::string art;
+    for (int line = 0; line < lines; ++line) {
+        art += "\x1b[" + std::to_string(30 + (line + seed) % 8) + ";" + std::to_string(40 + (line / 3 + seed) % 8) +
+               "m" + "line " + std::to_string(line) + " of piece " + std::to_string(seed) + "\xDB\xB1\r\n";
+    }
+    return art;
+}
+
+// A SAUCE record (with two comment lines) after the art.
+std::string WithSauce(const std::string& art) {
+    std::string bytes = art + "\x1A" + "COMNT";
+    auto field = [](std::string text, std::size_t length) {
+        text.resize(length, ' ');
+        return text;
+    };
+    bytes += field("first comment", 64) + field("second \x82t\x82", 64);
+    std::string record = "SAUCE00" + field("Night \x84 Day", 35) + field("Artist", 20) + field("Group", 20) + "19960307";
+    const uint32_t size = static_cast<uint32_t>(art.size());
+    for (int i = 0; i < 4; ++i) record += static_cast<char>(size >> (8 * i));
+    record += '\x01';  // data type: character
+    record += '\x01';  // file type: ANSi
+    for (const uint16_t info : {uint16_t{80}, uint16_t{300}, uint16_t{0}, uint16_t{7}}) {
+        record += static_cast<char>(info & 0xFF);
+        record += static_cast<char>(info >> 8);
+    }
+    record += '\x02';  // comments
+    record += '\x01';  // flags: iCE colour
+    record += field("IBM VGA", 22);
+    return bytes + record;
+}
+
+void Write(const fs::path& path, const std::string& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+struct CollectionRun {
+    int exitCode = -1;
+    std::string error;
+};
+
+CollectionRun Export(const fs::path& errorFile, std::vector<std::string> words) {
+    std::vector<std::string> argv = {kPxBinary, "--export"};
+    argv.insert(argv.end(), words.begin(), words.end());
+    CollectionRun run;
+    run.exitCode = RunProgram(argv, errorFile);
+    run.error = ReadFile(errorFile);
+    return run;
+}
+
+std::vector<std::string> Lines(const fs::path& path) {
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// The value of a key of an index line: a text without its quotes, or a
+// number, true, false or null as written.
+std::string Field(const std::string& line, const std::string& key) {
+    const std::string marker = "\"" + key + "\":";
+    const std::size_t at = line.find(marker);
+    if (at == std::string::npos) return "<none>";
+    std::size_t start = at + marker.size();
+    if (line[start] == '"') {
+        std::string text;
+        for (std::size_t i = start + 1; i < line.size() && line[i] != '"'; ++i) {
+            if (line[i] == '\\') ++i;
+            text += line[i];
+        }
+        return text;
+    }
+    const std::size_t end = line.find_first_of(",}", start);
+    return line.substr(start, end - start);
+}
+
+// Every file beneath a folder, by its path there, but the index files and
+// the settings stamp.
+std::map<std::string, std::string> Tree(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (!entry.is_regular_file() || name.rfind("index", 0) == 0 || name.ends_with(".settings")) continue;
+        files[fs::relative(entry.path(), folder).string()] = ReadFile(entry.path());
+    }
+    return files;
+}
+
+// A collection: two folders deep, a ZIP pack among the files, a file that
+// is no art (left alone), one piece with a SAUCE record, one of 3 bytes.
+struct Collection {
+    explicit Collection(const fs::path& root) : top(root / "site") {
+        Write(top / "a.ans", Art(30, 1));
+        Write(top / "sauce.ans", WithSauce(Art(4, 2)));
+        Write(top / "abc.asc", "abc");
+        Write(top / "readme.md", "not art");
+        Write(top / "group" / "b.ANS", Art(80, 3));
+        Write(top / "group" / "deeper" / "c.ice", Art(2, 4));
+        for (int i = 0; i < 12; ++i) Write(top / "many" / ("p" + std::to_string(i) + ".ans"), Art(5 + i, 10 + i));
+        members = {{"INSIDE/ONE.ANS", Art(26, 5)}, {"TWO.ANS", Art(3, 6)}, {"FILE_ID.DIZ", "a pack"},
+                   {"PROGRAM.EXE", "MZ"}};
+        EXPECT_TRUE(archive_test::WriteZip(top / "pack.zip", members));
+    }
+    fs::path top;
+    std::vector<archive_test::MemberSpec> members;
+};
+
+TEST(CollectionExport, PicturesAreTheSingleExportsAndTheIndexDescribesThem) {
+    const TempDir temp("px-collection-");
+    const Collection collection(temp.Path());
+    const fs::path out = temp.Path() / "out";
+    const CollectionRun run = Export(temp.Path() / "err.txt", {"--jobs", "3", collection.top.string(), out.string()});
+    ASSERT_EQ(run.exitCode, 0) << run.error;
+    EXPECT_EQ(run.error, "");
+
+    // Every piece, in the walk's order: folders by name, the pack's own order.
+    const std::vector<std::string> index = Lines(out / "index.jsonl");
+    std::vector<std::string> sources;
+    for (const std::string& line : index) {
+        const std::string member = Field(line, "member");
+        sources.push_back(Field(line, "source") + (member == "null" ? "" : "!" + member));
+        EXPECT_EQ(Field(line, "status"), "done") << line;
+    }
+    std::vector<std::string> expected = {"site/a.ans", "site/abc.asc", "site/group/b.ANS", "site/group/deeper/c.ice"};
+    for (const int i : {0, 1, 10, 11, 2, 3, 4, 5, 6, 7, 8, 9}) expected.push_back("site/many/p" + std::to_string(i) + ".ans");
+    for (const char* member : {"INSIDE/ONE.ANS", "TWO.ANS", "FILE_ID.DIZ"}) expected.push_back(std::string("site/pack.zip!") + member);
+    expected.push_back("site/sauce.ans");
+    EXPECT_EQ(sources, expected);
+
+    // Each picture is the one px --export makes of the piece, byte for byte.
+    auto single = [&](const fs::path& piece) {
+        const fs::path picture = temp.Path() / "single.png";
+        EXPECT_EQ(RunExport(piece, picture, temp.Path() / "single-err.txt").exitCode, 0);
+        return ReadFile(picture);
+    };
+    for (const char* piece : {"a.ans", "abc.asc", "group/b.ANS", "group/deeper/c.ice", "many/p7.ans", "sauce.ans"}) {
+        EXPECT_EQ(ReadFile(out / "site" / (std::string(piece) + ".png")), single(collection.top / piece)) << piece;
+    }
+    for (const auto& member : collection.members) {
+        if (member.name == "PROGRAM.EXE") continue;
+        Write(temp.Path() / "member.ans", member.content);
+        EXPECT_EQ(ReadFile(out / "site" / "pack.zip" / (member.name + ".png")), single(temp.Path() / "member.ans"))
+            << member.name;
+    }
+    EXPECT_FALSE(fs::exists(out / "site" / "readme.md.png"));
+    EXPECT_FALSE(fs::exists(out / "site" / "pack.zip" / "PROGRAM.EXE.png"));
+
+    // The fields of two pieces.
+    const std::string& abc = index[1];
+    EXPECT_EQ(Field(abc, "format"), "ascii");
+    EXPECT_EQ(Field(abc, "size"), "3");
+    EXPECT_EQ(Field(abc, "sha256"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(Field(abc, "sauce"), "null");
+    EXPECT_EQ(Field(abc, "picture"), "site/abc.asc.png");
+    EXPECT_EQ(Field(abc, "thumbnail"), "null");
+    EXPECT_EQ(Field(index[2], "lines"), "80");
+    EXPECT_EQ(Field(index[2], "columns"), "80");
+    EXPECT_EQ(Field(index[2], "width"), "640");
+    EXPECT_EQ(Field(index[2], "height"), std::to_string(80 * 16));
+    Picture picture;
+    ASSERT_TRUE(ReadPicture(out / "site" / "group" / "b.ANS.png", picture));
+    EXPECT_EQ(picture.height, 80 * 16);
+
+    const std::string& sauce = index.back();
+    EXPECT_EQ(Field(sauce, "title"), "Night \xC3\xA4 Day");
+    EXPECT_EQ(Field(sauce, "author"), "Artist");
+    EXPECT_EQ(Field(sauce, "group"), "Group");
+    EXPECT_EQ(Field(sauce, "date"), "19960307");
+    EXPECT_EQ(Field(sauce, "datatype"), "1");
+    EXPECT_EQ(Field(sauce, "filetype"), "1");
+    EXPECT_EQ(Field(sauce, "tinfo1"), "80");
+    EXPECT_EQ(Field(sauce, "tinfo2"), "300");
+    EXPECT_EQ(Field(sauce, "tinfo4"), "7");
+    EXPECT_EQ(Field(sauce, "flags"), "1");
+    EXPECT_EQ(Field(sauce, "tinfos"), "IBM VGA");
+    EXPECT_NE(sauce.find("\"comments\":[\"first comment\",\"second \xC3\xA9t\xC3\xA9\"]"), std::string::npos) << sauce;
+    EXPECT_EQ(Field(index[0], "sha256").size(), 64u);
+}
+
+TEST(CollectionExport, ShardsSideBySideMakeWhatOneRunMakes) {
+    const TempDir temp("px-collection-shards-");
+    const Collection collection(temp.Path());
+    const fs::path whole = temp.Path() / "whole";
+    ASSERT_EQ(Export(temp.Path() / "err.txt", {"--jobs", "2", collection.top.string(), whole.string()}).exitCode, 0);
+
+    constexpr int kShards = 3;
+    const fs::path sharded = temp.Path() / "sharded";
+    std::vector<std::thread> runs;
+    std::vector<int> codes(kShards, -1);
+    for (int k = 1; k <= kShards; ++k) {
+        runs.emplace_back([&, k] {
+            codes[k - 1] = Export(temp.Path() / ("err" + std::to_string(k) + ".txt"),
+                                  {"--shard", std::to_string(k) + "/" + std::to_string(kShards), "--jobs", "2",
+                                   collection.top.string(), sharded.string()})
+                               .exitCode;
+        });
+    }
+    for (std::thread& run : runs) run.join();
+    std::vector<std::string> shardLines;
+    for (int k = 1; k <= kShards; ++k) {
+        EXPECT_EQ(codes[k - 1], 0) << k;
+        const auto lines = Lines(sharded / ("index-" + std::to_string(k) + "-of-" + std::to_string(kShards) + ".jsonl"));
+        EXPECT_FALSE(lines.empty()) << "shard " << k << " got no piece";
+        shardLines.insert(shardLines.end(), lines.begin(), lines.end());
+    }
+    std::vector<std::string> wholeLines = Lines(whole / "index.jsonl");
+    std::sort(shardLines.begin(), shardLines.end());
+    std::sort(wholeLines.begin(), wholeLines.end());
+    EXPECT_EQ(shardLines, wholeLines);
+    EXPECT_EQ(Tree(sharded), Tree(whole));
+}
+
+TEST(CollectionExport, SecondRunKeepsWhatIsNewerAndRebuildsTheIndex) {
+    const TempDir temp("px-collection-again-");
+    const Collection collection(temp.Path());
+    const fs::path out = temp.Path() / "out";
+    const std::vector<std::string> command = {collection.top.string(), out.string()};
+    ASSERT_EQ(Export(temp.Path() / "err.txt", command).exitCode, 0);
+    const std::string firstIndex = ReadFile(out / "index.jsonl");
+    const fs::path a = out / "site" / "a.ans.png";
+    const fs::path b = out / "site" / "group" / "b.ANS.png";
+    const fs::path member = out / "site" / "pack.zip" / "TWO.ANS.png";
+    // Times from well before, so that a picture made again is seen to be.
+    const auto past = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    const auto older = past - std::chrono::hours(1);
+    for (const auto& entry : fs::recursive_directory_iterator(collection.top)) fs::last_write_time(entry.path(), older);
+    for (const auto& entry : fs::recursive_directory_iterator(out)) fs::last_write_time(entry.path(), past);
+
+    ASSERT_EQ(Export(temp.Path() / "err.txt", command).exitCode, 0);
+    EXPECT_EQ(ReadFile(out / "index.jsonl"), firstIndex);
+    for (const fs::path& kept : {a, b, member}) EXPECT_EQ(fs::last_write_time(kept), past) << kept;
+
+    // A source changed, one gone, one new: their pictures follow, the index
+    // lists what is there now.
+    Write(collection.top / "a.ans", Art(3, 9));
+    fs::remove(collection.top / "group" / "b.ANS");
+    Write(collection.top / "new.ans", Art(2, 8));
+    ASSERT_EQ(Export(temp.Path() / "err.txt", command).exitCode, 0);
+    EXPECT_NE(fs::last_write_time(a), past);
+    EXPECT_EQ(fs::last_write_time(member), past);
+    const std::string index = ReadFile(out / "index.jsonl");
+    EXPECT_EQ(index.find("\"site/group/b.ANS\""), std::string::npos);
+    EXPECT_NE(index.find("\"site/new.ans\""), std::string::npos);
+    EXPECT_NE(index.find("\"source\":\"site/a.ans\",\"member\":null,\"status\":\"done\",\"format\":\"ansi\",\"size\":" +
+                         std::to_string(Art(3, 9).size())),
+              std::string::npos);
+
+    // Other settings make everything again.
+    ASSERT_EQ(Export(temp.Path() / "err.txt", {"--nine-dot", "--thumbnails", "90", collection.top.string(), out.string()}).exitCode, 0);
+    EXPECT_NE(fs::last_write_time(member), past);
+    Picture picture;
+    ASSERT_TRUE(ReadPicture(member, picture));
+    EXPECT_EQ(picture.width, 720);
+    EXPECT_TRUE(fs::exists(out / "site" / "pack.zip" / "TWO.ANS.thumb.png"));
+}
+
+TEST(CollectionExport, PiecesThatFailAreListedAndCountedAndTheRestIsDone) {
+    const TempDir temp("px-collection-fail-");
+    const fs::path in = temp.Path() / "in";
+    Write(in / "good.ans", Art(3, 1));
+    Write(in / "broken.zip", "PK\x03\x04 this is no archive");
+    const std::string damaged = std::string(2000, 'x') + "DAMAGED MEMBER";
+    ASSERT_TRUE(archive_test::WriteZip(in / "damaged.zip", {{"BAD.ANS", damaged, true}, {"FINE.ANS", Art(2, 2)}}));
+    ASSERT_TRUE(archive_test::DamageData(in / "damaged.zip", "DAMAGED MEMBER"));
+    ASSERT_TRUE(archive_test::WriteZip(in / "secret.zip", {{"HIDDEN.ANS", "x", false, true}}));
+    const fs::path out = temp.Path() / "out";
+    const CollectionRun run = Export(temp.Path() / "err.txt", {in.string(), out.string()});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.error.find("3 of 5 pieces failed"), std::string::npos) << run.error;
+    std::map<std::string, std::string> status;
+    for (const std::string& line : Lines(out / "index.jsonl")) {
+        const std::string member = Field(line, "member");
+        status[Field(line, "source") + (member == "null" ? "" : "!" + member)] =
+            Field(line, "status") + (Field(line, "status") == "failed" ? ": " + Field(line, "reason") : "");
+    }
+    EXPECT_EQ(status["in/good.ans"], "done");
+    EXPECT_EQ(status["in/damaged.zip!FINE.ANS"], "done");
+    EXPECT_EQ(status["in/broken.zip"].rfind("failed: the pack cannot be read", 0), 0u) << status["in/broken.zip"];
+    EXPECT_EQ(status["in/damaged.zip!BAD.ANS"].rfind("failed: its data is damaged", 0), 0u) << status["in/damaged.zip!BAD.ANS"];
+    EXPECT_EQ(status["in/secret.zip!HIDDEN.ANS"], "failed: it is encrypted");
+    EXPECT_EQ(status.size(), 5u);
+    EXPECT_TRUE(fs::exists(out / "in" / "good.ans.png"));
+    EXPECT_FALSE(fs::exists(out / "in" / "damaged.zip" / "BAD.ANS.png"));
+}
+
+TEST(CollectionExport, BadCommandsEndWithStatusTwoAndTheSingleFormStays) {
+    const TempDir temp("px-collection-usage-");
+    Write(temp.Path() / "a.ans", Art(2, 1));
+    const std::string a = (temp.Path() / "a.ans").string();
+    const std::string out = (temp.Path() / "out").string();
+    const std::vector<std::vector<std::string>> bad = {
+        {"--shard", "0/2", a, out},      {"--shard", "3/2", a, out},     {"--shard", "x", a, out},
+        {"--jobs", "0", a, out},         {"--thumbnails", "big", a, out}, {"--colour", a, out},
+        {(temp.Path() / "missing").string(), out}, {a, a, out},          {"--jobs"},
+    };
+    for (const auto& words : bad) {
+        const CollectionRun run = Export(temp.Path() / "err.txt", words);
+        EXPECT_EQ(run.exitCode, 2) << words.front() << " " << words.back();
+        EXPECT_NE(run.error.find("usage:"), std::string::npos) << run.error;
+    }
+    EXPECT_FALSE(fs::exists(out));
+    // One input and an OUT ending in .png or .bin is the single export.
+    EXPECT_EQ(Export(temp.Path() / "err.txt", {a, (temp.Path() / "one.PNG").string()}).exitCode, 0);
+    EXPECT_TRUE(fs::is_regular_file(temp.Path() / "one.PNG"));
+    EXPECT_EQ(Export(temp.Path() / "err.txt", {a, out}).exitCode, 0);
+    EXPECT_TRUE(fs::is_regular_file(temp.Path() / "out" / "a.ans.png"));
+}
+
+TEST(CollectionExport, NothingIsWrittenOutsideTheOutputFolder) {
+    const TempDir temp("px-collection-hostile-");
+    const fs::path in = temp.Path() / "in";
+    const std::string art = Art(2, 1);
+    const std::vector<archive_test::MemberSpec> members = {
+        {"../../escape.ans", art},  {"/absolute.ans", art},       {"a/../../up.ans", art},
+        {"..\\back.ans", art},      {"c:/drive.ans", art},
+        {"ok/../../../x.ans", art},   {std::string(300, 'n') + ".ans", art},
+        {"same?.ans", art},         {"links/inner.ans", art},     {"fine/PIECE.ANS", art},
+    };
+    fs::create_directories(in);
+    ASSERT_TRUE(archive_test::WriteZip(in / "pack.zip", members));
+    // Host names that are no UTF-8 or hold control characters.
+    Write(in / "bad\xff\xfe.ans", art);
+    Write(in / "ctl\x01\x1b.ans", art);
+    // A link planted in the output folder where the pack's folder goes.
+    const fs::path outside = temp.Path() / "outside";
+    const fs::path out = temp.Path() / "out";
+    fs::create_directories(outside);
+    fs::create_directories(out / "in" / "pack.zip");
+    fs::create_directory_symlink(outside, out / "in" / "pack.zip" / "links");
+
+    const CollectionRun run = Export(temp.Path() / "err.txt", {in.string(), out.string()});
+    EXPECT_EQ(run.exitCode, 1) << run.error;
+    EXPECT_TRUE(fs::is_empty(outside));
+    for (const fs::path& escaped : {temp.Path() / "escape.ans.png", temp.Path() / "up.ans.png", temp.Path() / "x.ans.png",
+                                    fs::path("/absolute.ans.png"), temp.Path() / "in" / "escape.ans.png"}) {
+        EXPECT_FALSE(fs::exists(escaped)) << escaped;
+    }
+    const fs::path root = fs::canonical(out);
+    int pictures = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(out)) {
+        if (entry.is_symlink()) continue;
+        const fs::path real = fs::canonical(entry.path());
+        EXPECT_EQ(real.string().rfind(root.string() + "/", 0), 0u) << real;
+        const std::string name = entry.path().filename().string();
+        EXPECT_EQ(name.find_first_of("\x01\x1b\\"), std::string::npos) << name;
+        EXPECT_LE(name.size(), 255u);
+        if (name.ends_with(".png")) ++pictures;
+    }
+    EXPECT_TRUE(fs::exists(out / "in" / "pack.zip" / "fine" / "PIECE.ANS.png"));
+    EXPECT_TRUE(fs::exists(out / "in" / "bad__.ans.png"));
+    EXPECT_TRUE(fs::exists(out / "in" / "ctl__.ans.png"));
+    EXPECT_GE(pictures, 4);
+    const std::string index = ReadFile(out / "index.jsonl");
+    EXPECT_NE(index.find("\"member\":\"links/inner.ans\",\"status\":\"failed\""), std::string::npos) << index;
+    EXPECT_NE(index.find("\"member\":\"../../escape.ans\",\"status\":\"failed\""), std::string::npos) << index;
+    EXPECT_NE(index.find("\"source\":\"in/bad\xEF\xBF\xBD\xEF\xBF\xBD.ans\",\"member\":null,\"status\":\"done\""),
+              std::string::npos) << index;
+}
+
+TEST(CollectionExport, ThumbnailsAreTheFirstScreenScaledDown) {
+    const TempDir temp("px-collection-thumbs-");
+    const fs::path in = temp.Path() / "in";
+    // Forty lines of red blocks, then a blue line: the first screen is all
+    // red.
+    std::string red = "\x1b[31m" + std::string(40 * 80, '\xDB') + "\x1b[34m" + std::string(80, '\xDB');
+    Write(in / "red.ans", red);
+    Write(in / "short.ans", "\x1b[32m" + std::string(240, '\xDB'));
+    const fs::path out = temp.Path() / "out";
+    struct Case {
+        std::vector<std::string> options;
+        std::string piece;
+        int width, height;
+    };
+    const std::vector<Case> cases = {
+        {{"--thumbnails", "100"}, "red.ans", 100, 63},          // 640x400
+        {{"--thumbnails", "100", "--nine-dot"}, "red.ans", 100, 56},  // 720x400
+        {{"--thumbnails", "64"}, "short.ans", 64, 5},          // 640x48: three lines
+        {{"--thumbnails", "1000"}, "short.ans", 640, 48},      // never larger
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> words = c.options;
+        words.push_back((in / c.piece).string());
+        words.push_back(out.string());
+        ASSERT_EQ(Export(temp.Path() / "err.txt", words).exitCode, 0) << c.options[1];
+        Picture thumbnail;
+        ASSERT_TRUE(ReadPicture(out / (c.piece + ".thumb.png"), thumbnail)) << c.piece;
+        EXPECT_EQ(thumbnail.width, c.width) << c.options[1] << " " << c.piece;
+        EXPECT_EQ(thumbnail.height, c.height) << c.options[1] << " " << c.piece;
+        if (c.piece == "red.ans") {
+            for (const auto& [x, y] : {std::pair{0, 0}, {c.width - 1, c.height - 1}, {c.width / 2, c.height / 2}}) {
+                const uint8_t* pixel = thumbnail.At(x, y);
+                EXPECT_EQ((std::vector<int>{pixel[0], pixel[1], pixel[2]}), (std::vector<int>{170, 0, 0})) << x << "," << y;
+            }
+        }
+        const std::string index = ReadFile(out / "index.jsonl");
+        EXPECT_NE(index.find("\"thumbnail\":\"" + c.piece + ".thumb.png\""), std::string::npos) << index;
+    }
+}
+
+// Long pieces, so that the run is at work when it is stopped.
+void LongCollection(const fs::path& in, int pieces) {
+    for (int i = 0; i < pieces; ++i) Write(in / ("long" + std::to_string(i) + ".ans"), Art(3000, i));
+}
+
+// Every picture there is whole: a PNG signature, and its last chunk IEND.
+void ExpectNoPartialPicture(const fs::path& out, const std::string& what) {
+    static const std::string kSignature = "\x89PNG\r\n\x1a\n";
+    static const std::string kEnd("\0\0\0\0IEND\xae\x42\x60\x82", 12);
+    for (const auto& entry : fs::recursive_directory_iterator(out)) {
+        const std::string name = entry.path().filename().string();
+        if (name.ends_with(".partial") || !name.ends_with(".png")) continue;
+        const std::string bytes = ReadFile(entry.path());
+        EXPECT_TRUE(bytes.starts_with(kSignature) && bytes.ends_with(kEnd)) << what << ": " << entry.path();
+    }
+}
+
+TEST(CollectionExport, AStoppedRunLeavesNoPartialPictureAndTheNextOneCompletes) {
+    for (const int signal : {SIGTERM, SIGKILL}) {
+        const TempDir temp("px-collection-stop-");
+        const fs::path in = temp.Path() / "in";
+        LongCollection(in, 12);
+        const fs::path out = temp.Path() / "out";
+        const fs::path scratch = temp.Path() / "tmp";
+        fs::create_directories(scratch);
+        std::vector<std::string> argv = {kPxBinary, "--export", "--jobs", "4", in.string(), out.string()};
+        const pid_t child = fork();
+        if (child == 0) {
+            setenv("TMPDIR", scratch.c_str(), 1);
+            std::vector<char*> raw;
+            for (std::string& word : argv) raw.push_back(word.data());
+            raw.push_back(nullptr);
+            execv(raw[0], raw.data());
+            _exit(127);
+        }
+        ASSERT_GT(child, 0);
+        // Stopped once its first pictures are there.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        bool started = false;
+        while (!started && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            std::error_code ignored;
+            started = fs::exists(out / "in" / "long0.ans.png", ignored) || fs::exists(out / "in" / "long1.ans.png", ignored);
+        }
+        kill(child, signal);
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(started);
+        if (signal == SIGTERM) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << status;
+        }
+        // The workers end with the first process.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ExpectNoPartialPicture(out, "stopped");
+        EXPECT_FALSE(fs::exists(out / "index.jsonl"));
+        const int made = static_cast<int>(std::count_if(fs::recursive_directory_iterator(out), {}, [](const auto& entry) {
+            return entry.path().extension() == ".png";
+        }));
+        EXPECT_LT(made, 12) << "the run ended before it was stopped";
+        if (signal == SIGTERM) {
+            EXPECT_TRUE(fs::is_empty(scratch));
+            for (const auto& entry : fs::recursive_directory_iterator(out)) {
+                EXPECT_FALSE(entry.path().string().ends_with(".partial")) << entry.path();
+            }
+        }
+
+        const CollectionRun again = Export(temp.Path() / "err.txt", {in.string(), out.string()});
+        EXPECT_EQ(again.exitCode, 0) << again.error;
+        EXPECT_EQ(Lines(out / "index.jsonl").size(), 12u);
+        ExpectNoPartialPicture(out, "again");
+        for (const auto& entry : fs::recursive_directory_iterator(out)) {
+            EXPECT_FALSE(entry.path().string().ends_with(".partial")) << entry.path();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace pxtest
