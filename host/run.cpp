@@ -191,7 +191,7 @@ int Run(int argc, char** argv, const Program& description) {
     }
 
     ArchiveDrives archives;
-    if (!archives.Mount(options.machine, program, error)) return UsageError(program, error);
+    if (!archives.Mount(options.machine, program, options.allNotes, error)) return UsageError(program, error);
     SetPictureCellWidth(options.pictureCells);
 
     File trace(nullptr, &std::fclose);
@@ -242,6 +242,7 @@ int Run(int argc, char** argv, const Program& description) {
     pc::AttachHost(nullptr);
     frontEnd.reset();
     WriteFinalDumps(program, options.finalDumps);
+    archives.TellLateNotes();
     return status;
 }
 

@@ -24,6 +24,8 @@ The machine:
   --disk-free KB         what writes to the drives may still store
                          (default: no limit)
   --no-mouse             no mouse driver
+  --all-notes            a line on standard error for every member left out
+                         of an art pack, not only the first five
 
 Input and output:
   --keys "TOKENS"        keys, waits and snapshots to play, such as
