@@ -152,9 +152,14 @@ bool PackBase::Add(const RawEntry& entry) {
         size_t end = name.find_first_of("/\\", start);
         if (end == std::string::npos) end = name.size();
         const std::string_view part = std::string_view(name).substr(start, end - start);
-        if (part == "..") return leaveOut("its path leads out of the archive");
-        if (part.size() > 255) return leaveOut("its name is too long");
-        if (!part.empty() && part != ".") components.push_back(part);
+        if (part == "..") {
+            if (components.empty()) return leaveOut("its path leads out of the archive");
+            components.pop_back();
+        } else if (part.size() > 255) {
+            return leaveOut("its name is too long");
+        } else if (!part.empty() && part != ".") {
+            components.push_back(part);
+        }
         start = end + 1;
     }
     if (components.empty()) {

@@ -7,10 +7,11 @@
 // it, and its reason is a true one:
 // - links (symbolic or hard) are never followed: "it is a link"; devices and
 //   other special files: "it is no plain file";
-// - a name that is absolute, has a drive letter or a ".." component: "its
-//   path leads out of the archive"; an empty one: "it has no name"; one with
-//   a control character: "its name holds a control character"; a component
-//   over 255 bytes: "its name is too long";
+// - a name that is absolute, has a drive letter or more ".." components
+//   than folders before them: "its path leads out of the archive"; an
+//   empty one: "it has no name"; one with a control character: "its name
+//   holds a control character"; a component over 255 bytes: "its name is
+//   too long";
 // - the second member for one path: "its name is there twice" (the first
 //   stays); a file where a folder of another member's path would be, or the
 //   other way round: "a file and a folder have its name";
