@@ -24,8 +24,7 @@ The machine:
   --disk-free KB         what writes to the drives may still store
                          (default: no limit)
   --no-mouse             no mouse driver
-  --all-notes            a line on standard error for every member left out
-                         of an art pack, not only the first five
+  --all-notes            list every member left out of a pack
 
 Input and output:
   --keys "TOKENS"        keys, waits and snapshots to play, such as
