@@ -38,9 +38,6 @@ struct Options {
     // The host directory or file named among the DOS words, taken out of
     // them; drive C: is the directory, or the file's directory.
     HostPath hostPath;
-    // --all-notes: every member left out of a pack gets its line on
-    // standard error, not only the first few.
-    bool allNotes = false;
     // --nine-dot: .png dumps with the VGA's 9-dot text cells (720x400).
     pc::CellWidth pictureCells = pc::CellWidth::EightDots;
     // --all-notes: a line for every member left out of a pack, not the
