@@ -310,7 +310,8 @@ bool ReadMagic(int descriptor, Magic& magic) {
 }  // namespace
 
 bool IsPackFile(const std::string& path) {
-    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Never waits on a FIFO or a device: only a regular file is looked into.
+    const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (descriptor < 0) return false;
     struct stat info {};
     Magic magic;

@@ -101,3 +101,46 @@ TEST_F(ArchiveDrive, APackNamedOnTheCommandLineIsBrowsedAsItsOwnDrive) {
 
 }  // namespace
 }  // namespace browser_test
+
+namespace browser_test {
+namespace {
+
+const fs::path kArchives = PEMBRIX_SOURCE_DIR "/../shared/archives";
+
+// The scene's other pack formats, read in place as drives: listed, and a
+// member copied out whole (sizes from the archives' README).
+struct FormatCase {
+    std::string archive;
+    std::string firstListed;  // as the list cell shows it
+    std::string copied;       // the member the highlight is on at start
+    size_t size;
+};
+
+const std::vector<FormatCase> kFormats = {
+    {"pkzip1-implode-1990.zip", "4MAP DOC", "4MAP.DOC", 16100},
+    {"lha-header2.lzh", "FILE1", "file1", 60},
+    {"rar4.rar", "TEST TXT", "test.txt", 20},
+    {"rar5-stored.rar", "HELLOW~1 TXT", "helloworld.txt", 29},
+    {"7z-lzma1.7z", "FILE1", "file1", 2844},
+};
+
+class PackFormats : public BrowserRun {};
+
+TEST_F(PackFormats, EveryFormatIsADriveMembersCopyOutWhole) {
+    if (!fs::exists(kArchives)) GTEST_SKIP() << "no archives at " << kArchives;
+    const fs::path top = dir;
+    int layout = 0;
+    for (const FormatCase& c : kFormats) {
+        SCOPED_TRACE(c.archive);
+        dir = top / ("layout" + std::to_string(++layout));
+        BrowserRun::SetUp();
+        const Outcome run = Run("snap:" + SnapPath("list.bin") + " Alt-C \"c:\\\" Enter Esc", {"D:\\*.*"},
+                                {"--drive", "D=" + (kArchives / c.archive).string()});
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(Snap("list.bin").Cell(18, 10), c.firstListed);
+        EXPECT_EQ(Content(c.copied).size(), c.size);
+    }
+}
+
+}  // namespace
+}  // namespace browser_test
