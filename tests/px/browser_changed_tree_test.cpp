@@ -38,7 +38,7 @@ constexpr const char* kOutside = "OUTSIDE-SECRET";
 // writes is collected while the test waits.
 class PtyPx {
 public:
-    explicit PtyPx(const std::vector<std::string>& args) {
+    explicit PtyPx(const std::vector<std::string>& args, const std::string& temporary = {}) {
         winsize size{};
         size.ws_col = 80;
         size.ws_row = 25;
@@ -52,6 +52,7 @@ public:
             unsetenv("DISPLAY");
             unsetenv("WAYLAND_DISPLAY");
             setenv("TERM", "xterm-256color", 1);
+            if (!temporary.empty()) setenv("TMPDIR", temporary.c_str(), 1);
             execv(argv[0], argv.data());
             _exit(127);
         }
@@ -97,6 +98,7 @@ public:
         return -1;
     }
     const std::string& Output() const { return output_; }
+    void Kill(int signal) { kill(child_, signal); }
 
 private:
     bool Collect(int wait_ms) {
@@ -255,6 +257,33 @@ TEST_F(ChangedTree, ReadOnlyFolderIsViewedWithScrollbackOn) {
     ASSERT_TRUE(view.Valid());
     EXPECT_EQ(view.Field(1, 1, 30), "line 1 of the piece");
     EXPECT_EQ(TreeOf(art), before);
+}
+
+// A pack is read where it lies: a signal while it is mounted, or a kill
+// once its list is up and a piece is being viewed, leaves the temporary
+// folder as it was.
+TEST_F(ChangedTree, NoEndOfARunOnAPackLeavesAnythingBehind) {
+    const fs::path pack = dir / "pack.zip";
+    ASSERT_EQ(std::system(("cd '" + (dir / "c/B").string() + "' && python3 -c \"import zipfile; z = zipfile.ZipFile('" +
+                           pack.string() + "', 'w', zipfile.ZIP_DEFLATED); [z.writestr('P%d.ANS' % i, 'piece %d\\\\r\\\\n' % i * 400) for i in range(300)]; z.close()\"")
+                              .c_str()),
+              0);
+    const fs::path temporary = dir / "tmp";
+    fs::create_directories(temporary);
+    for (int signal : {SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(signal);
+        PtyPx px({pack.string()}, temporary.string());
+        ASSERT_TRUE(px.Started());
+        if (signal == SIGKILL) {
+            ASSERT_TRUE(px.WaitFor("P1"));
+            px.Type(kEnter);
+            px.Settle(200ms);
+        }
+        px.Kill(signal);
+        EXPECT_NE(px.Ended(), -1);
+        EXPECT_TRUE(fs::is_empty(temporary));
+        EXPECT_FALSE(fs::exists(dir / "SCROLL.DAT"));
+    }
 }
 
 }  // namespace
