@@ -52,6 +52,18 @@ void CursorLines(int cellHeight, int& first, int& last) {
     if (last >= cellHeight) last = cellHeight - 1;
 }
 
+// One scan line of a cell: its dots (leftmost in bit 8) in the foreground,
+// pair[1], the others in the background, pair[0].
+template <int kCellWidth>
+void PutCellLine(uint8_t* p, uint16_t dots, const Rgb* pair) {
+    for (int px = 0; px < kCellWidth; ++px, p += 3) {
+        const Rgb& c = pair[(dots >> (8 - px)) & 1];
+        p[0] = c.r;
+        p[1] = c.g;
+        p[2] = c.b;
+    }
+}
+
 void RenderText(Frame& frame, bool blinkPhaseOn, bool cursorPhaseOn, CellWidth cells) {
     const int rows = VideoTextRows();
     const int cellHeight = rows == 50 ? 8 : 16;
@@ -83,8 +95,7 @@ void RenderText(Frame& frame, bool blinkPhaseOn, bool cursorPhaseOn, CellWidth c
                 if (blink) hidden = !blinkPhaseOn;
                 else background |= 8;
             }
-            const Rgb fg = colours[attribute & 15];
-            const Rgb bg = colours[background];
+            const Rgb pair[2] = {colours[background], colours[attribute & 15]};
             const bool cursorHere = row == cursorRow && column == cursorColumn;
             const uint8_t* glyph = font + character * cellHeight;
             uint8_t* cell = &frame.rgb[static_cast<std::size_t>(row) * cellHeight * rowBytes +
@@ -93,12 +104,8 @@ void RenderText(Frame& frame, bool blinkPhaseOn, bool cursorPhaseOn, CellWidth c
                 uint16_t dots = hidden ? 0 : CellDots(character, glyph[line], cells);
                 if (cursorHere && line >= cursorFirst && line <= cursorLast) dots = 0x1FF;
                 uint8_t* p = cell + line * rowBytes;
-                for (int px = 0; px < cellWidth; ++px, p += 3) {
-                    const Rgb& c = (dots & (0x100 >> px)) ? fg : bg;
-                    p[0] = c.r;
-                    p[1] = c.g;
-                    p[2] = c.b;
-                }
+                if (cellWidth == 9) PutCellLine<9>(p, dots, pair);
+                else PutCellLine<8>(p, dots, pair);
             }
         }
     }

@@ -60,6 +60,7 @@ void SharpScaler::Resize(int frameWidth, int frameHeight, int pictureWidth, int 
     across_.Build(frameWidth, pictureWidth);
     down_.Build(frameHeight, pictureHeight);
     rows_.assign(static_cast<std::size_t>(pictureWidth) * 2, 0);
+    unpacked_.assign(static_cast<std::size_t>(frameWidth) + 1, 0);
     rowOfSlot_.assign(2, -1);
 }
 
@@ -101,14 +102,16 @@ const uint32_t* SharpScaler::ScaledRow(const uint8_t* rgb, int frameRow, int lef
     rowOfSlot_[slot] = frameRow;
     uint32_t* out = rows_.data() + slot * width;
     const uint8_t* source = rgb + static_cast<std::size_t>(frameRow) * frameWidth_ * 3;
-    auto pixel = [source](int column) {
+    for (int column = 0; column < frameWidth_; ++column) {
         const uint8_t* p = source + column * 3;
-        return static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
-    };
+        unpacked_[column] = static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
+    }
+    // One past the last frame pixel, for the blend at the right edge.
+    unpacked_[frameWidth_] = unpacked_[frameWidth_ - 1];
+    const uint32_t* pixel = unpacked_.data();
     for (int at = left; at < right; ++at) {
         const int column = across_.first[at];
-        const int weight = across_.weight[at];
-        out[at] = weight == 0 ? pixel(column) : Blend(pixel(column), pixel(column + 1), weight);
+        out[at] = Blend(pixel[column], pixel[column + 1], across_.weight[at]);
     }
     return out;
 }
@@ -119,16 +122,26 @@ void SharpScaler::Scale(const uint8_t* rgb, const FrameRect& area, uint8_t* pixe
     // The rows scaled across are good for this call only.
     rowOfSlot_.assign(2, -1);
     const bool plain = layout.redShift == 16 && layout.greenShift == 8 && layout.blueShift == 0;
+    const std::size_t bytes = static_cast<std::size_t>(area.right - area.left) * 4;
     for (int y = area.top; y < area.bottom; ++y) {
         const int frameRow = down_.first[y];
         const int weight = down_.weight[y];
-        const uint32_t* upper = ScaledRow(rgb, frameRow, area.left, area.right);
-        const uint32_t* lower = weight != 0 ? ScaledRow(rgb, frameRow + 1, area.left, area.right) : upper;
-        // ScaledRow may have reused the upper row's slot only when the lower
-        // one is the same row.
         auto* out = reinterpret_cast<uint32_t*>(pixels + static_cast<std::ptrdiff_t>(y) * pitch);
+        // A row like the one above it (most rows, when the frame is
+        // enlarged by a whole multiple) is copied.
+        if (plain && weight == 0 && y > area.top && down_.first[y - 1] == frameRow && down_.weight[y - 1] == 0) {
+            std::memcpy(out + area.left, reinterpret_cast<uint32_t*>(pixels + static_cast<std::ptrdiff_t>(y - 1) * pitch) + area.left, bytes);
+            continue;
+        }
+        const uint32_t* upper = ScaledRow(rgb, frameRow, area.left, area.right);
+        if (plain && weight == 0) {
+            std::memcpy(out + area.left, upper + area.left, bytes);
+            continue;
+        }
+        // Two rows of slots: the lower row never takes the upper one's.
+        const uint32_t* lower = weight != 0 ? ScaledRow(rgb, frameRow + 1, area.left, area.right) : upper;
         for (int x = area.left; x < area.right; ++x) {
-            const uint32_t colour = weight == 0 ? upper[x] : Blend(upper[x], lower[x], weight);
+            const uint32_t colour = Blend(upper[x], lower[x], weight);
             if (plain) {
                 out[x] = colour;
             } else {

@@ -64,6 +64,8 @@ private:
     Axis down_;
     std::vector<uint32_t> rows_;
     std::vector<int> rowOfSlot_;
+    // A frame row as 32-bit pixels.
+    std::vector<uint32_t> unpacked_;
 };
 
 }  // namespace host

@@ -23,7 +23,7 @@ constexpr int kInitialHeight = 720;
 constexpr int kFrameWidth = 720;
 constexpr int kFrameHeight = 400;
 // Events are looked at at most this often while the program is busy.
-constexpr uint64_t kPumpInterval_us = 2'000;
+constexpr uint64_t kPumpInterval_us = 8'000;
 
 uint16_t ButtonsOf(uint32_t sdlButtons) {
     uint16_t buttons = 0;
