@@ -15,6 +15,7 @@
 #include "host/common/script.h"
 #include "host/common/script_player.h"
 #include "host/common/shipped_data.h"
+#include "host/common/stop_signals.h"
 #include "host/headless/headless_host.h"
 #include "platform/dos_host_paths.h"
 #include "platform/machine.h"
@@ -191,7 +192,7 @@ int Run(int argc, char** argv, const Program& description) {
     }
 
     ArchiveDrives archives;
-    if (!archives.Mount(options.machine, program, error)) return UsageError(program, error);
+    if (!archives.Mount(options.machine, program, options.allNotes, error)) return UsageError(program, error);
     SetPictureCellWidth(options.pictureCells);
 
     File trace(nullptr, &std::fclose);
@@ -241,7 +242,10 @@ int Run(int argc, char** argv, const Program& description) {
     // The terminal is given back before anything more is written.
     pc::AttachHost(nullptr);
     frontEnd.reset();
+    // A signal that came ends the run with its status, whenever it came.
+    if (const int stopped = StopSignalStatus()) status = stopped;
     WriteFinalDumps(program, options.finalDumps);
+    archives.TellLateNotes();
     return status;
 }
 

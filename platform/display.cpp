@@ -52,6 +52,18 @@ void CursorLines(int cellHeight, int& first, int& last) {
     if (last >= cellHeight) last = cellHeight - 1;
 }
 
+// One scan line of a cell: its dots (leftmost in bit 8) in the foreground,
+// pair[1], the others in the background, pair[0].
+template <int kCellWidth>
+void PutCellLine(uint8_t* p, uint16_t dots, const Rgb* pair) {
+    for (int px = 0; px < kCellWidth; ++px, p += 3) {
+        const Rgb& c = pair[(dots >> (8 - px)) & 1];
+        p[0] = c.r;
+        p[1] = c.g;
+        p[2] = c.b;
+    }
+}
+
 void RenderText(Frame& frame, bool blinkPhaseOn, bool cursorPhaseOn, CellWidth cells) {
     const int rows = VideoTextRows();
     const int cellHeight = rows == 50 ? 8 : 16;
@@ -66,6 +78,13 @@ void RenderText(Frame& frame, bool blinkPhaseOn, bool cursorPhaseOn, CellWidth c
     int cursorLast = -1;
     if (VideoCursorVisible() && cursorPhaseOn) CursorLines(cellHeight, cursorFirst, cursorLast);
 
+    // The sixteen colours a cell can take, through the palette registers.
+    std::array<Rgb, 16> colours{};
+    for (int i = 0; i < 16; ++i) colours[i] = DacColour(AttributePaletteRegister(i));
+    const int cursorRow = VideoCursorRow();
+    const int cursorColumn = VideoCursorColumn();
+    const std::size_t rowBytes = static_cast<std::size_t>(frame.width) * 3;
+
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < 80; ++column) {
             const uint8_t character = text[row * 160 + column * 2];
@@ -76,17 +95,17 @@ void RenderText(Frame& frame, bool blinkPhaseOn, bool cursorPhaseOn, CellWidth c
                 if (blink) hidden = !blinkPhaseOn;
                 else background |= 8;
             }
-            const Rgb fg = DacColour(AttributePaletteRegister(attribute & 15));
-            const Rgb bg = DacColour(AttributePaletteRegister(background));
-            const bool cursorHere = row == VideoCursorRow() && column == VideoCursorColumn();
+            const Rgb pair[2] = {colours[background], colours[attribute & 15]};
+            const bool cursorHere = row == cursorRow && column == cursorColumn;
             const uint8_t* glyph = font + character * cellHeight;
+            uint8_t* cell = &frame.rgb[static_cast<std::size_t>(row) * cellHeight * rowBytes +
+                                       static_cast<std::size_t>(column) * cellWidth * 3];
             for (int line = 0; line < cellHeight; ++line) {
                 uint16_t dots = hidden ? 0 : CellDots(character, glyph[line], cells);
                 if (cursorHere && line >= cursorFirst && line <= cursorLast) dots = 0x1FF;
-                for (int px = 0; px < cellWidth; ++px) {
-                    Put(frame, column * cellWidth + px, row * cellHeight + line,
-                        (dots & (0x100 >> px)) ? fg : bg);
-                }
+                uint8_t* p = cell + line * rowBytes;
+                if (cellWidth == 9) PutCellLine<9>(p, dots, pair);
+                else PutCellLine<8>(p, dots, pair);
             }
         }
     }

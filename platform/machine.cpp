@@ -48,6 +48,14 @@ constexpr uint64_t kRealSleepSlice_us = 4000;
 uint64_t gOwed_us = 0;
 constexpr uint64_t kMostOwed_us = 50'000;
 
+// Real time: how far the display's clock is behind the clock.
+uint64_t gDisplayLag_us = 0;
+constexpr uint64_t kMostDisplayLag_us = 100'000;
+
+void LagDisplay(uint64_t microseconds) {
+    gDisplayLag_us = std::min(kMostDisplayLag_us, gDisplayLag_us + microseconds);
+}
+
 // Whether time was let pass since the last idle call, and what the idle
 // call in progress found.
 bool gWaitedSinceIdle = false;
@@ -63,6 +71,7 @@ void ResetClock(const MachineConfig&) {
     gVirtualNow_us = 0;
     gRealClock->Restart();
     gOwed_us = 0;
+    gDisplayLag_us = 0;
     gWaitedSinceIdle = false;
     gIdleAfterWait = false;
 }
@@ -140,6 +149,40 @@ void WaitFrom(uint64_t from_us, uint64_t span_us) {
     AdvanceTo(end);
     const uint64_t woke = NowMicroseconds();
     if (woke > end) Owe(woke - end);
+}
+
+uint64_t DisplayNow() {
+    if (gConfig.virtualTime) return gVirtualNow_us;
+    return gRealClock->Now() - gDisplayLag_us;
+}
+
+void AdvanceDisplayTo(uint64_t display_us) {
+    if (gConfig.virtualTime) {
+        AdvanceTo(display_us);
+        return;
+    }
+    const uint64_t now = DisplayNow();
+    if (display_us <= now) return;
+    // The lag is taken off the sleep: the display's clock catches up.
+    const uint64_t span = display_us - now;
+    const uint64_t taken = std::min(gDisplayLag_us, span);
+    gDisplayLag_us -= taken;
+    const uint64_t end = NowMicroseconds() + span - taken;
+    gWaitedSinceIdle = true;
+    AdvanceTo(end);
+    const uint64_t woke = NowMicroseconds();
+    if (woke > end) LagDisplay(woke - end);
+}
+
+void PresentDisplay() {
+    if (gHost == nullptr) return;
+    if (gConfig.virtualTime) {
+        gHost->Present();
+        return;
+    }
+    const uint64_t entered = NowMicroseconds();
+    gHost->Present();
+    LagDisplay(NowMicroseconds() - entered);
 }
 
 void Idle() {

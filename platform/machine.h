@@ -123,6 +123,19 @@ void AdvanceTo(uint64_t microseconds);
 // late are taken off the next waits, up to 50 ms in all.
 void WaitFrom(uint64_t from_us, uint64_t span_us);
 
+// The display's own clock, which the vertical retrace follows (70 Hz
+// frames counted from power-on). In virtual time it is the clock. In real
+// time it follows the clock, except that what the front-end takes to show
+// a frame (PresentDisplay) and a sleep that wakes late are made up by the
+// next waits for the display, up to 100 ms in all: a slow picture drops
+// frames from the window, never from the machine, and a program that
+// counts retraces keeps 70 a second.
+uint64_t DisplayNow();
+// Lets time pass until the display's clock reads display_us.
+void AdvanceDisplayTo(uint64_t display_us);
+// The host shows the frame (Host::Present), the display's clock standing.
+void PresentDisplay();
+
 // The idle service (int 2Fh, AX = 1680h): the program waits for input.
 // Calls Host::Idle.
 void Idle();

@@ -1,7 +1,9 @@
 // Input status register 1, port 3DAh: bit 3 is set during the vertical
 // retrace, bit 0 while the display is not drawing (here: the same span).
 // The display runs at 70 Hz, a frame of 14286 us whose last 1000 us are
-// the retrace, counted from power-on.
+// the retrace, counted from power-on on the display's clock (machine.h),
+// which keeps 70 frames a second however long the front-end takes to show
+// one.
 //
 // A program polls this port in a loop to wait for the retrace. Each read
 // answers for the present moment and then lets time run to the next change
@@ -20,15 +22,15 @@ constexpr uint64_t kRetraceStart_us = kFrame_us - kRetrace_us;
 }  // namespace
 
 uint8_t ReadInputStatus1() {
-    const uint64_t now = NowMicroseconds();
+    const uint64_t now = DisplayNow();
     const uint64_t frameStart = now - now % kFrame_us;
     const bool inRetrace = now - frameStart >= kRetraceStart_us;
     if (inRetrace) {
-        if (Host* host = AttachedHost()) host->Present();
-        AdvanceTo(frameStart + kFrame_us);
+        PresentDisplay();
+        AdvanceDisplayTo(frameStart + kFrame_us);
         return 0x09;
     }
-    AdvanceTo(frameStart + kRetraceStart_us);
+    AdvanceDisplayTo(frameStart + kRetraceStart_us);
     return 0x00;
 }
 

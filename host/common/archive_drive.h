@@ -1,16 +1,12 @@
-// Art packs (ZIP archives) as read-only drives: the archive's files are
-// unpacked into a private temporary folder that the platform serves as a
-// drive refusing every write, and the folder goes again when the run ends.
-//
-// Only plain files and folders come out: a member whose path leads out of the
-// archive (".." or an absolute path), an encrypted member, one packed with a
-// method the library cannot unpack, one whose data is damaged or that would
-// take a file's or folder's place twice is left out, and a note says so.
-// Folders and files get the member's time stamp.
+// Art packs as read-only drives, read where they lie (host/common/
+// pack_drive.h): every drive of the machine (C: and the further ones) whose
+// host path is a file becomes the pack's drive. The members left out, and
+// why, go to standard error: one line each up to a few, then one line that
+// counts the rest by reason (every line with --all-notes); those found when
+// a member is opened are told when the run ends.
 #pragma once
 
-#include <cstdint>
-#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,29 +14,13 @@
 
 namespace host {
 
-// What one unpacking did.
-struct UnpackResult {
-    // False when the archive could not be read at all; error says why.
-    bool ok = false;
-    std::string error;
-    // One line per member left out, naming it and the reason.
-    std::vector<std::string> notes;
-    uint32_t files = 0;
-};
-
-// Limits against archives that unpack to far more than they hold.
-inline constexpr uint64_t kMaxUnpackedBytes = uint64_t{1} << 30;
-inline constexpr uint32_t kMaxMembers = 65536;
-
-// Unpacks the archive into an existing, empty folder.
-UnpackResult UnpackArchive(const std::string& archive, const std::filesystem::path& folder);
+class PackDrive;
 
 // True when the path names a regular file (not a folder): a drive given as
 // one is an archive.
 bool IsArchiveFile(const std::string& path);
 
-// The archives of a run mounted as drives; the folders are removed when it
-// goes.
+// The packs of a run mounted as drives.
 class ArchiveDrives {
 public:
     ArchiveDrives() = default;
@@ -48,16 +28,23 @@ public:
     ArchiveDrives& operator=(const ArchiveDrives&) = delete;
     ~ArchiveDrives();
 
-    // Every drive of the machine (C: and the further ones) whose host path
-    // is a file is unpacked and becomes a read-only drive on its folder. The
-    // notes go to standard error after "program: archive: ". False, with a
-    // message, when an archive cannot be read.
-    bool Mount(pc::MachineConfig& machine, const std::string& program, std::string& error);
+    // False, with a message, when a pack cannot be read at all.
+    bool Mount(pc::MachineConfig& machine, const std::string& program, bool allNotes, std::string& error);
+    // Tells the members left out since the mount (those that failed to
+    // unpack when they were opened).
+    void TellLateNotes();
 
 private:
-    bool MountOne(std::string& path, char letter, pc::MachineConfig& machine, const std::string& program,
-                  std::string& error);
-    std::vector<std::filesystem::path> folders_;
+    struct Mounted {
+        std::string path;
+        std::shared_ptr<PackDrive> drive;
+        size_t told = 0;
+    };
+    bool MountOne(const std::string& path, char letter, pc::MachineConfig& machine, std::string& error);
+    void Tell(Mounted& mounted);
+    std::vector<Mounted> mounted_;
+    std::string program_;
+    bool allNotes_ = false;
 };
 
 }  // namespace host

@@ -24,6 +24,7 @@ The machine:
   --disk-free KB         what writes to the drives may still store
                          (default: no limit)
   --no-mouse             no mouse driver
+  --all-notes            list every member left out of a pack
 
 Input and output:
   --keys "TOKENS"        keys, waits and snapshots to play, such as

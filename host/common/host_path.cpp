@@ -3,6 +3,8 @@
 #include <cctype>
 #include <system_error>
 
+#include "host/common/pack_reader.h"
+
 namespace host {
 
 namespace fs = std::filesystem;
@@ -43,7 +45,8 @@ HostPath FindHostPath(const std::vector<std::string>& words) {
         if (fs::is_directory(status)) {
             found.kind = HostPathKind::Directory;
         } else if (fs::is_regular_file(status)) {
-            found.kind = IsArchiveName(words[i]) ? HostPathKind::Archive : HostPathKind::File;
+            // A pack by its content or its name: ZIP, LHA, RAR, 7z, an ISO image.
+            found.kind = IsPackFile(words[i]) || IsArchiveName(words[i]) ? HostPathKind::Archive : HostPathKind::File;
         } else {
             return found;
         }

@@ -62,7 +62,7 @@ constexpr std::string_view kValueOptions[] = {
 };
 
 constexpr std::string_view kFlagOptions[] = {
-    "--headless", "--window", "--terminal", "--no-mouse", "--nine-dot", "--help", "--version",
+    "--headless", "--window", "--terminal", "--no-mouse", "--nine-dot", "--all-notes", "--help", "--version",
 };
 
 bool TakesValue(std::string_view name) {
@@ -257,6 +257,10 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
         }
         if (arg == "--help" || arg == "--version") {
             (arg == "--help" ? options.help : options.version) = true;
+            continue;
+        }
+        if (arg == "--all-notes") {
+            options.allNotes = true;
             continue;
         }
         if (arg == "--nine-dot") {

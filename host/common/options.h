@@ -40,6 +40,9 @@ struct Options {
     HostPath hostPath;
     // --nine-dot: .png dumps with the VGA's 9-dot text cells (720x400).
     pc::CellWidth pictureCells = pc::CellWidth::EightDots;
+    // --all-notes: a line for every member left out of a pack, not the
+    // first few and a count.
+    bool allNotes = false;
 };
 
 // Every host option by name ("--root", "--headless", ...).

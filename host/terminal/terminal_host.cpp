@@ -19,21 +19,30 @@
 namespace host {
 namespace {
 
-// Entered on taking the terminal, left on giving it back.
-constexpr std::string_view kEnter = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J";
-constexpr std::string_view kMouseOn = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
-constexpr std::string_view kLeave =
-    "\x1b[?1006l\x1b[?1002l\x1b[?1000l\x1b[0m\x1b[?25h\x1b[?1049l";
-
 // A lone ESC is the Escape key when nothing follows it within this time.
 constexpr uint64_t kEscapeTimeout_us = 30'000;
 // Input is read at most this often while the program is busy.
 constexpr uint64_t kPollInterval_us = 2'000;
 
-// What the signal handlers need to give the terminal back: plain globals.
+// What the signal handlers need to give the terminal back and take it
+// again: plain globals, set before the handlers are installed.
 termios gSavedTermios{};
+termios gRawTermios{};
 volatile sig_atomic_t gTaken = 0;
 volatile sig_atomic_t gResized = 0;
+
+// The output that enters PX's screen (alternate screen, cursor hidden,
+// mouse reports on) and the one that leaves it, from terminfo.
+struct Sequence {
+    char bytes[256] = {};
+    std::size_t size = 0;
+    void Set(const std::string& text) {
+        size = std::min(text.size(), sizeof bytes);
+        std::memcpy(bytes, text.data(), size);
+    }
+};
+Sequence gEnter;
+Sequence gLeave;
 
 void WriteAll(std::string_view bytes) {
     while (!bytes.empty()) {
@@ -46,12 +55,19 @@ void WriteAll(std::string_view bytes) {
     }
 }
 
-// Async-signal-safe: write and tcsetattr only.
+// Async-signal-safe, as everything below that handlers call: write and
+// tcsetattr only.
 void GiveBack() {
     if (!gTaken) return;
     gTaken = 0;
-    WriteAll(kLeave);
+    WriteAll(std::string_view(gLeave.bytes, gLeave.size));
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &gSavedTermios);
+}
+
+void TakeAgain() {
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &gRawTermios);
+    WriteAll(std::string_view(gEnter.bytes, gEnter.size));
+    gTaken = 1;
 }
 
 void OnFatalSignal(int signal) {
@@ -61,6 +77,45 @@ void OnFatalSignal(int signal) {
 }
 
 void OnResize(int) { gResized = 1; }
+
+void OnSuspend(int);
+
+void InstallSuspend() {
+    struct sigaction suspend {};
+    suspend.sa_handler = OnSuspend;
+    sigemptyset(&suspend.sa_mask);
+    sigaction(SIGTSTP, &suspend, nullptr);
+}
+
+// Ctrl-Z or SIGTSTP from outside: the terminal as the shell wants it, then
+// stopped as the signal stops a program; once continued, PX's screen again,
+// drawn whole at the next look (also after a change of size meanwhile).
+void OnSuspend(int) {
+    const int savedErrno = errno;
+    const bool taken = gTaken != 0;
+    GiveBack();
+    signal(SIGTSTP, SIG_DFL);
+    sigset_t suspend;
+    sigemptyset(&suspend);
+    sigaddset(&suspend, SIGTSTP);
+    raise(SIGTSTP);
+    // Held while this handler runs: let through, it stops the process here.
+    sigprocmask(SIG_UNBLOCK, &suspend, nullptr);
+    InstallSuspend();
+    if (taken) TakeAgain();
+    gResized = 1;
+    errno = savedErrno;
+}
+
+// Continued after a stop that was not ours (SIGSTOP): the shell may have
+// put the terminal back into cooked mode.
+void OnContinue(int) {
+    if (!gTaken) return;
+    const int savedErrno = errno;
+    tcsetattr(STDIN_FILENO, TCSANOW, &gRawTermios);
+    gResized = 1;
+    errno = savedErrno;
+}
 
 void InstallHandlers() {
     InstallStopSignals(GiveBack, true);
@@ -76,6 +131,12 @@ void InstallHandlers() {
     sigemptyset(&resize.sa_mask);
     sigaction(SIGWINCH, &resize, nullptr);
 
+    struct sigaction resume {};
+    resume.sa_handler = OnContinue;
+    sigemptyset(&resume.sa_mask);
+    sigaction(SIGCONT, &resume, nullptr);
+    InstallSuspend();
+
     static bool atExitRegistered = false;
     if (!atExitRegistered) std::atexit(GiveBack);
     atExitRegistered = true;
@@ -83,7 +144,7 @@ void InstallHandlers() {
 
 void RestoreDefaultHandlers() {
     RestoreStopSignals();
-    for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGWINCH}) {
+    for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGWINCH, SIGCONT, SIGTSTP}) {
         std::signal(signal, SIG_DFL);
     }
 }
@@ -94,15 +155,6 @@ void TerminalSize(int& columns, int& rows) {
         columns = size.ws_col;
         rows = size.ws_row;
     }
-}
-
-ColourDepth DepthFromEnvironment() {
-    const char* colourTerm = std::getenv("COLORTERM");
-    if (colourTerm != nullptr) {
-        const std::string_view value = colourTerm;
-        if (value == "truecolor" || value == "24bit") return ColourDepth::TrueColour;
-    }
-    return ColourDepth::Palette256;
 }
 
 }  // namespace
@@ -119,7 +171,15 @@ std::unique_ptr<TerminalHost> TerminalHost::Open(ScriptPlayer& player, bool mous
         error = std::string("cannot read the terminal's settings: ") + std::strerror(errno);
         return nullptr;
     }
-    termios raw = gSavedTermios;
+    TerminalCapabilities caps = CapabilitiesFromTerminfo(nullptr, std::getenv("COLORTERM"));
+    if (!mouse) caps.mouse = MouseReports::None;
+    // Without an alternate screen PX's screen is cleared away on leaving.
+    const std::string leaveScreen = caps.leaveScreen.empty() ? std::string("\x1b[H\x1b[2J") : caps.leaveScreen;
+    gEnter.Set(caps.enterScreen + caps.hideCursor + "\x1b[0m\x1b[2J" + caps.MouseOn());
+    gLeave.Set(caps.MouseOff() + "\x1b[0m" + caps.showCursor + leaveScreen);
+
+    gRawTermios = gSavedTermios;
+    termios& raw = gRawTermios;
     raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INPCK | ISTRIP | IXON);
     raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     raw.c_cflag |= CS8;
@@ -134,14 +194,23 @@ std::unique_ptr<TerminalHost> TerminalHost::Open(ScriptPlayer& player, bool mous
     }
     gTaken = 1;
     gResized = 0;
-    WriteAll(kEnter);
-    if (mouse) WriteAll(kMouseOn);
-    return std::unique_ptr<TerminalHost>(new TerminalHost(player, DepthFromEnvironment()));
+    WriteAll(std::string_view(gEnter.bytes, gEnter.size));
+    std::unique_ptr<TerminalHost> host(new TerminalHost(player, caps));
+    // The suspend character as the terminal had it (raw mode reads it as a byte).
+    const cc_t suspend = gSavedTermios.c_cc[VSUSP];
+    if ((gSavedTermios.c_lflag & ISIG) && suspend != _POSIX_VDISABLE) {
+        host->decoder_.SetSuspendByte(static_cast<char>(suspend));
+    }
+    return host;
 }
 
-TerminalHost::TerminalHost(ScriptPlayer& player, ColourDepth depth)
-    : typeAhead_(player), screen_(depth) {
+TerminalHost::TerminalHost(ScriptPlayer& player, const TerminalCapabilities& caps)
+    : typeAhead_(player),
+      screen_(caps.depth, ScrollStrings{caps.scrollRegion, caps.scrollUp, caps.scrollDown}),
+      hideCursor_(caps.hideCursor),
+      showCursor_(caps.showCursor) {
     TerminalSize(columns_, rows_);
+    screen_.SetTerminalRows(rows_);
 }
 
 TerminalHost::~TerminalHost() {
@@ -159,6 +228,7 @@ void TerminalHost::CheckSignals() {
     if (gResized != 0) {
         gResized = 0;
         TerminalSize(columns_, rows_);
+        screen_.SetTerminalRows(rows_);
         screen_.Invalidate();
         drawn_ = false;
     }
@@ -200,6 +270,10 @@ void TerminalHost::Deliver(const TerminalEvent& event) {
     }
     case TerminalEvent::Kind::Interrupt:
         throw HostClosed{130};
+    case TerminalEvent::Kind::Suspend:
+        // Stops here until continued; the next look draws the screen whole.
+        raise(SIGTSTP);
+        break;
     }
 }
 
@@ -208,15 +282,16 @@ void TerminalHost::Draw() {
     shown_ = CaptureScreen(columns_, rows_, BlinkPhaseOn(now));
     std::string out = screen_.Update(shown_.grid);
     // The terminal's cursor would run along with the output.
-    if (!out.empty() && cursorShown_) out.insert(0, "\x1b[?25l");
+    if (!out.empty() && cursorShown_) out.insert(0, hideCursor_);
     if (!out.empty()) cursorShown_ = false;
     if (shown_.cursorVisible) {
         if (!out.empty() || !cursorShown_) {
             out += "\x1b[" + std::to_string(shown_.cursorRow + 1) + ";" +
-                   std::to_string(shown_.cursorColumn + 1) + "H\x1b[?25h";
+                   std::to_string(shown_.cursorColumn + 1) + "H" + showCursor_;
+            screen_.CursorMovedTo(shown_.cursorRow, shown_.cursorColumn);
         }
     } else if (cursorShown_ || !drawn_) {
-        out += "\x1b[?25l";
+        out += hideCursor_;
     }
     cursorShown_ = shown_.cursorVisible;
     drawn_ = true;

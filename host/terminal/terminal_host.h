@@ -2,10 +2,18 @@
 // terminal on stdin/stdout (raw mode, the alternate screen, colours from
 // the DAC), keys and mouse reports read from it, real time.
 //
+// What the terminal can do (colours, alternate screen, scroll region,
+// mouse reports) comes from its terminfo entry. Only what changed is
+// written: the cells that differ from the last frame, and a band of rows
+// that moved as the terminal's own scroll.
+//
 // The terminal is given back as it was on every way out: the destructor,
-// exit(), a fatal signal, and SIGINT/SIGTERM/SIGHUP (the program is ended
-// at its next look at the keyboard with status 128 + signal; a second one
-// ends the process at once). Ctrl-C ends the program with status 130.
+// exit(), a fatal signal, and SIGINT/SIGTERM/SIGHUP/SIGQUIT (the program is
+// ended at its next look at the keyboard with status 128 + signal; see
+// host/common/stop_signals.h). Ctrl-C ends the program with status 130.
+// The suspend character (Ctrl-Z) and SIGTSTP stop it as they stop any
+// full-screen program: the terminal is given back first, and taken again
+// and drawn whole when the program is continued.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +23,7 @@
 
 #include "host/common/real_time.h"
 #include "host/terminal/screen_capture.h"
+#include "host/terminal/terminal_capabilities.h"
 #include "host/terminal/terminal_input.h"
 #include "host/terminal/terminal_screen.h"
 #include "platform/machine.h"
@@ -36,7 +45,7 @@ public:
     void Tone(uint16_t hertz) override;
 
 private:
-    TerminalHost(ScriptPlayer& player, ColourDepth depth);
+    TerminalHost(ScriptPlayer& player, const TerminalCapabilities& caps);
 
     // Reads what the terminal sent, waiting up to wait_ms for it.
     void ReadInput(int wait_ms);
@@ -57,6 +66,8 @@ private:
     uint64_t lastDraw_us_ = 0;
     bool drawn_ = false;
     bool cursorShown_ = false;
+    std::string hideCursor_;
+    std::string showCursor_;
 };
 
 }  // namespace host

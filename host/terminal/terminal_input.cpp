@@ -118,6 +118,8 @@ TerminalInputDecoder::Step TerminalInputDecoder::DecodeOne(std::size_t& used,
     if (byte == kEsc) return DecodeEscape(used, events);
     if (byte == 0x03) {
         events.push_back({TerminalEvent::Kind::Interrupt});
+    } else if (suspend_ != 0 && pending_[0] == suspend_) {
+        events.push_back({TerminalEvent::Kind::Suspend});
     } else if (byte == 0x7F || byte == 0x08) {
         PushKey(pc::key::Backspace, events);
     } else if (byte >= 0x01 && byte < 0x20) {

@@ -9,6 +9,7 @@
 //   ESC x                           Alt-x (letters and digits)
 //   ESC [ < b ; x ; y M/m           SGR mouse report (1006); ESC [ M b x y the older one
 //   ESC alone, after a short pause  Escape
+//   Ctrl-C                          an interrupt; the suspend character (Ctrl-Z) a suspend
 // Modifier parameters (ESC [ 1 ; 5 A) are ignored: the key itself counts.
 #pragma once
 
@@ -24,6 +25,7 @@ struct TerminalEvent {
         Key,        // key holds a BIOS key value
         Mouse,      // a mouse report at a text cell
         Interrupt,  // Ctrl-C: the user wants the program ended
+        Suspend,    // the terminal's suspend character (Ctrl-Z): stop the program
     };
     Kind kind = Kind::Key;
     uint16_t key = 0;
@@ -37,6 +39,9 @@ struct TerminalEvent {
 
 class TerminalInputDecoder {
 public:
+    // The byte that suspends (the terminal's VSUSP character, read before
+    // raw mode took it away); 0 for none.
+    void SetSuspendByte(char byte) { suspend_ = byte; }
     // Decodes what it can; an incomplete sequence at the end waits for more.
     void Feed(std::string_view bytes, std::vector<TerminalEvent>& events);
     // No byte came for a while: what waits is taken as typed (a lone ESC is
@@ -54,6 +59,7 @@ private:
 
     std::string pending_;
     uint16_t buttons_ = 0;
+    char suspend_ = 0;
 };
 
 }  // namespace host

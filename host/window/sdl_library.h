@@ -15,37 +15,33 @@ namespace host {
 
 #define PEMBRIX_SDL_FUNCTIONS(X) \
     X(SDL_CloseAudioDevice) \
-    X(SDL_CreateRenderer) \
-    X(SDL_CreateTexture) \
     X(SDL_CreateWindow) \
-    X(SDL_DestroyRenderer) \
-    X(SDL_DestroyTexture) \
     X(SDL_DestroyWindow) \
+    X(SDL_FillRect) \
     X(SDL_GetCurrentVideoDriver) \
     X(SDL_GetError) \
     X(SDL_GetModState) \
     X(SDL_GetMouseState) \
-    X(SDL_GetRendererOutputSize) \
+    X(SDL_GetWindowDisplayMode) \
     X(SDL_GetWindowFlags) \
     X(SDL_GetWindowSize) \
+    X(SDL_GetWindowSurface) \
     X(SDL_Init) \
     X(SDL_InitSubSystem) \
+    X(SDL_LockSurface) \
+    X(SDL_MapRGB) \
     X(SDL_OpenAudioDevice) \
     X(SDL_PauseAudioDevice) \
     X(SDL_PollEvent) \
     X(SDL_Quit) \
     X(SDL_QuitSubSystem) \
-    X(SDL_RenderClear) \
-    X(SDL_RenderCopy) \
-    X(SDL_RenderPresent) \
     X(SDL_SetHint) \
-    X(SDL_SetRenderDrawColor) \
-    X(SDL_SetRenderTarget) \
-    X(SDL_SetTextureScaleMode) \
     X(SDL_SetWindowFullscreen) \
     X(SDL_ShowCursor) \
     X(SDL_StartTextInput) \
-    X(SDL_UpdateTexture) \
+    X(SDL_UnlockSurface) \
+    X(SDL_UpdateWindowSurface) \
+    X(SDL_UpdateWindowSurfaceRects) \
     X(SDL_WaitEventTimeout)
 
 struct SdlLibrary {

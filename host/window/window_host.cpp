@@ -20,10 +20,10 @@ namespace {
 constexpr int kInitialWidth = 960;
 constexpr int kInitialHeight = 720;
 // The largest frame: a text mode in 9-dot cells.
-constexpr int kFrameTextureWidth = 720;
-constexpr int kFrameTextureHeight = 400;
+constexpr int kFrameWidth = 720;
+constexpr int kFrameHeight = 400;
 // Events are looked at at most this often while the program is busy.
-constexpr uint64_t kPumpInterval_us = 2'000;
+constexpr uint64_t kPumpInterval_us = 8'000;
 
 uint16_t ButtonsOf(uint32_t sdlButtons) {
     uint16_t buttons = 0;
@@ -70,38 +70,33 @@ bool WindowHost::Create(const std::string& title, std::string& error) {
         error = "cannot open a window: no display";
         return false;
     }
+    // On X11 the window's pixels go straight to the server (shared memory)
+    // rather than through an OpenGL texture, which costs a core on
+    // software OpenGL. Elsewhere SDL chooses.
+    if (driver == "x11") SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                kInitialWidth, kInitialHeight,
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (window_ != nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-    if (window_ != nullptr && renderer_ == nullptr) {
-        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    }
-    if (renderer_ != nullptr) {
-        frameTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
-                                          kFrameTextureWidth, kFrameTextureHeight);
-    }
-    if (frameTexture_ == nullptr) {
+    if (window_ == nullptr || SDL_GetWindowSurface(window_) == nullptr) {
         error = std::string("cannot open a window: ") + SDL_GetError();
         return false;
     }
-    SDL_SetTextureScaleMode(frameTexture_, SDL_ScaleModeNearest);
+    SDL_DisplayMode mode{};
+    if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0) {
+        refresh_us_ = 1'000'000 / static_cast<uint64_t>(mode.refresh_rate);
+    }
     SDL_StartTextInput();
     SDL_ShowCursor(SDL_DISABLE);
     audio_ = std::make_unique<SpeakerAudio>();
-    // A black text screen first: the renderer's first picture costs the
-    // most, and costs it here, before the program's clock starts.
-    frame_->width = kFrameTextureWidth;
-    frame_->height = kFrameTextureHeight;
-    Show();
+    // A black text screen first, before the program's clock starts.
+    frame_->width = kFrameWidth;
+    frame_->height = kFrameHeight;
+    Show(true);
     return true;
 }
 
 WindowHost::~WindowHost() {
     audio_.reset();
-    if (scaledTexture_ != nullptr) SDL_DestroyTexture(scaledTexture_);
-    if (frameTexture_ != nullptr) SDL_DestroyTexture(frameTexture_);
-    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
     if (window_ != nullptr) SDL_DestroyWindow(window_);
     if (sdlLoaded_) SDL_Quit();
     RestoreStopSignals();
@@ -121,6 +116,7 @@ void WindowHost::ToggleFullScreen() {
     const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     changes_.Expose();
+    redrawAll_ = true;
 }
 
 void WindowHost::HandleEvent(const SDL_Event& event) {
@@ -167,6 +163,7 @@ void WindowHost::HandleEvent(const SDL_Event& event) {
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
             event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
             changes_.Expose();
+            redrawAll_ = true;
         }
         break;
     default:
@@ -182,59 +179,57 @@ void WindowHost::PumpEvents() {
 
 void WindowHost::Draw() {
     const uint64_t now = pc::NowMicroseconds();
-    // The next redraw is counted from the end of this one, so that a slow
-    // renderer leaves the program its time between pictures.
-    struct DrawEnd {
-        uint64_t& at;
-        ~DrawEnd() { at = pc::NowMicroseconds(); }
-    } drawEnd{lastDraw_us_};
+    lastDraw_us_ = now;
     if (pc::MousePointerVisible() != pointerShown_) {
         pointerShown_ = !pointerShown_;
         SDL_ShowCursor(pointerShown_ ? SDL_ENABLE : SDL_DISABLE);
     }
     if (!changes_.PictureDue(now)) return;
-
+    std::swap(frame_, shown_);
     pc::RenderFrame(*frame_, BlinkPhaseOn(now), CursorPhaseOn(now), pc::CellWidth::NineDots);
-    Show();
+    Show(redrawAll_);
+    drawCost_us_ = pc::NowMicroseconds() - now;
 }
 
-void WindowHost::Show() {
-    const SDL_Rect source{0, 0, frame_->width, frame_->height};
-    SDL_UpdateTexture(frameTexture_, &source, frame_->rgb.data(), frame_->width * 3);
-
-    int outputWidth = 0;
-    int outputHeight = 0;
-    SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
-    const PictureRect picture = FitPicture(outputWidth, outputHeight);
-    const SDL_Rect target{picture.x, picture.y, picture.width, picture.height};
-
-    // Whole multiples of the frame's size, at least as large as the picture.
-    const int wantedWidth = frame_->width * std::max(1, (picture.width + frame_->width - 1) / frame_->width);
-    const int wantedHeight = frame_->height * std::max(1, (picture.height + frame_->height - 1) / frame_->height);
-    if (scaledTexture_ == nullptr || wantedWidth != scaledWidth_ || wantedHeight != scaledHeight_) {
-        if (scaledTexture_ != nullptr) SDL_DestroyTexture(scaledTexture_);
-        scaledTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET,
-                                           wantedWidth, wantedHeight);
-        if (scaledTexture_ != nullptr) SDL_SetTextureScaleMode(scaledTexture_, SDL_ScaleModeLinear);
-        scaledWidth_ = wantedWidth;
-        scaledHeight_ = wantedHeight;
+void WindowHost::Show(bool everything) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface == nullptr || surface->format->BytesPerPixel != 4) return;
+    const PictureRect picture = FitPicture(surface->w, surface->h);
+    const bool newSize = frame_->width != shown_->width || frame_->height != shown_->height;
+    if (!scaler_.Matches(frame_->width, frame_->height, picture.width, picture.height)) {
+        scaler_.Resize(frame_->width, frame_->height, picture.width, picture.height);
+        everything = true;
     }
+    if (newSize || picture.x != picture_.x || picture.y != picture_.y) everything = true;
+    picture_ = picture;
+    redrawAll_ = false;
 
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    if (scaledTexture_ != nullptr && SDL_SetRenderTarget(renderer_, scaledTexture_) == 0) {
-        SDL_RenderCopy(renderer_, frameTexture_, &source, nullptr);
-        SDL_SetRenderTarget(renderer_, nullptr);
-        SDL_RenderClear(renderer_);
-        SDL_RenderCopy(renderer_, scaledTexture_, nullptr, &target);
+    FrameRect changed{0, 0, frame_->width, frame_->height};
+    if (!everything) {
+        changed = ChangedRect(shown_->rgb.data(), frame_->rgb.data(), frame_->width, frame_->height);
+        if (changed.Empty()) return;
+    }
+    const FrameRect area = scaler_.PictureRectOf(changed);
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+    if (everything) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    const SDL_PixelFormat& format = *surface->format;
+    const PixelLayout layout{format.Rshift, format.Gshift, format.Bshift};
+    auto* origin = static_cast<uint8_t*>(surface->pixels) + picture.y * surface->pitch + picture.x * 4;
+    scaler_.Scale(frame_->rgb.data(), area, origin, surface->pitch, layout);
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    if (everything) {
+        SDL_UpdateWindowSurface(window_);
     } else {
-        SDL_RenderClear(renderer_);
-        SDL_RenderCopy(renderer_, frameTexture_, &source, &target);
+        const SDL_Rect rect{picture.x + area.left, picture.y + area.top, area.right - area.left,
+                            area.bottom - area.top};
+        SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
     }
-    SDL_RenderPresent(renderer_);
 }
 
 void WindowHost::DrawIfDue() {
-    if (pc::NowMicroseconds() - lastDraw_us_ >= kRedrawInterval_us) Draw();
+    // At the display's rate at most, and drawing no more than half the time.
+    const uint64_t interval = std::max(refresh_us_, 2 * drawCost_us_);
+    if (pc::NowMicroseconds() - lastDraw_us_ >= interval) Draw();
 }
 
 void WindowHost::Idle() {

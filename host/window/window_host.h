@@ -3,8 +3,12 @@
 // sharply: nearest-neighbour to a whole multiple, then smoothly to the
 // window), keys, mouse and speaker, real time.
 //
-// Redrawn when the display changed and at most about 90 times a second;
-// blinking characters and the cursor blink at the VGA's rates. The system
+// Drawn into the window's own pixels (host/window/sharp_scaler.h), only
+// where the picture changed, at most at the display's refresh rate and in
+// no more than about half of the time: when drawing is slow, pictures are
+// left out, and the machine keeps its 70 Hz (platform/machine.h,
+// DisplayNow). Blinking characters and the cursor blink at the VGA's
+// rates. The system
 // pointer is shown over the window while the program shows the mouse
 // pointer. F11 and Alt-Enter switch to full screen and back. Closing the
 // window ends the program with status 130.
@@ -20,6 +24,7 @@
 #include "host/common/real_time.h"
 #include "host/common/screen_signature.h"
 #include "host/window/screen_layout.h"
+#include "host/window/sharp_scaler.h"
 #include "host/window/speaker_audio.h"
 #include "platform/machine.h"
 #include "platform/video.h"
@@ -50,19 +55,23 @@ private:
     void ToggleFullScreen();
     void DrawIfDue();
     void Draw();
-    // The frame as it is into the window.
-    void Show();
+    // The frame into the window: the part that changed since the last
+    // picture, or all of it (with the bars) after a change of size.
+    void Show(bool everything);
 
     TypeAhead typeAhead_;
     bool sdlLoaded_ = false;
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* frameTexture_ = nullptr;
-    // The frame at a whole multiple of its size, smoothed down to the window.
-    SDL_Texture* scaledTexture_ = nullptr;
-    int scaledWidth_ = 0;
-    int scaledHeight_ = 0;
+    SharpScaler scaler_;
+    PictureRect picture_;
+    // The frame drawn last, and the one being drawn.
+    std::unique_ptr<pc::Frame> shown_ = std::make_unique<pc::Frame>();
     std::unique_ptr<pc::Frame> frame_ = std::make_unique<pc::Frame>();
+    // The whole window is drawn again (exposed, resized, a new frame size).
+    bool redrawAll_ = true;
+    // The shortest time between two pictures: the display's refresh.
+    uint64_t refresh_us_ = 16'667;
+    uint64_t drawCost_us_ = 0;
     std::unique_ptr<SpeakerAudio> audio_;
     ScreenChanges changes_;
     bool pointerShown_ = false;

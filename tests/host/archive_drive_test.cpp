@@ -1,129 +1,139 @@
-// Unpacking art packs for their read-only drives: what comes out, what is
-// left out with a note, and archives that cannot be read at all.
+// Art packs as read-only drives read in place, as DOS sees them: the
+// listing from the archive's directory (folders, long names in short form),
+// members read when opened, every change refused with 5, a member found
+// damaged when it is opened left out from then on with its reason, and
+// nothing of the pack written anywhere.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "host/common/archive_drive.h"
+#include "host/common/pack_drive.h"
+#include "platform/dos.h"
+#include "platform/machine.h"
 #include "tests/host/archive_zip.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using archive_test::MemberSpec;
 
-class Unpack : public testing::Test {
+class PackDrives : public testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "archive_test_XXXXXX").string();
+        std::string pattern = (fs::temp_directory_path() / "pack_drive_test_XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         top = pattern;
-        fs::create_directories(top / "out");
+        fs::create_directories(top / "c");
     }
     void TearDown() override {
+        pc::AttachHost(nullptr);
         std::error_code ignored;
         fs::remove_all(top, ignored);
     }
-    // Every path under out/, "/" after folders.
-    std::vector<std::string> Unpacked() {
+    std::vector<std::string> Find(const std::string& mask, uint8_t attributes = 0x20) {
         std::vector<std::string> names;
-        for (const auto& entry : fs::recursive_directory_iterator(top / "out"))
-            names.push_back(entry.path().lexically_relative(top / "out").string() +
-                            (entry.is_directory() ? "/" : ""));
-        std::sort(names.begin(), names.end());
+        for (uint16_t error = pc::DosFindFirst(mask, attributes); error == 0; error = pc::DosFindNext())
+            names.emplace_back(reinterpret_cast<const char*>(pc::DosTransferArea() + 0x1E));
         return names;
+    }
+    std::string ReadAll(const std::string& path) {
+        pc::DosResult opened = pc::DosOpen(path, 0);
+        if (!opened.ok()) return "<error " + std::to_string(opened.error) + ">";
+        std::string content;
+        char buffer[5];
+        for (pc::DosResult got; (got = pc::DosRead(opened.value, buffer, sizeof buffer)).value > 0;)
+            content.append(buffer, got.value);
+        pc::DosClose(opened.value);
+        return content;
     }
     fs::path top;
 };
 
-TEST_F(Unpack, FilesAndFoldersComeOutAndEveryBadMemberIsLeftOutWithANote) {
+TEST_F(PackDrives, MembersAreListedAndReadAndEveryChangeIsRefused) {
     const fs::path zip = top / "pack.zip";
     ASSERT_TRUE(archive_test::WriteZip(zip, {
         {"ONE.ANS", "first piece"},
         {"group/", ""},
         {"group/nested/TWO.ANS", "second piece"},
-        {"win\\style\\THREE.ANS", "third piece"},
-        {"../evil.ans", "outside"},
-        {"/etc/evil.ans", "absolute"},
-        {"C:evil.ans", "drive"},
-        {"a/../../evil.ans", "up and out"},
+        {"A Long Member Name.ans", "long"},
         {"damaged.ans", "DAMAGE ME PLEASE, THESE BYTES", true},
-        {"odd.ans", "ODD METHOD DATA", true},
-        {"locked.ans", "secret text", false, true},
     }));
     ASSERT_TRUE(archive_test::DamageData(zip, "DAMAGE ME PLEASE"));
-    ASSERT_TRUE(archive_test::SetUnknownMethod(zip, "odd.ans"));
-
-    const host::UnpackResult result = host::UnpackArchive(zip.string(), top / "out");
-    ASSERT_TRUE(result.ok) << result.error;
-    EXPECT_EQ(result.files, 3u);
-    EXPECT_EQ(Unpacked(), (std::vector<std::string>{"ONE.ANS", "group/", "group/nested/", "group/nested/TWO.ANS",
-                                                     "win/", "win/style/", "win/style/THREE.ANS"}));
-    EXPECT_EQ(archive_test::ReadBytes(top / "out/group/nested/TWO.ANS"), "second piece");
-    EXPECT_FALSE(fs::exists(top / "evil.ans"));
-
-    const std::vector<std::pair<std::string, std::string>> expectedNotes = {
-        {"../evil.ans", "leads out"},      {"/etc/evil.ans", "leads out"}, {"C:evil.ans", "leads out"},
-        {"a/../../evil.ans", "leads out"}, {"damaged.ans", "damaged"},     {"odd.ans", "method"},
-        {"locked.ans", "encrypted"},
-    };
-    ASSERT_EQ(result.notes.size(), expectedNotes.size());
-    for (size_t i = 0; i < expectedNotes.size(); ++i) {
-        EXPECT_NE(result.notes[i].find("\"" + expectedNotes[i].first + "\""), std::string::npos) << result.notes[i];
-        EXPECT_NE(result.notes[i].find(expectedNotes[i].second), std::string::npos) << result.notes[i];
-    }
-}
-
-TEST_F(Unpack, ANameTwiceOrAFileWhereAFolderMustBeIsLeftOut) {
-    const fs::path zip = top / "pack.zip";
-    ASSERT_TRUE(archive_test::WriteZip(zip, {{"X", "a file"}, {"X/Y.ANS", "under a file"}, {"x", "other case"}}));
-    const host::UnpackResult result = host::UnpackArchive(zip.string(), top / "out");
-    ASSERT_TRUE(result.ok);
-    EXPECT_EQ(Unpacked(), (std::vector<std::string>{"X", "x"}));
-    ASSERT_EQ(result.notes.size(), 1u);
-    EXPECT_NE(result.notes[0].find("X/Y.ANS"), std::string::npos);
-}
-
-TEST_F(Unpack, AFileThatIsNoArchiveIsRefusedWhole) {
-    for (const std::string& bytes : {std::string(), std::string("PK\x03\x04 not really"), std::string(4096, 'A')}) {
-        archive_test::WriteBytes(top / "bad.zip", bytes);
-        const host::UnpackResult result = host::UnpackArchive((top / "bad.zip").string(), top / "out");
-        EXPECT_FALSE(result.ok);
-        EXPECT_NE(result.error.find("not a readable ZIP archive"), std::string::npos) << result.error;
-        EXPECT_TRUE(Unpacked().empty());
-    }
-}
-
-// A drive given as an archive file becomes a read-only drive on a folder of
-// its own, which goes when the drives go.
-TEST_F(Unpack, MountedArchivesAreReadOnlyDrivesWhoseFoldersGoAtTheEnd) {
-    ASSERT_TRUE(archive_test::WriteZip(top / "pack.zip", {{"ONE.ANS", "first"}}));
     pc::MachineConfig machine;
-    machine.rootDirectory = top.string();
-    machine.extraDrives = {{'D', (top / "pack.zip").string()}, {'E', top.string()}};
-    fs::path folder;
-    {
-        host::ArchiveDrives drives;
-        std::string error;
-        ASSERT_TRUE(drives.Mount(machine, "test", error)) << error;
-        folder = machine.extraDrives[0].second;
-        EXPECT_EQ(machine.readOnlyDrives, "D");
-        EXPECT_EQ(machine.extraDrives[1].second, top.string());
-        EXPECT_EQ(archive_test::ReadBytes(folder / "ONE.ANS"), "first");
-    }
-    EXPECT_FALSE(fs::exists(folder));
-
-    machine.extraDrives = {{'D', (top / "pack.zip").string()}};
-    archive_test::WriteBytes(top / "pack.zip", "damaged beyond reading");
+    machine.rootDirectory = (top / "c").string();
+    machine.extraDrives = {{'D', zip.string()}, {'E', (top / "c").string()}};
     host::ArchiveDrives drives;
     std::string error;
-    EXPECT_FALSE(drives.Mount(machine, "test", error));
+    ASSERT_TRUE(drives.Mount(machine, "test", false, error)) << error;
+    // The pack became a drive of its own storage; the folder stays a folder.
+    ASSERT_EQ(machine.extraDrives.size(), 1u);
+    EXPECT_EQ(machine.extraDrives[0].first, 'E');
+    ASSERT_EQ(machine.storageDrives.size(), 1u);
+    EXPECT_EQ(machine.storageDrives[0].first, 'D');
+    pc::ResetMachine(machine);
+
+    // In the byte order of the host names, as host folders list.
+    EXPECT_EQ(Find("D:\\*.*", 0x30), (std::vector<std::string>{"ALONGM~1.ANS", "ONE.ANS", "DAMAGED.ANS", "GROUP"}));
+    EXPECT_EQ(Find("D:\\GROUP\\NESTED\\*.ANS"), std::vector<std::string>{"TWO.ANS"});
+    EXPECT_EQ(ReadAll("D:\\GROUP\\NESTED\\TWO.ANS"), "second piece");
+    EXPECT_EQ(ReadAll("D:\\ALONGM~1.ANS"), "long");
+    std::string longName;
+    EXPECT_TRUE(pc::DosGetLongName("D:\\ALONGM~1.ANS", longName).ok());
+    EXPECT_EQ(longName, "A Long Member Name.ans");
+
+    EXPECT_EQ(pc::DosOpen("D:\\ONE.ANS", 2).error, 5);
+    EXPECT_EQ(pc::DosCreateNew("D:\\NEW.ANS", 0).error, 5);
+    EXPECT_EQ(pc::DosCreate("D:\\ONE.ANS", 0).error, 5);
+    EXPECT_EQ(pc::DosDelete("D:\\ONE.ANS"), 5);
+    EXPECT_EQ(pc::DosSetAttributes("D:\\ONE.ANS", 1), 5);
+    std::string made;
+    EXPECT_NE(pc::DosCreateNewLike("C:\\NONE.ANS", "D:\\NONE.ANS", 0, made).error, 0);
+    EXPECT_EQ(ReadAll("D:\\ONE.ANS"), "first piece");
+
+    // The damaged member is found out when it is opened: gone from then on.
+    EXPECT_EQ(ReadAll("D:\\DAMAGED.ANS"), "<error 2>");
+    EXPECT_EQ(Find("D:\\*.ANS"), (std::vector<std::string>{"ALONGM~1.ANS", "ONE.ANS"}));
+    testing::internal::CaptureStderr();
+    drives.TellLateNotes();
+    const std::string notes = testing::internal::GetCapturedStderr();
+    EXPECT_NE(notes.find("damaged.ans"), std::string::npos) << notes;
+    EXPECT_NE(notes.find("damaged"), std::string::npos) << notes;
+}
+
+// A pack is read where it lies: nothing goes to the temporary folder.
+TEST_F(PackDrives, NothingOfThePackIsWrittenAnywhere) {
+    std::vector<archive_test::MemberSpec> members;
+    for (int i = 0; i < 50; ++i) members.push_back({"P" + std::to_string(i) + ".ANS", std::string(5000, 'x')});
+    ASSERT_TRUE(archive_test::WriteZip(top / "pack.zip", members));
+    fs::create_directories(top / "tmp");
+    const char* previous = std::getenv("TMPDIR");
+    const std::string saved = previous != nullptr ? previous : "";
+    setenv("TMPDIR", (top / "tmp").c_str(), 1);
+    pc::MachineConfig machine;
+    machine.rootDirectory = (top / "pack.zip").string();
+    host::ArchiveDrives drives;
+    std::string error;
+    const bool mounted = drives.Mount(machine, "test", false, error);
+    if (previous != nullptr) setenv("TMPDIR", saved.c_str(), 1);
+    else unsetenv("TMPDIR");
+    ASSERT_TRUE(mounted) << error;
+    pc::ResetMachine(machine);
+    EXPECT_EQ(Find("C:\\*.ANS").size(), 50u);
+    EXPECT_EQ(ReadAll("C:\\P7.ANS"), std::string(5000, 'x'));
+    EXPECT_TRUE(fs::is_empty(top / "tmp"));
+}
+
+TEST_F(PackDrives, AFileThatIsNoPackIsRefusedWithItsName) {
+    archive_test::WriteBytes(top / "pack.zip", "damaged beyond reading");
+    pc::MachineConfig machine;
+    machine.rootDirectory = top.string();
+    machine.extraDrives = {{'D', (top / "pack.zip").string()}};
+    host::ArchiveDrives drives;
+    std::string error;
+    EXPECT_FALSE(drives.Mount(machine, "test", false, error));
     EXPECT_NE(error.find("pack.zip"), std::string::npos) << error;
 }
 

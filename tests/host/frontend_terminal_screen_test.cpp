@@ -52,14 +52,15 @@ TEST(FrontendTerminalScreen, LaterUpdatesWriteOnlyChangedCells) {
     screen.Update(SmallGrid());
     EXPECT_EQ(screen.Update(SmallGrid()), "");
 
-    // Row 1, column 2: a new character in the same colours; next to it a new
-    // background; row 2, column 3: a new character and foreground.
+    // Row 1, column 2: a new character in the colours the terminal still
+    // has from the last cell written; next to it a new background; row 2,
+    // column 3: a new character and foreground.
     ScreenGrid grid = SmallGrid();
     grid.cells[1].glyph = U'x';
     grid.cells[2].background = kBlack;
     grid.cells[5] = {U'D', kBlue, kBlack};
     EXPECT_EQ(Visible(screen.Update(grid)),
-              "\\e[1;2H\\e[38;2;170;170;170;48;2;0;0;0mx\\e[38;2;255;255;255m█"
+              "\\e[1;2Hx\\e[38;2;255;255;255m█"
               "\\e[2;3H\\e[38;2;0;0;170mD");
 }
 

@@ -59,7 +59,7 @@ TEST(HostOptions, DosCommandLineStartsAtTheFirstNonOptionOrAfterDoubleDash) {
 TEST(HostOptions, MachineSettings) {
     Parsed parsed = Parse({"--headless", "--root", "/tmp/art", "--drive", "d=/tmp/d",
                            "--cd", "C:\\ART", "--clock", "1996-02-29 23:59:58",
-                           "--free-memory=120", "--disk-free", "3", "--no-mouse",
+                           "--free-memory=120", "--disk-free", "3", "--no-mouse", "--all-notes",
                            "--final", "a.txt", "--final", "b.png", "--trace", "t.log"});
     ASSERT_TRUE(parsed.ok) << parsed.error;
     const host::Options& o = parsed.options;
@@ -78,6 +78,7 @@ TEST(HostOptions, MachineSettings) {
     EXPECT_EQ(o.machine.freeMemoryKb, 120u);
     EXPECT_EQ(o.machine.diskFreeBytes, 3 * 1024);
     EXPECT_FALSE(o.machine.mousePresent);
+    EXPECT_TRUE(o.allNotes);
     EXPECT_EQ(o.finalDumps, (Words{"a.txt", "b.png"}));
     EXPECT_EQ(o.traceFile, "t.log");
 }
@@ -92,6 +93,7 @@ TEST(HostOptions, Defaults) {
     EXPECT_EQ(m.freeMemoryKb, 600u);
     EXPECT_EQ(m.diskFreeBytes, -1);
     EXPECT_TRUE(m.mousePresent);
+    EXPECT_FALSE(parsed.options.allNotes);
     EXPECT_FALSE(m.rootDirectory.empty());
     // The host's time now.
     EXPECT_GE(m.startClock.year, 2000);

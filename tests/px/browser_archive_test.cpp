@@ -35,9 +35,12 @@ protected:
         ASSERT_TRUE(archive_test::WriteZip(dir / "pack.zip", members));
         ASSERT_TRUE(archive_test::DamageData(dir / "pack.zip", "BROKEN MEMBER DATA"));
         // The same pieces in a host folder, to compare with, and an empty one.
+        // The damaged member is found out only once it is opened, so the
+        // folder has a file of its name as well.
         fs::create_directories(dir / "c/HOST");
         fs::create_directories(dir / "c/OUT");
         for (const fs::path& piece : pieces) fs::copy_file(piece, dir / "c/HOST" / piece.filename());
+        std::ofstream(dir / "c/HOST/broken.ans") << "x";
     }
     // The pack browsed from drive C:, where the scratch file of a viewing goes.
     Outcome RunOnPack(const std::string& keys) {
@@ -67,13 +70,14 @@ TEST_F(ArchiveDrive, CopiesComeOutWholeAndDeleteOrMoveLeaveThePackAsItWas) {
     RunOnPack("Space Space Alt-D");
     RunOnPack("Space Alt-M \"c:\\out\" Enter");
     EXPECT_EQ(Content("OUT/" + pieces[0].filename().string()), archive_test::ReadBytes(pieces[0]));
-    const Outcome after = RunOnPack("Space Space Space Alt-C \"c:\\\" Enter");
+    // BROKEN.ANS, third in the list, is passed over.
+    const Outcome after = RunOnPack("Space Space Down Space Alt-C \"c:\\\" Enter");
     for (const fs::path& piece : pieces)
         EXPECT_EQ(Content(piece.filename().string()), archive_test::ReadBytes(piece)) << piece.filename();
     // All three are still listed in the pack after the delete and the move.
     std::vector<std::string> listed;
-    for (int row = 18; row <= 20; ++row) listed.push_back(after.final.Cell(row, 10));
-    EXPECT_EQ(listed.size(), 3u);
+    for (int row = 18; row <= 21; ++row) listed.push_back(after.final.Cell(row, 10));
+    EXPECT_EQ(listed.size(), 4u);
     for (const std::string& name : listed) EXPECT_FALSE(name.empty());
 }
 
@@ -93,6 +97,49 @@ TEST_F(ArchiveDrive, APackNamedOnTheCommandLineIsBrowsedAsItsOwnDrive) {
     EXPECT_EQ(byName.Field(24, 12, 65), "D:\\");
     for (int row : {11, 15, 18, 19, 20, 21}) EXPECT_EQ(byName.Chars(row, 1, 80), byDrive.final.Chars(row, 1, 80));
     EXPECT_EQ(byName.Field(1, 68, 10), "*.*");
+}
+
+}  // namespace
+}  // namespace browser_test
+
+namespace browser_test {
+namespace {
+
+const fs::path kArchives = PEMBRIX_SOURCE_DIR "/../shared/archives";
+
+// The scene's other pack formats, read in place as drives: listed, and a
+// member copied out whole (sizes from the archives' README).
+struct FormatCase {
+    std::string archive;
+    std::string firstListed;  // as the list cell shows it
+    std::string copied;       // the member the highlight is on at start
+    size_t size;
+};
+
+const std::vector<FormatCase> kFormats = {
+    {"pkzip1-implode-1990.zip", "4MAP DOC", "4MAP.DOC", 16100},
+    {"lha-header2.lzh", "FILE1", "file1", 60},
+    {"rar4.rar", "TEST TXT", "test.txt", 20},
+    {"rar5-stored.rar", "HELLOW~1 TXT", "helloworld.txt", 29},
+    {"7z-lzma1.7z", "FILE1", "file1", 2844},
+};
+
+class PackFormats : public BrowserRun {};
+
+TEST_F(PackFormats, EveryFormatIsADriveMembersCopyOutWhole) {
+    if (!fs::exists(kArchives)) GTEST_SKIP() << "no archives at " << kArchives;
+    const fs::path top = dir;
+    int layout = 0;
+    for (const FormatCase& c : kFormats) {
+        SCOPED_TRACE(c.archive);
+        dir = top / ("layout" + std::to_string(++layout));
+        BrowserRun::SetUp();
+        const Outcome run = Run("snap:" + SnapPath("list.bin") + " Alt-C \"c:\\\" Enter Esc", {"D:\\*.*"},
+                                {"--drive", "D=" + (kArchives / c.archive).string()});
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(Snap("list.bin").Cell(18, 10), c.firstListed);
+        EXPECT_EQ(Content(c.copied).size(), c.size);
+    }
 }
 
 }  // namespace

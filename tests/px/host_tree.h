@@ -1,5 +1,5 @@
 // A host tree as a test compares it: every entry under a folder, links not
-// followed, as "file <mode> <content>", "link <target>" or "dir".
+// followed, as "file <mode> <content>", "link <target>", "dir" or "special".
 #pragma once
 
 #include <sys/stat.h>
@@ -30,6 +30,8 @@ inline Tree TreeOf(const std::filesystem::path& top) {
             tree[name] = "link " + fs::read_symlink(path).string();
         } else if (it->is_directory()) {
             tree[name] = "dir";
+        } else if (!it->is_regular_file()) {
+            tree[name] = "special";  // a FIFO or device, never opened
         } else {
             struct stat info {};
             lstat(path.c_str(), &info);

@@ -1,0 +1,235 @@
+// LHA, RAR, 7z and ISO 9660 packs through libarchive, which reads an
+// archive front to back: the directory is the list of headers met on one
+// pass, and a member is read by a reader that stays where the last read
+// left it, opened afresh only to go back.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+
+#include "host/common/archive_library.h"
+#include "host/common/pack_internal.h"
+#include "host/common/archive_calls.h"
+
+namespace host::pack_detail {
+namespace {
+
+constexpr size_t kChunk = 256 * 1024;
+
+// The pack's file as libarchive reads it, through our own descriptor.
+struct FileSource {
+    int descriptor = -1;
+    uint64_t size = 0;
+    uint64_t position = 0;
+    std::vector<uint8_t> buffer = std::vector<uint8_t>(kChunk);
+};
+
+la_ssize_t FileRead(struct archive*, void* data, const void** block) {
+    auto& source = *static_cast<FileSource*>(data);
+    for (;;) {
+        const ssize_t got = pread(source.descriptor, source.buffer.data(), source.buffer.size(),
+                                  static_cast<off_t>(source.position));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return -1;
+        source.position += static_cast<uint64_t>(got);
+        *block = source.buffer.data();
+        return got;
+    }
+}
+
+la_int64_t FileSeek(struct archive*, void* data, la_int64_t offset, int whence) {
+    auto& source = *static_cast<FileSource*>(data);
+    const auto size = static_cast<la_int64_t>(source.size);
+    la_int64_t to = offset;
+    if (whence == SEEK_CUR) to += static_cast<la_int64_t>(source.position);
+    if (whence == SEEK_END) to += size;
+    if (to < 0) return ARCHIVE_FATAL;
+    source.position = static_cast<uint64_t>(std::min(to, size));
+    return static_cast<la_int64_t>(source.position);
+}
+
+la_int64_t FileSkip(struct archive*, void* data, la_int64_t request) {
+    auto& source = *static_cast<FileSource*>(data);
+    if (request <= 0) return 0;
+    const uint64_t left = source.size - std::min(source.position, source.size);
+    const uint64_t skipped = std::min<uint64_t>(left, static_cast<uint64_t>(request));
+    source.position += skipped;
+    return static_cast<la_int64_t>(skipped);
+}
+
+// The entry's date and time as the archive shows them in local time.
+int64_t LocalSeconds(time_t stamp) {
+    struct tm fields {};
+    if (localtime_r(&stamp, &fields) == nullptr) return 0;
+    return CivilSeconds(fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday, fields.tm_hour, fields.tm_min,
+                        fields.tm_sec);
+}
+
+std::string ErrorText(struct archive* reader, const char* otherwise) {
+    const char* text = archive_error_string(reader);
+    return text != nullptr ? text : otherwise;
+}
+
+class LibarchivePack final : public PackBase {
+public:
+    LibarchivePack(int descriptor, uint64_t size, const PackLimits& limits) : PackBase(limits) {
+        source_.descriptor = descriptor;
+        source_.size = size;
+    }
+    ~LibarchivePack() override {
+        Close();
+        if (source_.descriptor >= 0) close(source_.descriptor);
+    }
+    void Disown() { source_.descriptor = -1; }
+
+    // Reads every header; false with a message when libarchive knows no
+    // format in the file.
+    bool List(std::string& error);
+
+protected:
+    bool ReadData(uint64_t slot, uint64_t claimedSize, Sink& sink, std::string& reason) override;
+
+private:
+    bool Reopen(std::string& error);
+    void Close() {
+        if (reader_ != nullptr) archive_read_free(reader_);
+        reader_ = nullptr;
+    }
+
+    FileSource source_;
+    struct archive* reader_ = nullptr;
+    // The header the reader stands on (-1: none yet), and whether that
+    // member's data was read.
+    int64_t at_ = -1;
+    bool dataRead_ = false;
+    std::vector<bool> sized_;
+    std::mutex reading_;
+};
+
+bool LibarchivePack::Reopen(std::string& error) {
+    Close();
+    at_ = -1;
+    dataRead_ = false;
+    source_.position = 0;
+    reader_ = archive_read_new();
+    if (reader_ == nullptr) {
+        error = "there is no memory to read it";
+        return false;
+    }
+    archive_read_support_format_7zip(reader_);
+    archive_read_support_format_iso9660(reader_);
+    archive_read_support_format_lha(reader_);
+    archive_read_support_format_rar(reader_);
+    archive_read_support_format_rar5(reader_);
+    archive_read_set_read_callback(reader_, FileRead);
+    archive_read_set_seek_callback(reader_, FileSeek);
+    archive_read_set_skip_callback(reader_, FileSkip);
+    archive_read_set_callback_data(reader_, &source_);
+    if (archive_read_open1(reader_) != ARCHIVE_OK) {
+        error = ErrorText(reader_, "no format is known in it");
+        Close();
+        return false;
+    }
+    return true;
+}
+
+bool LibarchivePack::List(std::string& error) {
+    if (!Reopen(error)) return false;
+    for (uint64_t count = 0;; ++count) {
+        struct archive_entry* header = nullptr;
+        const int status = archive_read_next_header(reader_, &header);
+        if (status == ARCHIVE_EOF) break;
+        if (status != ARCHIVE_OK && status != ARCHIVE_WARN) {
+            if (count == 0 && archive_format(reader_) == 0) {
+                error = ErrorText(reader_, "no format is known in it");
+                return false;
+            }
+            NoteArchive("the archive is damaged or cut short after " + std::to_string(count) +
+                        " members; the rest are missing (" + ErrorText(reader_, "it cannot be read on") + ")");
+            break;
+        }
+        RawEntry raw;
+        if (const char* utf8 = archive_entry_pathname_utf8(header))
+            raw.name = utf8;
+        else if (const char* name = archive_entry_pathname(header))
+            raw.name = name;
+        raw.coding = NameCoding::Utf8;
+        const auto type = archive_entry_filetype(header);
+        raw.directory = type == AE_IFDIR;
+        raw.link = type == AE_IFLNK || archive_entry_hardlink(header) != nullptr ||
+                   archive_entry_symlink(header) != nullptr;
+        raw.special = !raw.directory && !raw.link && type != AE_IFREG;
+        raw.encrypted = archive_entry_is_encrypted(header) != 0;
+        raw.size = (!raw.directory && archive_entry_size_is_set(header)) ? static_cast<uint64_t>(archive_entry_size(header)) : 0;
+        raw.modified = LocalSeconds(archive_entry_mtime(header));
+        raw.slot = count;
+        sized_.push_back(!raw.directory && archive_entry_size_is_set(header));
+        at_ = static_cast<int64_t>(count);
+        if (!Add(raw)) break;
+    }
+    // The reader is spent; the first read opens it again.
+    Close();
+    return true;
+}
+
+bool LibarchivePack::ReadData(uint64_t slot, uint64_t claimedSize, Sink& sink, std::string& reason) {
+    std::lock_guard<std::mutex> lock(reading_);
+    const auto wanted = static_cast<int64_t>(slot);
+    if (reader_ == nullptr || at_ > wanted || (at_ == wanted && dataRead_)) {
+        if (!Reopen(reason)) {
+            reason = "the archive cannot be read again (" + reason + ")";
+            return false;
+        }
+    }
+    while (at_ < wanted) {
+        struct archive_entry* header = nullptr;
+        const int status = archive_read_next_header(reader_, &header);
+        if (status != ARCHIVE_OK && status != ARCHIVE_WARN) {
+            reason = "the archive is damaged before it (" + ErrorText(reader_, "it cannot be read on") + ")";
+            Close();
+            return false;
+        }
+        ++at_;
+        dataRead_ = false;
+    }
+    dataRead_ = true;
+    const la_int64_t start = archive_filter_bytes(reader_, -1);
+    std::vector<uint8_t> out(kChunk);
+    for (;;) {
+        const la_ssize_t got = archive_read_data(reader_, out.data(), out.size());
+        if (got < 0) {
+            reason = "its data is damaged (" + ErrorText(reader_, "it cannot be unpacked") + ")";
+            Close();
+            return false;
+        }
+        if (got == 0) break;
+        sink.SetPacked(static_cast<uint64_t>(std::max<la_int64_t>(archive_filter_bytes(reader_, -1) - start, 1)));
+        if (!sink.Append(out.data(), static_cast<size_t>(got))) {
+            // Part way through a member, the reader is of no more use.
+            Close();
+            return false;
+        }
+    }
+    if (slot < sized_.size() && sized_[slot] && sink.Produced() != claimedSize) {
+        reason = "its data is damaged (it unpacks to " + std::to_string(sink.Produced()) + " bytes, not " +
+                 std::to_string(claimedSize) + ")";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::unique_ptr<Pack> OpenWithLibarchive(int descriptor, uint64_t fileSize, const PackLimits& limits,
+                                         std::string& error) {
+    if (!LoadArchive(error)) return nullptr;
+    auto pack = std::make_unique<LibarchivePack>(descriptor, fileSize, limits);
+    if (!pack->List(error)) {
+        pack->Disown();
+        return nullptr;
+    }
+    return pack;
+}
+
+}  // namespace host::pack_detail

@@ -1,0 +1,384 @@
+#include "host/common/pack_reader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <map>
+
+#include "host/common/pack_internal.h"
+#include "host/common/utf8.h"
+#include "platform/cp437.h"
+
+namespace host {
+namespace pack_detail {
+
+bool IsValidUtf8(std::string_view text) {
+    for (size_t i = 0; i < text.size();) {
+        const int length = Utf8SequenceLength(static_cast<unsigned char>(text[i]));
+        if (length == 0 || i + length > text.size()) return false;
+        const std::string_view sequence = text.substr(i, length);
+        const char32_t code = DecodeUtf8(sequence);
+        if (code == 0xFFFD && sequence != "\xEF\xBF\xBD") return false;
+        i += length;
+    }
+    return true;
+}
+
+std::string DecodeName(std::string_view raw, NameCoding coding) {
+    if (coding == NameCoding::Utf8 && IsValidUtf8(raw)) return std::string(raw);
+    std::string text;
+    text.reserve(raw.size());
+    for (unsigned char byte : raw) {
+        // The printable ASCII range is the same in both; the rest has its
+        // code page 437 character.
+        if (byte >= 0x20 && byte < 0x7F)
+            text += static_cast<char>(byte);
+        else
+            AppendUtf8(text, pc::Cp437ToUnicode(byte));
+    }
+    return text;
+}
+
+std::string PrintableName(std::string_view utf8) {
+    constexpr size_t kLongest = 120;
+    std::string text;
+    for (size_t i = 0; i < utf8.size();) {
+        if (text.size() >= kLongest) {
+            text += "...";
+            break;
+        }
+        const unsigned char byte = static_cast<unsigned char>(utf8[i]);
+        int length = Utf8SequenceLength(byte);
+        if (length == 0 || i + length > utf8.size()) length = 1;
+        if (byte < 0x20 || byte == 0x7F || Utf8SequenceLength(byte) == 0)
+            text += '?';
+        else
+            text.append(utf8.substr(i, length));
+        i += length;
+    }
+    return text;
+}
+
+std::string Amount(uint64_t bytes) {
+    constexpr uint64_t kKb = 1024, kMb = kKb * 1024;
+    if (bytes >= kMb && bytes % kMb == 0) return std::to_string(bytes / kMb) + " MB";
+    if (bytes >= kKb && bytes % kKb == 0) return std::to_string(bytes / kKb) + " KB";
+    return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+}
+
+int64_t CivilSeconds(int year, int month, int day, int hour, int minute, int second) {
+    // Days from 1970-01-01 of a proleptic Gregorian date.
+    year -= month <= 2;
+    const int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const int64_t yearOfEra = year - era * 400;
+    const int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    const int64_t days = era * 146097 + dayOfEra - 719468;
+    return days * 86400 + hour * 3600 + minute * 60 + second;
+}
+
+namespace {
+
+constexpr uint64_t kRatioFloor = uint64_t{1} << 20;
+
+std::string MemberLimitReason(const PackLimits& limits) {
+    return "it unpacks to more than " + Amount(limits.memberBytes);
+}
+
+std::string TotalLimitReason(const PackLimits& limits) {
+    return "with the members read before it, the pack unpacks to more than " + Amount(limits.totalBytes);
+}
+
+std::string RatioReason(const PackLimits& limits) {
+    return "it unpacks to more than " + std::to_string(limits.ratio) + " times its packed size";
+}
+
+}  // namespace
+
+uint64_t Sink::Room() const { return std::min(limits_.memberBytes, totalLeft_); }
+
+bool Sink::Append(const void* data, size_t size) {
+    const uint64_t after = out_.size() + static_cast<uint64_t>(size);
+    if (after > limits_.memberBytes)
+        reason_ = MemberLimitReason(limits_);
+    else if (after > totalLeft_)
+        reason_ = TotalLimitReason(limits_);
+    else if (limits_.ratio != 0 && after > kRatioFloor && (after - 1) / limits_.ratio >= std::max<uint64_t>(packed_, 1))
+        reason_ = RatioReason(limits_);
+    if (!reason_.empty()) {
+        out_.clear();
+        out_.shrink_to_fit();
+        return false;
+    }
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    out_.insert(out_.end(), bytes, bytes + size);
+    return true;
+}
+
+void PackBase::NoteArchive(const std::string& reason) {
+    LeftOutMember note;
+    note.reason = reason;
+    note.archive = true;
+    leftOut_.push_back(std::move(note));
+}
+
+void PackBase::LeaveOut(std::string_view rawName, NameCoding coding, const std::string& reason) {
+    leftOut_.push_back({PrintableName(DecodeName(rawName, coding)), reason, false});
+}
+
+bool PackBase::Add(const RawEntry& entry) {
+    if (++entries_ > limits_.members) {
+        NoteArchive("the archive holds more than " + std::to_string(limits_.members) +
+                    " members; the rest are left out");
+        return false;
+    }
+    auto leaveOut = [&](const std::string& reason) {
+        LeaveOut(entry.name, entry.coding, reason);
+        return true;
+    };
+    const std::string name = DecodeName(entry.name, entry.coding);
+    if (entry.name.empty()) return leaveOut("it has no name");
+    for (unsigned char byte : entry.name)
+        if (byte < 0x20 || byte == 0x7F) return leaveOut("its name holds a control character");
+    if (name.front() == '/' || name.front() == '\\' ||
+        (name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]))))
+        return leaveOut("its path leads out of the archive");
+    std::vector<std::string_view> components;
+    for (size_t start = 0; start <= name.size();) {
+        size_t end = name.find_first_of("/\\", start);
+        if (end == std::string::npos) end = name.size();
+        const std::string_view part = std::string_view(name).substr(start, end - start);
+        if (part == "..") {
+            if (components.empty()) return leaveOut("its path leads out of the archive");
+            components.pop_back();
+        } else if (part.size() > 255) {
+            return leaveOut("its name is too long");
+        } else if (!part.empty() && part != ".") {
+            components.push_back(part);
+        }
+        start = end + 1;
+    }
+    if (components.empty()) {
+        // "./" is the archive's own top folder.
+        if (entry.directory) return true;
+        return leaveOut("it has no name");
+    }
+    if (entry.link) return leaveOut("it is a link");
+    if (entry.special) return leaveOut("it is no plain file");
+    if (entry.encrypted) return leaveOut("it is encrypted");
+    if (!entry.unreadable.empty()) return leaveOut(entry.unreadable);
+
+    // The folders on its path, listed before it when no member named them.
+    std::string path;
+    std::vector<std::string> implied;
+    for (size_t i = 0; i + 1 < components.size(); ++i) {
+        if (!path.empty()) path += '/';
+        path.append(components[i]);
+        auto found = paths_.find(path);
+        if (found == paths_.end())
+            implied.push_back(path);
+        else if (!members_[found->second].directory)
+            return leaveOut("a file and a folder have its name");
+    }
+    if (!path.empty()) path += '/';
+    path.append(components.back());
+    if (auto found = paths_.find(path); found != paths_.end()) {
+        PackMember& there = members_[found->second];
+        if (there.directory && entry.directory) {
+            there.modified = entry.modified;
+            return true;
+        }
+        return leaveOut(there.directory == entry.directory ? "its name is there twice"
+                                                           : "a file and a folder have its name");
+    }
+    for (const std::string& folder : implied) {
+        paths_.emplace(folder, members_.size());
+        members_.push_back({folder, true, 0, entry.modified});
+        states_.push_back({});
+    }
+    paths_.emplace(path, members_.size());
+    members_.push_back({path, entry.directory, entry.directory ? 0 : entry.size, entry.modified});
+    states_.push_back({entry.slot, false, {}});
+    return true;
+}
+
+bool PackBase::Read(size_t index, std::vector<uint8_t>& bytes, std::string& reason) {
+    bytes.clear();
+    uint64_t slot = 0, claimed = 0, totalLeft = 0;
+    {
+        std::lock_guard<std::mutex> lock(state_);
+        if (index >= members_.size()) {
+            reason = "there is no such member";
+            return false;
+        }
+        if (members_[index].directory) {
+            reason = "it is a folder";
+            return false;
+        }
+        const State& state = states_[index];
+        if (!state.failed.empty()) {
+            reason = state.failed;
+            return false;
+        }
+        slot = state.slot;
+        claimed = members_[index].size;
+        totalLeft = state.counted ? UINT64_MAX : limits_.totalBytes - std::min(totalUsed_, limits_.totalBytes);
+    }
+    Sink sink(bytes, limits_, totalLeft, PackedSize(slot));
+    std::string why;
+    bool ok = ReadData(slot, claimed, sink, why);
+    if (ok && !sink.Reason().empty()) ok = false;
+    if (!ok && !sink.Reason().empty()) why = sink.Reason();
+    std::lock_guard<std::mutex> lock(state_);
+    State& state = states_[index];
+    if (ok && !state.counted) {
+        // Another thread may have counted members meanwhile.
+        if (totalUsed_ + bytes.size() > limits_.totalBytes) {
+            ok = false;
+            why = TotalLimitReason(limits_);
+        } else {
+            totalUsed_ += bytes.size();
+            state.counted = true;
+        }
+    }
+    if (!ok) {
+        bytes.clear();
+        bytes.shrink_to_fit();
+        if (why.empty()) why = "its data cannot be read";
+        if (state.failed.empty()) {
+            state.failed = why;
+            leftOut_.push_back({PrintableName(members_[index].path), why, false});
+        }
+        reason = state.failed;
+    }
+    return ok;
+}
+
+}  // namespace pack_detail
+
+namespace {
+
+using pack_detail::OpenWithLibarchive;
+using pack_detail::OpenZip;
+
+// The first bytes of every format, and the ISO 9660 volume descriptor.
+struct Magic {
+    std::array<uint8_t, 8> head{};
+    size_t headSize = 0;
+    std::array<uint8_t, 5> iso{};
+    bool isoRead = false;
+};
+
+enum class Kind { None, Zip, Other };
+
+Kind KindOfMagic(const Magic& magic) {
+    const uint8_t* h = magic.head.data();
+    if (magic.headSize >= 4 && h[0] == 'P' && h[1] == 'K' &&
+        ((h[2] == 3 && h[3] == 4) || (h[2] == 5 && h[3] == 6) || (h[2] == 7 && h[3] == 8)))
+        return Kind::Zip;
+    if (magic.headSize >= 7 && std::memcmp(h, "Rar!\x1a\x07", 6) == 0) return Kind::Other;
+    if (magic.headSize >= 6 && std::memcmp(h, "7z\xbc\xaf\x27\x1c", 6) == 0) return Kind::Other;
+    if (magic.headSize >= 7 && h[2] == '-' && h[3] == 'l' && (h[4] == 'h' || h[4] == 'z') && h[6] == '-')
+        return Kind::Other;
+    if (magic.isoRead && std::memcmp(magic.iso.data(), "CD001", 5) == 0) return Kind::Other;
+    return Kind::None;
+}
+
+Kind KindOfName(const std::string& path) {
+    const size_t dot = path.find_last_of("./");
+    if (dot == std::string::npos || path[dot] != '.') return Kind::None;
+    std::string extension = path.substr(dot + 1);
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (extension == "zip") return Kind::Zip;
+    for (const char* other : {"lha", "lzh", "rar", "7z", "iso"})
+        if (extension == other) return Kind::Other;
+    return Kind::None;
+}
+
+bool ReadMagic(int descriptor, Magic& magic) {
+    const ssize_t got = pread(descriptor, magic.head.data(), magic.head.size(), 0);
+    if (got < 0) return false;
+    magic.headSize = static_cast<size_t>(got);
+    magic.isoRead = pread(descriptor, magic.iso.data(), magic.iso.size(), 0x8001) == 5;
+    return true;
+}
+
+}  // namespace
+
+bool IsPackFile(const std::string& path) {
+    // Never waits on a FIFO or a device: only a regular file is looked into.
+    const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0) return false;
+    struct stat info {};
+    Magic magic;
+    const bool file = fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) && ReadMagic(descriptor, magic);
+    close(descriptor);
+    return file && (KindOfMagic(magic) != Kind::None || KindOfName(path) != Kind::None);
+}
+
+std::unique_ptr<Pack> Pack::Open(const std::string& path, std::string& error, const PackLimits& limits) {
+    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) {
+        error = std::string("cannot open it: ") + std::strerror(errno);
+        return nullptr;
+    }
+    struct stat info {};
+    Magic magic;
+    if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) || !ReadMagic(descriptor, magic)) {
+        close(descriptor);
+        error = "it is no file";
+        return nullptr;
+    }
+    const auto size = static_cast<uint64_t>(info.st_size);
+    Kind kind = KindOfMagic(magic);
+    if (kind == Kind::None) kind = KindOfName(path);
+    std::unique_ptr<Pack> pack;
+    std::string zipError, otherError;
+    // A ZIP by its name or by neither (a self-extracting one has its
+    // directory at the end) is tried as one first.
+    if (kind != Kind::Other) pack = OpenZip(descriptor, size, limits, zipError);
+    if (!pack && kind != Kind::Zip) pack = OpenWithLibarchive(descriptor, size, limits, otherError);
+    if (!pack) {
+        close(descriptor);
+        if (kind == Kind::Zip)
+            error = "not a readable ZIP archive (" + zipError + ")";
+        else if (kind == Kind::Other && !otherError.empty())
+            error = "not a readable archive (" + otherError + ")";
+        else
+            error = "not an archive this program reads";
+    }
+    return pack;
+}
+
+std::vector<std::string> LeftOutNotes(const std::vector<LeftOutMember>& leftOut, bool all) {
+    constexpr size_t kShown = 5;
+    std::vector<std::string> lines;
+    size_t members = 0;
+    // Counted by reason without the detail in parentheses.
+    std::map<std::string, size_t> byReason;
+    std::vector<std::string> order;
+    for (const LeftOutMember& note : leftOut) {
+        if (note.archive) {
+            lines.push_back(note.reason);
+            continue;
+        }
+        if (all || members < kShown) lines.push_back("\"" + note.name + "\" left out: " + note.reason);
+        ++members;
+        std::string reason = note.reason.substr(0, note.reason.find(" ("));
+        if (byReason[reason]++ == 0) order.push_back(reason);
+    }
+    if (!all && members > kShown) {
+        std::string summary = std::to_string(members) + " members left out in all:";
+        for (size_t i = 0; i < order.size(); ++i)
+            summary += (i ? ", " : " ") + std::to_string(byReason[order[i]]) + " as \"" + order[i] + "\"";
+        summary += " (--all-notes lists every one)";
+        lines.push_back(summary);
+    }
+    return lines;
+}
+
+}  // namespace host

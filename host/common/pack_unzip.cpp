@@ -1,0 +1,128 @@
+// The ZIP members packed with the methods of PKZIP 1.x (Shrink, Reduce,
+// Implode) and with Deflate64, which neither zlib nor libarchive unpack:
+// Info-ZIP's unzip does, run on a one-member archive in a memory file. Its
+// command line holds only that file's name; what it writes comes back
+// through a pipe and is stopped as soon as a limit is passed.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "host/common/pack_internal.h"
+
+namespace host::pack_detail {
+namespace {
+
+// Where the child finds the memory file.
+constexpr int kArchiveDescriptor = 3;
+
+bool WriteAll(int descriptor, const uint8_t* data, size_t size) {
+    while (size > 0) {
+        const ssize_t put = write(descriptor, data, size);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return false;
+        data += put;
+        size -= static_cast<size_t>(put);
+    }
+    return true;
+}
+
+// Closes the descriptors it holds when it goes.
+struct Descriptors {
+    std::vector<int> open;
+    ~Descriptors() {
+        for (int descriptor : open)
+            if (descriptor >= 0) close(descriptor);
+    }
+    int Keep(int descriptor) {
+        open.push_back(descriptor);
+        return descriptor;
+    }
+};
+
+}  // namespace
+
+bool UnzipInMemory(const std::vector<uint8_t>& archive, Sink& sink, std::string& reason) {
+    Descriptors held;
+    // Above the standard three and the archive's place in the child, so
+    // that no file action of the child's overwrites another.
+    const int memory = held.Keep(memfd_create("pembrix-pack-member", MFD_CLOEXEC));
+    int pipeEnds[2] = {-1, -1};
+    if (memory < 0 || !WriteAll(memory, archive.data(), archive.size()) || pipe2(pipeEnds, O_CLOEXEC) != 0) {
+        reason = "there is no memory to unpack it";
+        return false;
+    }
+    held.Keep(pipeEnds[0]);
+    held.Keep(pipeEnds[1]);
+    const int archiveCopy = held.Keep(fcntl(memory, F_DUPFD_CLOEXEC, 10));
+    const int outputCopy = held.Keep(fcntl(pipeEnds[1], F_DUPFD_CLOEXEC, 10));
+    if (archiveCopy < 0 || outputCopy < 0) {
+        reason = "there are no file descriptors left to unpack it";
+        return false;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, outputCopy, 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, archiveCopy, kArchiveDescriptor);
+    posix_spawn_file_actions_addclosefrom_np(&actions, kArchiveDescriptor + 1);
+    // Default signal handling in the child, whatever the program set.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    // -p: the data to standard output as it is; -qq: nothing else. No
+    // environment, so that UNZIP and UNZIPOPT add no options.
+    const std::string path = "/proc/self/fd/" + std::to_string(kArchiveDescriptor);
+    char* arguments[] = {const_cast<char*>("unzip"), const_cast<char*>("-p"), const_cast<char*>("-qq"),
+                         const_cast<char*>(path.c_str()), nullptr};
+    char* environment[] = {nullptr};
+    pid_t child = -1;
+    const int spawned = posix_spawnp(&child, "unzip", &actions, &attributes, arguments, environment);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (spawned != 0) {
+        reason = spawned == ENOENT ? "needs Info-ZIP's unzip, which is not installed"
+                                   : std::string("needs Info-ZIP's unzip, which cannot be started: ") +
+                                         std::strerror(spawned);
+        return false;
+    }
+    // Only the child writes to the pipe now.
+    close(pipeEnds[1]);
+    close(outputCopy);
+    held.open = {memory, pipeEnds[0], archiveCopy};
+    std::vector<uint8_t> buffer(65536);
+    bool stopped = false, failed = false;
+    for (;;) {
+        const ssize_t got = read(pipeEnds[0], buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) failed = true;
+        if (got <= 0) break;
+        if (!sink.Append(buffer.data(), static_cast<size_t>(got))) {
+            stopped = true;
+            kill(child, SIGKILL);
+            break;
+        }
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (stopped) return false;
+    if (failed || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        reason = "its data is damaged (unzip could not unpack it)";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace host::pack_detail

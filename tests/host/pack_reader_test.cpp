@@ -1,0 +1,569 @@
+// Packs read in place: what a pack shows, what it leaves out and why, the
+// limits checked member by member, archives cut short, every format and
+// ZIP method, and the real archives of the shared folder.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/common/pack_reader.h"
+#include "tests/host/raw_zip.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using raw_zip::Member;
+
+// The SHA-256 of the bytes, its first 16 hex digits (as the shared
+// archives' README gives them).
+std::string Sha256Prefix(const std::vector<uint8_t>& data) {
+    static constexpr std::array<uint32_t, 64> k = {
+        0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
+        0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
+        0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
+        0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
+        0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
+        0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
+        0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
+        0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
+    std::array<uint32_t, 8> h = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+                                 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+    std::vector<uint8_t> message(data);
+    const uint64_t bits = uint64_t{data.size()} * 8;
+    message.push_back(0x80);
+    while (message.size() % 64 != 56) message.push_back(0);
+    for (int i = 7; i >= 0; --i) message.push_back(static_cast<uint8_t>(bits >> (i * 8)));
+    auto rotate = [](uint32_t x, int n) { return (x >> n) | (x << (32 - n)); };
+    for (size_t block = 0; block < message.size(); block += 64) {
+        uint32_t w[64];
+        for (int i = 0; i < 16; ++i)
+            w[i] = uint32_t{message[block + i * 4]} << 24 | uint32_t{message[block + i * 4 + 1]} << 16 |
+                   uint32_t{message[block + i * 4 + 2]} << 8 | message[block + i * 4 + 3];
+        for (int i = 16; i < 64; ++i) {
+            const uint32_t s0 = rotate(w[i - 15], 7) ^ rotate(w[i - 15], 18) ^ (w[i - 15] >> 3);
+            const uint32_t s1 = rotate(w[i - 2], 17) ^ rotate(w[i - 2], 19) ^ (w[i - 2] >> 10);
+            w[i] = w[i - 16] + s0 + w[i - 7] + s1;
+        }
+        auto v = h;
+        for (int i = 0; i < 64; ++i) {
+            const uint32_t t1 = v[7] + (rotate(v[4], 6) ^ rotate(v[4], 11) ^ rotate(v[4], 25)) +
+                                ((v[4] & v[5]) ^ (~v[4] & v[6])) + k[i] + w[i];
+            const uint32_t t2 =
+                (rotate(v[0], 2) ^ rotate(v[0], 13) ^ rotate(v[0], 22)) + ((v[0] & v[1]) ^ (v[0] & v[2]) ^ (v[1] & v[2]));
+            for (int j = 7; j > 0; --j) v[j] = v[j - 1];
+            v[4] += t1;
+            v[0] = t1 + t2;
+        }
+        for (int i = 0; i < 8; ++i) h[i] += v[i];
+    }
+    char text[17];
+    std::snprintf(text, sizeof text, "%08x%08x", h[0], h[1]);
+    return text;
+}
+
+std::string Text(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+bool Have(const char* program) {
+    const std::string command = std::string("command -v ") + program + " >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+fs::path SharedArchives() {
+    if (const char* shared = std::getenv("PEMBRIX_SHARED")) return fs::path(shared) / "archives";
+    return fs::path(PEMBRIX_SOURCE_DIR) / ".." / "shared" / "archives";
+}
+
+class PackReader : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "pack_reader_test_XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        top = pattern;
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(top, ignored);
+    }
+    std::unique_ptr<host::Pack> OpenZip(const std::vector<Member>& members, const host::PackLimits& limits = {}) {
+        const fs::path path = top / "pack.zip";
+        raw_zip::Write(path, raw_zip::Build(members));
+        std::string error;
+        auto pack = host::Pack::Open(path.string(), error, limits);
+        EXPECT_NE(pack, nullptr) << error;
+        return pack;
+    }
+    // The index of the member shown at that path, or -1.
+    static int Find(const host::Pack& pack, const std::string& path) {
+        for (size_t i = 0; i < pack.Members().size(); ++i)
+            if (pack.Members()[i].path == path) return static_cast<int>(i);
+        return -1;
+    }
+    // Reads the member at that path: its text, or "!" and the reason.
+    static std::string ReadPath(host::Pack& pack, const std::string& path) {
+        const int index = Find(pack, path);
+        if (index < 0) return "(not shown)";
+        std::vector<uint8_t> bytes;
+        std::string reason;
+        if (!pack.Read(static_cast<size_t>(index), bytes, reason)) return "!" + reason;
+        return Text(bytes);
+    }
+    static std::map<std::string, std::string> Reasons(const host::Pack& pack) {
+        std::map<std::string, std::string> reasons;
+        for (const host::LeftOutMember& note : pack.LeftOut())
+            reasons[note.archive ? "(archive)" : note.name] = note.reason;
+        return reasons;
+    }
+    fs::path top;
+};
+
+TEST_F(PackReader, EveryHostileMemberIsLeftOutAloneWithItsTrueReason) {
+    const std::string longName(300, 'L');
+    Member damaged{"DAMAGED.ANS", "these bytes have a wrong check sum", 0};
+    damaged.crc = 0x12345678;
+    Member locked{"LOCKED.ANS", "secret", 0, 0x0001};
+    Member unknown{"ODD.ANS", "odd", 80};
+    Member link{"LINK.ANS", "GOOD.ANS", 0};
+    link.unixMode = 0120777;
+    Member device{"DEVICE", "", 0};
+    device.unixMode = 0020666;
+    Member misflagged{"CAF\x82.ANS", "misflagged", 8, 0x0800};
+    Member utf8{"\xC3\x9Cn\xC3\xAF.ANS", "unicode", 8, 0x0800};
+    Member cp437{"\x8E.ANS", "code page", 8};
+    auto pack = OpenZip({
+        {"GOOD.ANS", "good piece"},
+        {"group/nested/TWO.ANS", "nested piece"},
+        {"win\\style\\THREE.ANS", "backslashes"},
+        {"up/../FOUR.ANS", "up and back"},
+        {"../evil.ans", "outside"},
+        {"/etc/evil.ans", "absolute"},
+        {"C:\\evil.ans", "drive letter"},
+        {"a/../../evil2.ans", "up and out"},
+        {"", "no name"},
+        {longName, "long"},
+        {"GOOD.ANS", "second of the name"},
+        {"GOOD.ANS/inner.ans", "under a file"},
+        {"ctl\x01.ans", "control"},
+        link,
+        device,
+        locked,
+        unknown,
+        damaged,
+        misflagged,
+        utf8,
+        cp437,
+        {"LAST.ANS", "the last good one"},
+    });
+    ASSERT_NE(pack, nullptr);
+
+    const std::map<std::string, std::string> expected = {
+        {"../evil.ans", "its path leads out of the archive"},
+        {"/etc/evil.ans", "its path leads out of the archive"},
+        {"C:\\evil.ans", "its path leads out of the archive"},
+        {"a/../../evil2.ans", "its path leads out of the archive"},
+        {"", "it has no name"},
+        {std::string(120, 'L') + "...", "its name is too long"},
+        {"GOOD.ANS", "its name is there twice"},
+        {"GOOD.ANS/inner.ans", "a file and a folder have its name"},
+        {"ctl\xE2\x98\xBA.ans", "its name holds a control character"},
+        {"LINK.ANS", "it is a link"},
+        {"DEVICE", "it is no plain file"},
+        {"LOCKED.ANS", "it is encrypted"},
+        {"ODD.ANS", "it is packed with a method this program cannot unpack (method 80)"},
+    };
+    EXPECT_EQ(Reasons(*pack), expected);
+
+    std::vector<std::string> shown;
+    for (const host::PackMember& member : pack->Members()) shown.push_back(member.path + (member.directory ? "/" : ""));
+    const std::vector<std::string> expectedShown = {
+        "GOOD.ANS", "group/", "group/nested/", "group/nested/TWO.ANS", "win/", "win/style/", "win/style/THREE.ANS",
+        "FOUR.ANS", "DAMAGED.ANS", "CAF\xC3\xA9.ANS", "\xC3\x9Cn\xC3\xAF.ANS", "\xC3\x84.ANS", "LAST.ANS"};
+    EXPECT_EQ(shown, expectedShown);
+
+    EXPECT_EQ(ReadPath(*pack, "GOOD.ANS"), "good piece");
+    EXPECT_EQ(ReadPath(*pack, "group/nested/TWO.ANS"), "nested piece");
+    EXPECT_EQ(ReadPath(*pack, "win/style/THREE.ANS"), "backslashes");
+    EXPECT_EQ(ReadPath(*pack, "FOUR.ANS"), "up and back");
+    EXPECT_EQ(ReadPath(*pack, "DAMAGED.ANS"), "!its data is damaged (its check sum does not match)");
+    EXPECT_EQ(ReadPath(*pack, "CAF\xC3\xA9.ANS"), "misflagged");
+    EXPECT_EQ(ReadPath(*pack, "\xC3\x84.ANS"), "code page");
+    EXPECT_EQ(ReadPath(*pack, "LAST.ANS"), "the last good one");
+    // The damaged member is left out from then on, and noted once.
+    EXPECT_EQ(ReadPath(*pack, "DAMAGED.ANS"), "!its data is damaged (its check sum does not match)");
+    EXPECT_EQ(pack->LeftOut().back().name, "DAMAGED.ANS");
+    EXPECT_EQ(pack->LeftOut().size(), expected.size() + 1);
+    std::vector<uint8_t> bytes;
+    std::string reason;
+    EXPECT_FALSE(pack->Read(static_cast<size_t>(Find(*pack, "group")), bytes, reason));
+    EXPECT_EQ(reason, "it is a folder");
+    EXPECT_EQ(pack->Members()[0].modified, 1011096000);  // 2002-01-15 12:00:00 as stored
+}
+
+TEST_F(PackReader, DataThatDoesNotMatchItsDirectoryIsDamaged) {
+    Member liar{"LIAR.ANS", std::string(5000, 'x')};
+    liar.size = 100;
+    Member broken{"BROKEN.ANS", "", 8};
+    broken.packed = std::string("\xFF\xFF\xFF\xFF garbage that is no deflate stream", 38);
+    Member shortStored{"SHORT.ANS", "stored", 0};
+    shortStored.packed = "stor";
+    auto pack = OpenZip({liar, broken, shortStored, {"OK.ANS", "fine"}});
+    ASSERT_NE(pack, nullptr);
+    EXPECT_EQ(ReadPath(*pack, "LIAR.ANS"), "!its data is damaged (it unpacks to 5000 bytes, not 100)");
+    EXPECT_TRUE(ReadPath(*pack, "BROKEN.ANS").starts_with("!its data is damaged ("));
+    EXPECT_EQ(ReadPath(*pack, "SHORT.ANS"), "!its data is damaged (its sizes differ, but it is stored)");
+    EXPECT_EQ(ReadPath(*pack, "OK.ANS"), "fine");
+}
+
+TEST_F(PackReader, LimitsLeaveOutOnlyTheMemberThatPassesThem) {
+    host::PackLimits limits;
+    limits.memberBytes = 64 * 1024;
+    limits.totalBytes = 100 * 1024;
+    limits.ratio = 10;
+    Member lying{"LYING.BIN", std::string(200 * 1024, 'z')};
+    lying.size = 1000;  // claims little, unpacks to more than the limit
+    const std::string forty(40 * 1024, 'f');
+    auto pack = OpenZip({{"HUGE.BIN", std::string(1 << 20, '\0')},
+                         lying,
+                         {"A.ANS", forty, 0},
+                         {"B.ANS", forty, 0},
+                         {"C.ANS", forty, 0},
+                         {"SMALL.ANS", "small"}},
+                        limits);
+    ASSERT_NE(pack, nullptr);
+    EXPECT_EQ(ReadPath(*pack, "HUGE.BIN"), "!it unpacks to more than 64 KB");
+    EXPECT_EQ(ReadPath(*pack, "LYING.BIN"), "!it unpacks to more than 64 KB");
+    EXPECT_EQ(ReadPath(*pack, "A.ANS"), forty);
+    EXPECT_EQ(ReadPath(*pack, "B.ANS"), forty);
+    // Read again, a member counts once.
+    EXPECT_EQ(ReadPath(*pack, "A.ANS"), forty);
+    EXPECT_EQ(ReadPath(*pack, "C.ANS"), "!with the members read before it, the pack unpacks to more than 100 KB");
+    EXPECT_EQ(ReadPath(*pack, "SMALL.ANS"), "small");
+
+    // The ratio, over 1 MiB of output.
+    limits = {};
+    limits.ratio = 10;
+    pack = OpenZip({{"BOMB.BIN", std::string(3 << 20, 'b')}, {"OK.ANS", "ok"}}, limits);
+    ASSERT_NE(pack, nullptr);
+    EXPECT_EQ(ReadPath(*pack, "BOMB.BIN"), "!it unpacks to more than 10 times its packed size");
+    EXPECT_EQ(ReadPath(*pack, "OK.ANS"), "ok");
+
+    // The member count: the first ones stay.
+    limits = {};
+    limits.members = 3;
+    pack = OpenZip({{"1", "1"}, {"2", "2"}, {"3", "3"}, {"4", "4"}, {"5", "5"}}, limits);
+    ASSERT_NE(pack, nullptr);
+    EXPECT_EQ(pack->Members().size(), 3u);
+    EXPECT_EQ(Reasons(*pack), (std::map<std::string, std::string>{
+                                  {"(archive)", "the archive holds more than 3 members; the rest are left out"}}));
+}
+
+TEST_F(PackReader, AnArchiveCutShortKeepsTheMembersBeforeTheDamage) {
+    const std::vector<Member> members = {{"A.ANS", std::string(3000, 'a'), 0},
+                                         {"B.ANS", std::string(3000, 'b'), 0},
+                                         {"C.ANS", std::string(3000, 'c'), 0},
+                                         {"D.ANS", std::string(3000, 'd'), 0}};
+    const std::string whole = raw_zip::Build(members);
+    struct Case {
+        size_t keep;
+        std::vector<std::string> shown;
+        std::string note;
+    };
+    const size_t header = 30 + 5;
+    const std::vector<Case> cases = {
+        {3 * (header + 3000) + 1000, {"A.ANS", "B.ANS", "C.ANS"},
+         "the archive is cut short in \"D.ANS\"; the members after it are missing"},
+        {4 * (header + 3000), {"A.ANS", "B.ANS", "C.ANS", "D.ANS"},
+         "the archive is cut short: its directory is missing; its 4 members were found from their own headers"},
+        {4 * (header + 3000) + 60, {"A.ANS", "B.ANS", "C.ANS", "D.ANS"},
+         "the archive is cut short: its directory is missing; its 4 members were found from their own headers"},
+        {header + 10, {}, "the archive is cut short in \"A.ANS\"; the members after it are missing"},
+        {2 * (header + 3000) + 12, {"A.ANS", "B.ANS"}, "the archive is cut short after 2 members; the rest are missing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keep);
+        const fs::path path = top / "cut.zip";
+        raw_zip::Write(path, whole.substr(0, c.keep));
+        std::string error;
+        auto pack = host::Pack::Open(path.string(), error);
+        ASSERT_NE(pack, nullptr) << error;
+        std::vector<std::string> shown;
+        for (const auto& member : pack->Members()) shown.push_back(member.path);
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(Reasons(*pack), (std::map<std::string, std::string>{{"(archive)", c.note}}));
+        for (const std::string& name : shown) EXPECT_EQ(ReadPath(*pack, name), std::string(3000, name[0] + 32));
+    }
+}
+
+TEST_F(PackReader, WhatIsNoArchiveIsRefusedAndAnEmptyZipIsEmpty) {
+    struct Case {
+        std::string name, bytes, error;
+    };
+    const std::vector<Case> cases = {
+        {"text.zip", "just some text, no archive", "not a readable ZIP archive (its directory is missing)"},
+        {"tiny.zip", "PK", "not a readable ZIP archive (it is too short)"},
+        {"text.lzh", "just some text, no archive", "not a readable archive (Unrecognized archive format)"},
+        {"text.txt", "just some text, no archive", "not an archive this program reads"},
+    };
+    for (const Case& c : cases) {
+        raw_zip::Write(top / c.name, c.bytes);
+        std::string error;
+        EXPECT_EQ(host::Pack::Open((top / c.name).string(), error), nullptr) << c.name;
+        EXPECT_EQ(error, c.error) << c.name;
+    }
+    std::string error;
+    EXPECT_EQ(host::Pack::Open((top / "missing.zip").string(), error), nullptr);
+    EXPECT_EQ(error, "cannot open it: No such file or directory");
+
+    raw_zip::Write(top / "empty.zip", raw_zip::Build({}));
+    auto pack = host::Pack::Open((top / "empty.zip").string(), error);
+    ASSERT_NE(pack, nullptr) << error;
+    EXPECT_TRUE(pack->Members().empty());
+    EXPECT_TRUE(pack->LeftOut().empty());
+}
+
+TEST_F(PackReader, PackFilesAreKnownByTheirMagicBytesThenByTheirNames) {
+    std::string iso(0x8006, '\0');
+    iso.replace(0x8001, 5, "CD001");
+    struct Case {
+        std::string name, bytes;
+        bool pack;
+    };
+    const std::vector<Case> cases = {
+        {"art.dat", "PK\x03\x04 rest", true},
+        {"empty.dat", std::string("PK\x05\x06", 4) + std::string(18, '\0'), true},
+        {"rar.dat", std::string("Rar!\x1a\x07\x00", 7), true},
+        {"rar5.dat", std::string("Rar!\x1a\x07\x01\x00", 8), true},
+        {"7z.dat", "7z\xbc\xaf\x27\x1c\x00\x04", true},
+        {"lha.dat", "xx-lh5-xxxxxxxx", true},
+        {"cd.img", iso, true},
+        {"named.LZH", "no magic here", true},
+        {"named.Zip", "no magic here", true},
+        {"named.7z", "no magic here", true},
+        {"piece.ans", "no magic here", false},
+        {"zip", "no magic here", false},
+    };
+    for (const Case& c : cases) {
+        raw_zip::Write(top / c.name, c.bytes);
+        EXPECT_EQ(host::IsPackFile((top / c.name).string()), c.pack) << c.name;
+    }
+    fs::create_directories(top / "folder.zip");
+    EXPECT_FALSE(host::IsPackFile((top / "folder.zip").string()));
+    EXPECT_FALSE(host::IsPackFile((top / "missing.zip").string()));
+}
+
+TEST_F(PackReader, NotesListFiveMembersThenCountTheRestByReason) {
+    std::vector<host::LeftOutMember> leftOut;
+    for (int i = 0; i < 6; ++i) leftOut.push_back({"E" + std::to_string(i), "it is encrypted", false});
+    leftOut.push_back({"M", "it is packed with a method this program cannot unpack (method 80)", false});
+    leftOut.push_back({"", "the archive is cut short after 7 members; the rest are missing", true});
+    const std::vector<std::string> few = host::LeftOutNotes(leftOut, false);
+    const std::vector<std::string> expected = {
+        "\"E0\" left out: it is encrypted",
+        "\"E1\" left out: it is encrypted",
+        "\"E2\" left out: it is encrypted",
+        "\"E3\" left out: it is encrypted",
+        "\"E4\" left out: it is encrypted",
+        "the archive is cut short after 7 members; the rest are missing",
+        "7 members left out in all: 6 as \"it is encrypted\", 1 as \"it is packed with a method this program "
+        "cannot unpack\" (--all-notes lists every one)",
+    };
+    EXPECT_EQ(few, expected);
+    const std::vector<std::string> all = host::LeftOutNotes(leftOut, true);
+    ASSERT_EQ(all.size(), 8u);
+    EXPECT_EQ(all[6], "\"M\" left out: it is packed with a method this program cannot unpack (method 80)");
+    EXPECT_EQ(all[7], "the archive is cut short after 7 members; the rest are missing");
+    leftOut.resize(2);
+    EXPECT_EQ(host::LeftOutNotes(leftOut, false).size(), 2u);
+}
+
+TEST_F(PackReader, MembersReadOnSeveralThreadsAtOnceComeOutWhole) {
+    std::vector<Member> members;
+    for (int i = 0; i < 64; ++i)
+        members.push_back({"P" + std::to_string(i) + ".ANS", std::string(20000 + i, static_cast<char>('A' + i % 26))});
+    auto pack = OpenZip(members);
+    ASSERT_NE(pack, nullptr);
+    std::vector<std::thread> threads;
+    std::vector<int> wrong(4, 0);
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (size_t i = 0; i < pack->Members().size(); ++i) {
+                std::vector<uint8_t> bytes;
+                std::string reason;
+                const size_t index = (i + t * 16) % pack->Members().size();
+                if (!pack->Read(index, bytes, reason) || bytes.size() != 20000 + index ||
+                    bytes[0] != 'A' + index % 26)
+                    ++wrong[t];
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(wrong, std::vector<int>(4, 0));
+}
+
+// The ZIP methods other archivers write, read back.
+TEST_F(PackReader, EveryZipMethodTheSceneUsedIsRead) {
+    if (!Have("7zz")) GTEST_SKIP() << "no 7zz (package 7zip)";
+    std::string piece;
+    for (int line = 0; line < 400; ++line) piece += "\x1b[1;3" + std::to_string(line % 8) + "m line " + std::to_string(line) + "\r\n";
+    raw_zip::Write(top / "PIECE.ANS", piece);
+    for (const char* method : {"Deflate", "Deflate64", "BZip2", "LZMA", "XZ", "PPMd"}) {
+        SCOPED_TRACE(method);
+        const fs::path zip = top / (std::string(method) + ".zip");
+        const std::string command = "cd '" + top.string() + "' && 7zz a -tzip -mm=" + method + " '" + zip.string() +
+                                    "' PIECE.ANS >/dev/null 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        std::string error;
+        auto pack = host::Pack::Open(zip.string(), error);
+        ASSERT_NE(pack, nullptr) << error;
+        EXPECT_EQ(ReadPath(*pack, "PIECE.ANS"), piece);
+    }
+    if (Have("zstd")) {
+        raw_zip::Write(top / "piece.raw", piece);
+        const std::string command = "zstd -q -f -o '" + (top / "piece.zst").string() + "' '" + (top / "piece.raw").string() + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        std::ifstream in(top / "piece.zst", std::ios::binary);
+        Member zstd{"PIECE.ANS", piece, 93};
+        zstd.packed = std::string(std::istreambuf_iterator<char>(in), {});
+        auto pack = OpenZip({zstd});
+        ASSERT_NE(pack, nullptr);
+        EXPECT_EQ(ReadPath(*pack, "PIECE.ANS"), piece);
+    }
+}
+
+TEST_F(PackReader, SevenZipAndIsoImagesShowTheirFoldersAndLeaveOutLinks) {
+    if (!Have("7zz")) GTEST_SKIP() << "no 7zz (package 7zip)";
+    fs::create_directories(top / "tree" / "GROUP" / "SUB");
+    for (int i = 0; i < 5; ++i) raw_zip::Write(top / "tree" / "GROUP" / ("P" + std::to_string(i) + ".ANS"), std::string(5000 + i, 'a' + i));
+    raw_zip::Write(top / "tree" / "GROUP" / "SUB" / "DEEP.ANS", "deep");
+    fs::create_symlink("../../../../etc/passwd", top / "tree" / "GROUP" / "PASSWD");
+    const std::string make7z = "cd '" + (top / "tree").string() + "' && 7zz a -snl -ms=on '" + (top / "pack.7z").string() +
+                               "' GROUP >/dev/null 2>&1";
+    ASSERT_EQ(std::system(make7z.c_str()), 0);
+    std::vector<fs::path> images = {top / "pack.7z"};
+    if (Have("genisoimage")) {
+        fs::remove(top / "tree" / "GROUP" / "PASSWD");
+        const std::string makeIso = "genisoimage -quiet -R -o '" + (top / "pack.iso").string() + "' '" +
+                                    (top / "tree").string() + "' 2>/dev/null";
+        ASSERT_EQ(std::system(makeIso.c_str()), 0);
+        images.push_back(top / "pack.iso");
+    }
+    for (const fs::path& image : images) {
+        SCOPED_TRACE(image.filename().string());
+        std::string error;
+        auto pack = host::Pack::Open(image.string(), error);
+        ASSERT_NE(pack, nullptr) << error;
+        EXPECT_GE(Find(*pack, "GROUP"), 0);
+        EXPECT_TRUE(pack->Members()[Find(*pack, "GROUP")].directory);
+        // Backwards through a solid archive: the reader opens it afresh.
+        for (int i = 4; i >= 0; --i)
+            EXPECT_EQ(ReadPath(*pack, "GROUP/P" + std::to_string(i) + ".ANS"), std::string(5000 + i, 'a' + i));
+        EXPECT_EQ(ReadPath(*pack, "GROUP/SUB/DEEP.ANS"), "deep");
+        if (image.extension() == ".7z") {
+            EXPECT_EQ(Reasons(*pack), (std::map<std::string, std::string>{{"GROUP/PASSWD", "it is a link"}}));
+        } else {
+            EXPECT_TRUE(pack->LeftOut().empty());
+        }
+    }
+}
+
+// The real archives of the shared folder, with their members' sizes and
+// hashes from its README.
+TEST_F(PackReader, RealArchivesOfEveryFormatReadAsTheirReadmeSays) {
+    const fs::path shared = SharedArchives();
+    if (!fs::is_directory(shared)) GTEST_SKIP() << "no " << shared;
+    if (!Have("unzip")) GTEST_SKIP() << "no unzip";
+    struct Expected {
+        std::string path;
+        uint64_t size;
+        std::string hash;
+    };
+    struct Case {
+        std::string file;
+        std::vector<Expected> members;
+        std::map<std::string, std::string> leftOut;
+    };
+    const std::vector<Case> cases = {
+        {"pkzip1-implode-1990.zip",
+         {{"EDIT.ZIP", 23303, "9ef5330057374ca3"},
+          {"4MAP.DOC", 16100, "e3c52409310b82ef"},
+          {"4MAP.EXE", 2752, "914be5665cafac2d"},
+          {"PUTMAP.EXE", 18551, "a75587522aa4d6dd"},
+          {"MAPDEF", 2028, "a5293719dbf87bf0"}},
+         {}},
+        {"implode-small.zip", {{"I.BIN", 2048, "c2e6cb5fe5aa0805"}}, {}},
+        {"lha-header2.lzh",
+         {{"file1", 60, "d0c504f06bbd64d1"}, {"file2", 78, "60f47caf717b06cf"}},
+         {{"dir2/symlink1", "it is a link"}, {"dir2/symlink2", "it is a link"}}},
+        {"rar4.rar",
+         {{"test.txt", 20, "5a5f16e01faf8adf"}, {"testdir/test.txt", 20, "5a5f16e01faf8adf"}},
+         {{"testlink", "it is a link"}}},
+        {"rar5-stored.rar", {{"helloworld.txt", 29, "fef9ad8cf601b43f"}}, {}},
+        {"7z-lzma1.7z", {{"file1", 2844, "ea4bf20fca5f0768"}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string error;
+        auto pack = host::Pack::Open((shared / c.file).string(), error);
+        ASSERT_NE(pack, nullptr) << error;
+        EXPECT_TRUE(host::IsPackFile((shared / c.file).string()));
+        // Read last to first, and each twice.
+        for (int round = 0; round < 2; ++round) {
+            for (auto member = c.members.rbegin(); member != c.members.rend(); ++member) {
+                const int index = Find(*pack, member->path);
+                ASSERT_GE(index, 0) << member->path;
+                EXPECT_EQ(pack->Members()[index].size, member->size);
+                std::vector<uint8_t> bytes;
+                std::string reason;
+                ASSERT_TRUE(pack->Read(static_cast<size_t>(index), bytes, reason)) << member->path << ": " << reason;
+                EXPECT_EQ(bytes.size(), member->size);
+                EXPECT_EQ(Sha256Prefix(bytes), member->hash) << member->path;
+            }
+        }
+        EXPECT_EQ(Reasons(*pack), c.leftOut);
+    }
+    // The 1990 pack's DOS times as stored.
+    std::string error;
+    auto pack = host::Pack::Open((shared / "pkzip1-implode-1990.zip").string(), error);
+    ASSERT_NE(pack, nullptr);
+    const time_t stamp = pack->Members()[Find(*pack, "4MAP.DOC")].modified;
+    struct tm fields {};
+    gmtime_r(&stamp, &fields);
+    EXPECT_EQ(fields.tm_year + 1900, 1990);
+    EXPECT_EQ(fields.tm_mon + 1, 11);
+    EXPECT_EQ(fields.tm_mday, 16);
+}
+
+// The helper's output is bounded: a member whose directory claims little
+// is stopped once it passes the limit.
+TEST_F(PackReader, AnImplodedMemberStopsAtTheLimitWhateverItsDirectorySays) {
+    const fs::path shared = SharedArchives();
+    if (!fs::is_directory(shared) || !Have("unzip")) GTEST_SKIP() << "no shared archives or no unzip";
+    std::ifstream in(shared / "implode-small.zip", std::ios::binary);
+    std::string bytes(std::istreambuf_iterator<char>(in), {});
+    // The central directory's size of I.BIN (2048) made 1000.
+    const size_t central = bytes.find("PK\x01\x02");
+    ASSERT_NE(central, std::string::npos);
+    bytes[central + 24] = static_cast<char>(1000 & 0xFF);
+    bytes[central + 25] = static_cast<char>(1000 >> 8);
+    raw_zip::Write(top / "liar.zip", bytes);
+    host::PackLimits limits;
+    limits.memberBytes = 1024;
+    std::string error;
+    auto pack = host::Pack::Open((top / "liar.zip").string(), error, limits);
+    ASSERT_NE(pack, nullptr) << error;
+    EXPECT_EQ(ReadPath(*pack, "I.BIN"), "!it unpacks to more than 1 KB");
+    pack = host::Pack::Open((top / "liar.zip").string(), error);
+    ASSERT_NE(pack, nullptr) << error;
+    EXPECT_TRUE(ReadPath(*pack, "I.BIN").starts_with("!its data is damaged (")) << ReadPath(*pack, "I.BIN");
+}
+
+}  // namespace
