@@ -245,7 +245,7 @@ private:
             const std::string format = FormatOfName(entry.name);
             if (!format.empty()) {
                 File(path, childSource, outputBase + "/" + UniqueName(SafeComponent(entry.name), taken), format);
-            } else if (IsCollectionPackName(entry.name)) {
+            } else if (IsCollectionPack(path)) {
                 Pack(path, childSource, outputBase + "/" + UniqueName(SafeComponent(entry.name), taken));
             }
         }
@@ -261,6 +261,14 @@ private:
             record.reason = "the pack cannot be read (" + error + ")";
             sink_.Failed(record);
             return;
+        }
+        for (const CollectionLeftOut& note : pack->ArchiveNotes()) {
+            if (!Mine(source, "")) break;
+            PieceRecord record;
+            record.source = source;
+            record.reason = "the pack is damaged (" + note.reason + ")";
+            sink_.Failed(record);
+            break;
         }
         for (const CollectionLeftOut& left : pack->LeftOut()) {
             const std::string format = FormatOfName(left.name);
@@ -635,7 +643,7 @@ int RunCollectionExport(int argc, char** argv) {
         input.safeName = SafeComponent(input.name);
         if (S_ISDIR(info.st_mode)) input.kind = InputKind::Folder;
         else if (!S_ISREG(info.st_mode)) return Usage(path + ": not a folder or a file");
-        else if (FormatOfName(input.name).empty() && IsCollectionPackName(input.name)) input.kind = InputKind::Pack;
+        else if (FormatOfName(input.name).empty() && IsCollectionPack(path)) input.kind = InputKind::Pack;
         else input.kind = InputKind::File;
         const std::string outputName = input.kind == InputKind::File ? PictureName(input.safeName) : input.safeName;
         if (input.safeName == indexName || !names.insert(outputName).second) {

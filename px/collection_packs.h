@@ -27,11 +27,15 @@ public:
     virtual ~CollectionPack() = default;
     // The files of the pack (no folders), in the pack's order.
     virtual const std::vector<CollectionMember>& Members() const = 0;
+    // The members left out when the directory was read.
     virtual const std::vector<CollectionLeftOut>& LeftOut() const = 0;
+    // What is wrong with the pack itself (cut short, its directory damaged):
+    // the members it took with it are not listed.
+    virtual const std::vector<CollectionLeftOut>& ArchiveNotes() const = 0;
     virtual bool Read(std::size_t index, std::vector<uint8_t>& bytes, std::string& reason) = 0;
 };
 
-// True when the name says it is a pack this export opens.
-bool IsCollectionPackName(const std::string& name);
+// True when the file's content or name says it is a pack this export opens.
+bool IsCollectionPack(const std::string& path);
 
 }  // namespace px

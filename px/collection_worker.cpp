@@ -18,7 +18,6 @@
 #include <functional>
 #include <memory>
 
-#include "host/common/png_writer.h"
 #include "host/common/stop_signals.h"
 #include "px/collection_packs.h"
 #include "px/collection_record.h"
@@ -401,8 +400,9 @@ void RunWorker(int socket, const WorkSettings& settings) {
     const pid_t parent = getppid();
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (getppid() != parent) _exit(0);
-    // The pictures of many workers are deflated side by side already.
-    host::LimitPngThreads(1);
+    // A long picture is still deflated on several threads, as the single
+    // export does: most pieces are one band and take one, and at the end of
+    // a run the last long pieces take the cores the other workers left.
 
     host::HoldStopSignals(true);
     std::string scratch = "/tmp";

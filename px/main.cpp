@@ -3,8 +3,10 @@
 #include <string_view>
 
 #include "host/run.h"
-#include "px/collection_export.h"
 #include "px/export.h"
+#ifndef __EMSCRIPTEN__
+#include "px/collection_export.h"
+#endif
 #include "px/shell/main_program.h"
 #include "px/view/scrollback.h"
 
@@ -36,7 +38,10 @@ void OpenAtStart(const std::string& dosPath) { px::StartFile.Assign(dosPath); }
 
 int main(int argc, char** argv) {
     if (argc >= 2 && std::string_view(argv[1]) == "--export") {
-        return px::IsCollectionExport(argc, argv) ? px::RunCollectionExport(argc, argv) : px::RunExport(argc, argv);
+#ifndef __EMSCRIPTEN__
+        if (px::IsCollectionExport(argc, argv)) return px::RunCollectionExport(argc, argv);
+#endif
+        return px::RunExport(argc, argv);
     }
     host::Program program;
     program.entry = px::MainProgram;

@@ -161,12 +161,6 @@ private:
 
 }  // namespace
 
-namespace {
-unsigned MostThreads = kMostThreads;
-}  // namespace
-
-void LimitPngThreads(unsigned most) { MostThreads = std::clamp(most, 1u, kMostThreads); }
-
 bool WritePalettePng(const std::string& path, int width, int height, const uint8_t* paletteRgb,
                      int colours, const std::function<void(int y, uint8_t* row)>& fillRow) {
     if (colours < 1 || colours > 256 || width < 1 || height < 1) return false;
@@ -217,7 +211,7 @@ bool WritePalettePng(std::FILE* file, int width, int height, const uint8_t* pale
         }
     };
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const unsigned workers = std::min({cores, MostThreads, static_cast<unsigned>(layout.bands)});
+    const unsigned workers = std::min({cores, kMostThreads, static_cast<unsigned>(layout.bands)});
     std::vector<std::thread> threads;
     if (workers == 1) {
         work();

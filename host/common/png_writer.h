@@ -26,8 +26,4 @@ bool WritePalettePng(const std::string& path, int width, int height, const uint8
 bool WritePalettePng(std::FILE* file, int width, int height, const uint8_t* paletteRgb, int colours,
                      const std::function<void(int y, uint8_t* row)>& fillRow);
 
-// At most this many threads deflate one picture (8 unless set; at least 1):
-// for a process that is one of many writing pictures at once.
-void LimitPngThreads(unsigned most);
-
 }  // namespace host

@@ -18,6 +18,4 @@ bool WritePalettePng(std::FILE*, int, int, const uint8_t*, int,
     return false;
 }
 
-void LimitPngThreads(unsigned) {}
-
 }  // namespace host
