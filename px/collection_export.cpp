@@ -612,10 +612,18 @@ bool IsCollectionExport(int argc, char** argv) {
         if (word != "--nine-dot") words.push_back(word);
     }
     if (words.size() != 2) return words.size() > 2;
-    std::string ending(words[1].substr(words[1].size() >= 4 ? words[1].size() - 4 : 0));
+    const std::string_view in = words[0];
+    const std::string_view out = words[1];
+    std::string ending(out.substr(out.size() >= 4 ? out.size() - 4 : 0));
     std::transform(ending.begin(), ending.end(), ending.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return ending != ".png" && ending != ".bin";
+    if (ending == ".png" || ending == ".bin") return false;
+    std::error_code error;
+    if (out.ends_with('/') || fs::is_directory(out, error) || fs::is_directory(in, error)) return true;
+    // A name with an ending is a picture of a kind px does not write: the
+    // single export says so.
+    const std::size_t slash = out.rfind('/');
+    return out.substr(slash == std::string_view::npos ? 0 : slash + 1).find('.') == std::string_view::npos;
 }
 
 int RunCollectionExport(int argc, char** argv) {

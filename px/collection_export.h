@@ -16,8 +16,10 @@
 namespace px {
 
 // Whether the words after "--export" (argv[2] on) ask for a collection: any
-// of its options, or anything other than one input and an OUT ending in .png
-// or .bin.
+// of its options, more than two words, or two where the second is no picture
+// file: it ends in "/", is a folder, or has no ending (a name with an ending
+// other than .png and .bin is left to the single export, which refuses it),
+// or the first is a folder.
 bool IsCollectionExport(int argc, char** argv);
 
 int RunCollectionExport(int argc, char** argv);
