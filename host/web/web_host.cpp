@@ -32,7 +32,7 @@ EM_JS(void, web_output_size, (int32_t* size), {
 });
 EM_JS(void, web_show_frame, (const uint8_t* rgba, int width, int height, int x, int y, int pictureWidth,
                              int pictureHeight), {
-    Module.pembrixPage.showFrame(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height,
+    Module.pembrixPage.showFrame(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height,
                                  x, y, pictureWidth, pictureHeight);
 });
 EM_JS(void, web_show_pointer, (int shown), { Module.pembrixPage.showPointer(shown != 0); });
@@ -136,34 +136,33 @@ uint64_t NextEdge(uint64_t now, uint64_t period) { return now - now % period + p
 
 void BrowserClock::Restart() {
     start_ms_ = emscripten_get_now();
-    behind_us_ = 0;
+    machine_us_ = 0;
 }
 
 uint64_t BrowserClock::BrowserNow() const {
     return static_cast<uint64_t>((emscripten_get_now() - start_ms_) * 1000.0);
 }
 
-uint64_t BrowserClock::Now() { return BrowserNow() - behind_us_; }
+uint64_t BrowserClock::Now() {
+    const uint64_t browser = BrowserNow();
+    if (machine_us_ + kMostBehind_us < browser) machine_us_ = browser - kMostBehind_us;
+    return machine_us_;
+}
 
-// A wait the machine is behind for takes no time; otherwise the page sleeps
-// until the browser's clock is there, and what the timer woke late puts the
-// machine behind.
+void BrowserClock::CatchUp() { machine_us_ = std::max(machine_us_, BrowserNow()); }
+
+// A wait for a moment the browser's clock has passed takes no time (the
+// machine catches up); otherwise the page sleeps until the browser's clock
+// is there.
 void BrowserClock::SleepUntil(uint64_t microseconds) {
-    const uint64_t now = Now();
-    if (microseconds <= now) return;
-    const uint64_t span = microseconds - now;
-    if (span <= behind_us_) {
-        behind_us_ -= span;
-        return;
+    if (microseconds <= Now()) return;
+    const uint64_t browser = BrowserNow();
+    if (microseconds > browser) {
+        if (beforeSleep_) beforeSleep_();
+        const uint64_t before = BrowserNow();
+        if (microseconds > before) web_sleep(MillisecondsUntil(before, microseconds));
     }
-    // Caught up, the machine's clock is the browser's.
-    const uint64_t target = microseconds;
-    behind_us_ = 0;
-    if (beforeSleep_) beforeSleep_();
-    const uint64_t before = BrowserNow();
-    if (target > before) web_sleep(MillisecondsUntil(before, target));
-    const uint64_t woke = BrowserNow();
-    behind_us_ = woke > target ? std::min(woke - target, kMostBehind_us) : 0;
+    machine_us_ = std::max(machine_us_, microseconds);
 }
 
 WebHost::WebHost(ScriptPlayer& player, const std::string& title) : typeAhead_(player) {
@@ -299,6 +298,7 @@ void WebHost::Idle() {
     Draw();
     const uint64_t now = pc::NowMicroseconds();
     web_wait(MillisecondsUntil(now, IdleWakeTime(now)));
+    clock_.CatchUp();
     lastYield_us_ = clock_.BrowserNow();
     PumpEvents();
 }

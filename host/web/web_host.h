@@ -33,8 +33,12 @@
 
 namespace host {
 
-// The browser's clock as the machine's real time, less what the machine is
-// behind (at most kMostBehind_us); a sleep gives the page its turn.
+// The machine's real time on the browser's clock. It moves on with the
+// program's waits, which sleep when it would pass the browser's clock, and
+// with the browser's clock when it has fallen behind by more than a tenth
+// of a second (the time the program takes between its waits, the page's
+// drawing and a timer that wakes late are made up by later waits that do
+// not sleep). A sleep gives the page its turn.
 class BrowserClock : public pc::RealClock {
 public:
     // Called before the page is given a turn to sleep (to show the screen).
@@ -46,12 +50,12 @@ public:
     uint64_t BrowserNow() const;
     // The machine's clock jumps to the browser's (a wait for input ends
     // what the machine was behind).
-    void CatchUp() { behind_us_ = 0; }
+    void CatchUp();
 
 private:
     std::function<void()> beforeSleep_;
     double start_ms_ = 0;
-    uint64_t behind_us_ = 0;
+    uint64_t machine_us_ = 0;
 };
 
 class WebHost : public pc::Host {

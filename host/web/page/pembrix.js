@@ -118,7 +118,8 @@
         frame.width = width;
         frame.height = height;
       }
-      frameContext.putImageData(new ImageData(new Uint8ClampedArray(rgba), width, height), 0, 0);
+      // rgba is a view of the module's memory, copied here once.
+      frameContext.putImageData(new ImageData(rgba, width, height), 0, 0);
       pembrix.frames += 1;
       if (!paintPending) requestAnimationFrame(paint);
       paintPending = { width, height, x, y, pictureWidth, pictureHeight };
