@@ -84,6 +84,9 @@ constexpr uint64_t kYieldInterval_us = 16'000;
 // machine loses time; what it is behind is made up by waits that do not
 // sleep.
 constexpr uint64_t kMostBehind_us = 100'000;
+// A hidden page's timers wake about once a second: the machine runs what it
+// missed between them.
+constexpr uint64_t kMostBehindHidden_us = 10'000'000;
 // The DOS clock as the programs show it changes at the minute.
 constexpr uint64_t kMinute_us = 60'000'000;
 
@@ -145,7 +148,10 @@ uint64_t BrowserClock::BrowserNow() const {
 
 uint64_t BrowserClock::Now() {
     const uint64_t browser = BrowserNow();
-    if (machine_us_ + kMostBehind_us < browser) machine_us_ = browser - kMostBehind_us;
+    if (machine_us_ + kMostBehind_us < browser) {
+        const uint64_t most = web_page_hidden() ? kMostBehindHidden_us : kMostBehind_us;
+        if (machine_us_ + most < browser) machine_us_ = browser - most;
+    }
     return machine_us_;
 }
 

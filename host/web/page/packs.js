@@ -160,9 +160,9 @@ function pembrixPackWorker() {
     if (budget.left === 0) return { reason: `the pack unpacks to more than ${megabytes(kLimits.totalBytes)}` };
     const chunks = [];
     let produced = 0;
-    let crc = 0;
     let reason = null;
-    // Each piece that comes out is counted before it is kept.
+    // Each piece that comes out is counted before it is kept; the CRC is
+    // checked once the member is whole within the limits.
     const take = chunk => {
       produced += chunk.length;
       const over = produced > budget.left;
@@ -177,7 +177,6 @@ function pembrixPackWorker() {
         reason = 'its data is damaged (longer than its entry says)';
       }
       if (reason) return false;
-      crc = crc32(crc, chunk);
       chunks.push(chunk);
       return true;
     };
@@ -201,6 +200,7 @@ function pembrixPackWorker() {
     }
     if (reason) return { reason };
     if (produced !== entry.size) return { reason: 'its data is damaged (shorter than its entry says)' };
+    const crc = chunks.reduce((sum, chunk) => crc32(sum, chunk), 0);
     if (crc !== entry.crc) return { reason: 'its data is damaged (CRC error)' };
     if (chunks.length === 1 && chunks[0].byteOffset === 0 && chunks[0].byteLength === chunks[0].buffer.byteLength) {
       return { bytes: chunks[0] };
