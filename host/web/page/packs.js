@@ -26,6 +26,8 @@ function pembrixPackWorker() {
     ratioFrom: 1048576,
   };
   const kProgressInterval_ms = 100;
+  const kFilesPerMessage = 500;
+  const kInflatePiece = 65536;
 
   // Code page 437 from 80h on: names not flagged as UTF-8.
   const kCp437 = '\u00c7\u00fc\u00e9\u00e2\u00e4\u00e0\u00e5\u00e7\u00ea\u00eb\u00e8\u00ef\u00ee\u00ec\u00c4\u00c5' +
@@ -183,8 +185,18 @@ function pembrixPackWorker() {
     if (entry.method === 0) {
       take(data.slice());
     } else {
-      const stream = new Blob([data]).stream().pipeThrough(new DecompressionStream('deflate-raw'));
-      const reader = stream.getReader();
+      const inflate = new DecompressionStream('deflate-raw');
+      const writer = inflate.writable.getWriter();
+      // The packed data goes in a piece at a time, as it is taken out; a
+      // damaged stream fails the read below as well.
+      (async () => {
+        for (let at = 0; at < data.length; at += kInflatePiece) {
+          await writer.ready;
+          await writer.write(data.subarray(at, at + kInflatePiece));
+        }
+        await writer.close();
+      })().catch(() => {});
+      const reader = inflate.readable.getReader();
       try {
         for (;;) {
           const { done, value } = await reader.read();
@@ -294,7 +306,12 @@ function pembrixPackWorker() {
   onmessage = async ({ data }) => {
     try {
       const result = await readPack(data.file);
-      postMessage({ type: 'done', ...result }, result.files.filter(file => file.bytes).map(file => file.bytes.buffer));
+      // The files in batches, so that the page takes them a few at a time.
+      for (let at = 0; at < result.files.length; at += kFilesPerMessage) {
+        const files = result.files.slice(at, at + kFilesPerMessage);
+        postMessage({ type: 'files', files }, files.filter(file => file.bytes).map(file => file.bytes.buffer));
+      }
+      postMessage({ type: 'done', leftOut: result.leftOut });
     } catch (error) {
       postMessage({ type: 'failed', message: error instanceof Refused ? error.message : `cannot be read (${error})` });
     }
@@ -318,13 +335,18 @@ window.PembrixPacks = {
         finish();
         reject(new Error('another pack was given'));
       };
+      const files = [];
       worker.onmessage = ({ data }) => {
         if (data.type === 'progress') {
           onProgress(data);
           return;
         }
+        if (data.type === 'files') {
+          for (const file of data.files) files.push(file);
+          return;
+        }
         finish();
-        if (data.type === 'done') resolve({ files: data.files, leftOut: data.leftOut });
+        if (data.type === 'done') resolve({ files, leftOut: data.leftOut });
         else reject(new Error(data.message));
       };
       worker.onerror = event => {

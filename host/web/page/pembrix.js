@@ -13,7 +13,7 @@
   const Modifier = { LeftAlt: 1, Ctrl: 2, Shift: 4, NumLock: 8 };
   // Drive C: is filled this many files at a time, the page taking its turn
   // in between.
-  const kFilesPerTurn = 500;
+  const kFilesPerTurn = 200;
 
   const $ = id => document.getElementById(id);
   const screen = $('screen');
