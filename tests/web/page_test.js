@@ -498,13 +498,15 @@ async function main() {
   ], packDate, packTime));
   const hostileExpected = headlessPictures(pxBinary, driveOf('hostile-c', [
     { name: 'GOOD.ANS', bytes: welcome, modified: packMoment }]), [], ['--', '*.*'], 'hostile');
-  // A bomb: a good member, then ten entries for one 256 MiB run of zeros.
+  // A bomb: ten entries for one 256 MiB run of zeros, then a good member,
+  // which the bomb's failed members must not starve of the total allowance.
   const zeros = Buffer.alloc(256 * 1048576);
   const bomb = { name: 'BOMB0.ANS', packed: zlib.deflateRawSync(zeros, { level: 9 }), method: 8,
                  crc: zlib.crc32(zeros), size: zeros.length };
   const bombFile = path.join(workDir, 'BOMB.ZIP');
-  fs.writeFileSync(bombFile, zipPack([{ name: 'WELCOME.ANS', bytes: welcome }, bomb,
-    ...Array.from({ length: 9 }, (_, i) => ({ name: `BOMB${i + 1}.ANS`, sameAs: 1 }))], packDate, packTime));
+  fs.writeFileSync(bombFile, zipPack([bomb,
+    ...Array.from({ length: 9 }, (_, i) => ({ name: `BOMB${i + 1}.ANS`, sameAs: 0 })),
+    { name: 'WELCOME.ANS', bytes: welcome }], packDate, packTime));
   const bombExpected = headlessPictures(pxBinary, driveOf('bomb-c', [
     { name: 'WELCOME.ANS', bytes: welcome, modified: packMoment }]), [], ['--', '*.*'], 'bomb');
   // A pack whose ZIP64 record counts more members than a drive holds.

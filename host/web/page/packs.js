@@ -160,6 +160,13 @@ function pembrixPackWorker() {
     if (start + entry.packed > bytes.length) return { reason: 'its data is damaged (the pack is cut short)' };
     const data = bytes.subarray(start, start + entry.packed);
     if (budget.left === 0) return { reason: `the pack unpacks to more than ${megabytes(kLimits.totalBytes)}` };
+    // A member left out gives back what it took of the total: it keeps
+    // nothing, so it must not keep the members after it out.
+    const before = budget.left;
+    const leftOut = why => {
+      budget.left = before;
+      return { reason: why };
+    };
     const chunks = [];
     let produced = 0;
     let reason = null;
@@ -210,10 +217,10 @@ function pembrixPackWorker() {
         reason = reason || 'its data is damaged (it does not inflate)';
       }
     }
-    if (reason) return { reason };
-    if (produced !== entry.size) return { reason: 'its data is damaged (shorter than its entry says)' };
+    if (reason) return leftOut(reason);
+    if (produced !== entry.size) return leftOut('its data is damaged (shorter than its entry says)');
     const crc = chunks.reduce((sum, chunk) => crc32(sum, chunk), 0);
-    if (crc !== entry.crc) return { reason: 'its data is damaged (CRC error)' };
+    if (crc !== entry.crc) return leftOut('its data is damaged (CRC error)');
     if (chunks.length === 1 && chunks[0].byteOffset === 0 && chunks[0].byteLength === chunks[0].buffer.byteLength) {
       return { bytes: chunks[0] };
     }
