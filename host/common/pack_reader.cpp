@@ -107,6 +107,9 @@ bool Sink::Append(const void* data, size_t size) {
         reason_ = MemberLimitReason(limits_);
     else if (after > totalLeft_)
         reason_ = TotalLimitReason(limits_);
+    else if (after > claimed_)
+        reason_ = "its data is damaged (it unpacks to more than the " + std::to_string(claimed_) +
+                  " bytes its directory gives)";
     else if (limits_.ratio != 0 && after > kRatioFloor && (after - 1) / limits_.ratio >= std::max<uint64_t>(packed_, 1))
         reason_ = RatioReason(limits_);
     if (!reason_.empty()) {

@@ -567,6 +567,13 @@ bool ZipPack::ReadData(uint64_t slot, uint64_t, Sink& sink, std::string& reason)
                                                         Amount(limits_.totalBytes);
         return false;
     }
+    if (limits_.ratio != 0 && entry.size > (uint64_t{1} << 20) &&
+        (entry.size - 1) / limits_.ratio >= std::max<uint64_t>(entry.packed, 1)) {
+        reason = "it unpacks to more than " + std::to_string(limits_.ratio) + " times its packed size";
+        return false;
+    }
+    sink.SetClaimed(entry.size);
+    sink.Reserve(entry.size);
     uint8_t h[30];
     if (!ReadAt(descriptor_, entry.local, h, 30) || Get32(h) != kLocalSignature) {
         reason = "its data is damaged (its local header is missing)";

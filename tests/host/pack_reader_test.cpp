@@ -217,7 +217,7 @@ TEST_F(PackReader, DataThatDoesNotMatchItsDirectoryIsDamaged) {
     shortStored.packed = "stor";
     auto pack = OpenZip({liar, broken, shortStored, {"OK.ANS", "fine"}});
     ASSERT_NE(pack, nullptr);
-    EXPECT_EQ(ReadPath(*pack, "LIAR.ANS"), "!its data is damaged (it unpacks to 5000 bytes, not 100)");
+    EXPECT_EQ(ReadPath(*pack, "LIAR.ANS"), "!its data is damaged (it unpacks to more than the 100 bytes its directory gives)");
     EXPECT_TRUE(ReadPath(*pack, "BROKEN.ANS").starts_with("!its data is damaged ("));
     EXPECT_EQ(ReadPath(*pack, "SHORT.ANS"), "!its data is damaged (its sizes differ, but it is stored)");
     EXPECT_EQ(ReadPath(*pack, "OK.ANS"), "fine");
@@ -549,11 +549,11 @@ TEST_F(PackReader, AnImplodedMemberStopsAtTheLimitWhateverItsDirectorySays) {
     if (!fs::is_directory(shared) || !Have("unzip")) GTEST_SKIP() << "no shared archives or no unzip";
     std::ifstream in(shared / "implode-small.zip", std::ios::binary);
     std::string bytes(std::istreambuf_iterator<char>(in), {});
-    // The central directory's size of I.BIN (2048) made 1000.
+    // The central directory's size of I.BIN (2048) made 1024.
     const size_t central = bytes.find("PK\x01\x02");
     ASSERT_NE(central, std::string::npos);
-    bytes[central + 24] = static_cast<char>(1000 & 0xFF);
-    bytes[central + 25] = static_cast<char>(1000 >> 8);
+    bytes[central + 24] = static_cast<char>(1024 & 0xFF);
+    bytes[central + 25] = static_cast<char>(1024 >> 8);
     raw_zip::Write(top / "liar.zip", bytes);
     host::PackLimits limits;
     limits.memberBytes = 1024;
@@ -563,7 +563,7 @@ TEST_F(PackReader, AnImplodedMemberStopsAtTheLimitWhateverItsDirectorySays) {
     EXPECT_EQ(ReadPath(*pack, "I.BIN"), "!it unpacks to more than 1 KB");
     pack = host::Pack::Open((top / "liar.zip").string(), error);
     ASSERT_NE(pack, nullptr) << error;
-    EXPECT_TRUE(ReadPath(*pack, "I.BIN").starts_with("!its data is damaged (")) << ReadPath(*pack, "I.BIN");
+    EXPECT_EQ(ReadPath(*pack, "I.BIN"), "!its data is damaged (it unpacks to more than the 1024 bytes its directory gives)");
 }
 
 }  // namespace
