@@ -542,6 +542,35 @@ TEST_F(PackReader, RealArchivesOfEveryFormatReadAsTheirReadmeSays) {
     EXPECT_EQ(fields.tm_mday, 16);
 }
 
+// The members that need unzip are unpacked together; one whose check sum
+// fails among them is left out alone, and those after it still read.
+TEST_F(PackReader, ADamagedImplodedMemberAmongOthersIsLeftOutAlone) {
+    const fs::path shared = SharedArchives();
+    if (!fs::is_directory(shared) || !Have("unzip")) GTEST_SKIP() << "no shared archives or no unzip";
+    std::ifstream in(shared / "pkzip1-implode-1990.zip", std::ios::binary);
+    std::string bytes(std::istreambuf_iterator<char>(in), {});
+    // The check sum the central directory gives 4MAP.DOC, changed.
+    const size_t name = bytes.rfind("4MAP.DOC");
+    ASSERT_NE(name, std::string::npos);
+    ASSERT_EQ(bytes.compare(name - 46, 4, "PK\x01\x02"), 0);
+    bytes[name - 46 + 16] ^= 0x55;
+    raw_zip::Write(top / "damaged.zip", bytes);
+    std::string error;
+    auto pack = host::Pack::Open((top / "damaged.zip").string(), error);
+    ASSERT_NE(pack, nullptr) << error;
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"EDIT.ZIP", "9ef5330057374ca3"}, {"4MAP.DOC", "!its data is damaged (its check sum does not match)"},
+        {"4MAP.EXE", "914be5665cafac2d"}, {"PUTMAP.EXE", "a75587522aa4d6dd"}, {"MAPDEF", "a5293719dbf87bf0"}};
+    for (const auto& [path, result] : expected) {
+        std::vector<uint8_t> data;
+        std::string reason;
+        const int index = Find(*pack, path);
+        ASSERT_GE(index, 0) << path;
+        EXPECT_EQ(pack->Read(static_cast<size_t>(index), data, reason) ? Sha256Prefix(data) : "!" + reason, result)
+            << path;
+    }
+}
+
 // The helper's output is bounded: a member whose directory claims little
 // is stopped once it passes the limit.
 TEST_F(PackReader, AnImplodedMemberStopsAtTheLimitWhateverItsDirectorySays) {
