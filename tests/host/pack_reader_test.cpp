@@ -444,6 +444,7 @@ TEST_F(PackReader, SevenZipAndIsoImagesShowTheirFoldersAndLeaveOutLinks) {
     fs::create_directories(top / "tree" / "GROUP" / "SUB");
     for (int i = 0; i < 5; ++i) raw_zip::Write(top / "tree" / "GROUP" / ("P" + std::to_string(i) + ".ANS"), std::string(5000 + i, 'a' + i));
     raw_zip::Write(top / "tree" / "GROUP" / "SUB" / "DEEP.ANS", "deep");
+    raw_zip::Write(top / "tree" / "GROUP" / "\xC3\x9Cn\xC3\xAF.ANS", "unicode");
     fs::create_symlink("../../../../etc/passwd", top / "tree" / "GROUP" / "PASSWD");
     const std::string make7z = "cd '" + (top / "tree").string() + "' && 7zz a -snl -ms=on '" + (top / "pack.7z").string() +
                                "' GROUP >/dev/null 2>&1";
@@ -451,7 +452,7 @@ TEST_F(PackReader, SevenZipAndIsoImagesShowTheirFoldersAndLeaveOutLinks) {
     std::vector<fs::path> images = {top / "pack.7z"};
     if (Have("genisoimage")) {
         fs::remove(top / "tree" / "GROUP" / "PASSWD");
-        const std::string makeIso = "genisoimage -quiet -R -o '" + (top / "pack.iso").string() + "' '" +
+        const std::string makeIso = "genisoimage -quiet -R -J -o '" + (top / "pack.iso").string() + "' '" +
                                     (top / "tree").string() + "' 2>/dev/null";
         ASSERT_EQ(std::system(makeIso.c_str()), 0);
         images.push_back(top / "pack.iso");
@@ -467,6 +468,7 @@ TEST_F(PackReader, SevenZipAndIsoImagesShowTheirFoldersAndLeaveOutLinks) {
         for (int i = 4; i >= 0; --i)
             EXPECT_EQ(ReadPath(*pack, "GROUP/P" + std::to_string(i) + ".ANS"), std::string(5000 + i, 'a' + i));
         EXPECT_EQ(ReadPath(*pack, "GROUP/SUB/DEEP.ANS"), "deep");
+        EXPECT_EQ(ReadPath(*pack, "GROUP/\xC3\x9Cn\xC3\xAF.ANS"), "unicode");
         if (image.extension() == ".7z") {
             EXPECT_EQ(Reasons(*pack), (std::map<std::string, std::string>{{"GROUP/PASSWD", "it is a link"}}));
         } else {
@@ -530,6 +532,33 @@ TEST_F(PackReader, RealArchivesOfEveryFormatReadAsTheirReadmeSays) {
         }
         EXPECT_EQ(Reasons(*pack), c.leftOut);
     }
+    // Cut short, the members before the damage stay.
+    struct Cut {
+        std::string file;
+        size_t keep;
+        std::vector<std::string> shown;
+    };
+    for (const Cut& cut : std::vector<Cut>{{"rar4.rar", 200, {"test.txt"}},
+                                           {"lha-header2.lzh", 300, {"dir", "dir2", "file1"}}}) {
+        SCOPED_TRACE(cut.file);
+        std::ifstream in(shared / cut.file, std::ios::binary);
+        std::string bytes(std::istreambuf_iterator<char>(in), {});
+        raw_zip::Write(top / cut.file, bytes.substr(0, cut.keep));
+        std::string error;
+        auto pack = host::Pack::Open((top / cut.file).string(), error);
+        ASSERT_NE(pack, nullptr) << error;
+        std::vector<std::string> shown;
+        for (const auto& member : pack->Members()) shown.push_back(member.path);
+        EXPECT_EQ(shown, cut.shown);
+        ASSERT_FALSE(pack->LeftOut().empty());
+        EXPECT_TRUE(pack->LeftOut().back().archive);
+        EXPECT_TRUE(pack->LeftOut().back().reason.starts_with("the archive is damaged or cut short after "))
+            << pack->LeftOut().back().reason;
+        if (cut.file == "rar4.rar") {
+            EXPECT_EQ(ReadPath(*pack, "test.txt"), "test text document\r\n");
+        }
+    }
+
     // The 1990 pack's DOS times as stored.
     std::string error;
     auto pack = host::Pack::Open((shared / "pkzip1-implode-1990.zip").string(), error);
