@@ -166,8 +166,12 @@ bool LibarchivePack::List(std::string& error) {
                 error = ErrorText(reader_, "no format is known in it");
                 return false;
             }
-            NoteArchive("the archive is damaged or cut short after " + std::to_string(count) +
-                        " members; the rest are missing (" + ErrorText(reader_, "it cannot be read on") + ")");
+            const std::string text = ErrorText(reader_, "it cannot be read on");
+            if (archive_read_has_encrypted_entries(reader_) > 0 || text.find("encrypted") != std::string::npos)
+                NoteArchive("the archive's directory is encrypted; its members cannot be listed");
+            else
+                NoteArchive("the archive is damaged or cut short after " + std::to_string(count) +
+                            " members; the rest are missing (" + text + ")");
             break;
         }
         RawEntry raw;

@@ -477,6 +477,33 @@ TEST_F(PackReader, SevenZipAndIsoImagesShowTheirFoldersAndLeaveOutLinks) {
     }
 }
 
+TEST_F(PackReader, EncryptedMembersAndDirectoriesAreNamedSo) {
+    if (!Have("7zz")) GTEST_SKIP() << "no 7zz (package 7zip)";
+    fs::create_directories(top / "tree" / "GRP");
+    raw_zip::Write(top / "tree" / "GRP" / "IN.ANS", "secret piece");
+    struct Case {
+        std::string archive, switches;
+        std::map<std::string, std::string> leftOut;
+    };
+    const std::map<std::string, std::string> members = {{"GRP/IN.ANS", "it is encrypted"}};
+    const std::vector<Case> cases = {
+        {"zipcrypto.zip", "-tzip -mem=ZipCrypto", members},
+        {"aes.zip", "-tzip -mem=AES256", members},
+        {"data.7z", "-t7z", members},
+        {"headers.7z", "-t7z -mhe=on", {{"(archive)", "the archive's directory is encrypted; its members cannot be listed"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.archive);
+        const std::string command = "cd '" + (top / "tree").string() + "' && 7zz a -bd -psecret " + c.switches + " '" +
+                                    (top / c.archive).string() + "' GRP >/dev/null 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        std::string error;
+        auto pack = host::Pack::Open((top / c.archive).string(), error);
+        ASSERT_NE(pack, nullptr) << error;
+        EXPECT_EQ(Reasons(*pack), c.leftOut);
+    }
+}
+
 // The real archives of the shared folder, with their members' sizes and
 // hashes from its README.
 TEST_F(PackReader, RealArchivesOfEveryFormatReadAsTheirReadmeSays) {
