@@ -312,8 +312,10 @@ bool ReadMagic(int descriptor, Magic& magic) {
 
 }  // namespace
 
+// Files are opened without waiting, so that a pipe or a device given as a
+// pack is refused rather than read from.
 bool IsPackFile(const std::string& path) {
-    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (descriptor < 0) return false;
     struct stat info {};
     Magic magic;
@@ -323,7 +325,7 @@ bool IsPackFile(const std::string& path) {
 }
 
 std::unique_ptr<Pack> Pack::Open(const std::string& path, std::string& error, const PackLimits& limits) {
-    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (descriptor < 0) {
         error = std::string("cannot open it: ") + std::strerror(errno);
         return nullptr;

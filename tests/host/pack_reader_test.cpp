@@ -357,6 +357,11 @@ TEST_F(PackReader, PackFilesAreKnownByTheirMagicBytesThenByTheirNames) {
     }
     fs::create_directories(top / "folder.zip");
     EXPECT_FALSE(host::IsPackFile((top / "folder.zip").string()));
+    ASSERT_EQ(mkfifo((top / "pipe.zip").c_str(), 0600), 0);
+    EXPECT_FALSE(host::IsPackFile((top / "pipe.zip").string()));
+    std::string error;
+    EXPECT_EQ(host::Pack::Open((top / "pipe.zip").string(), error), nullptr);
+    EXPECT_EQ(error, "it is no file");
     EXPECT_FALSE(host::IsPackFile((top / "missing.zip").string()));
 }
 
