@@ -208,6 +208,46 @@ TEST_F(PackReader, EveryHostileMemberIsLeftOutAloneWithItsTrueReason) {
     EXPECT_EQ(pack->Members()[0].modified, 1011096000);  // 2002-01-15 12:00:00 as stored
 }
 
+// Info-ZIP's Unicode Path field names a member in UTF-8 when it was made
+// for the name the header holds; a stale one is ignored.
+TEST_F(PackReader, AUnicodePathFieldNamesTheMemberWhenItMatchesItsHeader) {
+    auto unicodePath = [](const std::string& headerName, const std::string& utf8) {
+        std::string field;
+        raw_zip::Put16(field, 0x7075);
+        raw_zip::Put16(field, static_cast<uint32_t>(5 + utf8.size()));
+        field += '\x01';
+        raw_zip::Put32(field, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(headerName.data()),
+                                                          static_cast<uInt>(headerName.size()))));
+        return field + utf8;
+    };
+    Member fresh{"CAFE?.ANS", "fresh"};
+    fresh.extra = unicodePath("CAFE?.ANS", "CAF\xC3\x89.ANS");
+    Member stale{"OLD\x82.ANS", "stale"};
+    stale.extra = unicodePath("another name", "WRONG.ANS");
+    auto pack = OpenZip({fresh, stale});
+    ASSERT_NE(pack, nullptr);
+    EXPECT_EQ(ReadPath(*pack, "CAF\xC3\x89.ANS"), "fresh");
+    EXPECT_EQ(ReadPath(*pack, "OLD\xC3\xA9.ANS"), "stale");
+}
+
+// A directory that holds fewer entries than its end record counts keeps
+// those it holds.
+TEST_F(PackReader, ADirectoryShortOfItsCountKeepsItsMembers) {
+    std::string bytes = raw_zip::Build({{"A.ANS", "a"}, {"B.ANS", "b"}});
+    // The end record's counts (of this disk and in all) made 3.
+    const size_t end = bytes.rfind("PK\x05\x06");
+    bytes[end + 8] = 3;
+    bytes[end + 10] = 3;
+    raw_zip::Write(top / "short.zip", bytes);
+    std::string error;
+    auto pack = host::Pack::Open((top / "short.zip").string(), error);
+    ASSERT_NE(pack, nullptr) << error;
+    EXPECT_EQ(pack->Members().size(), 2u);
+    EXPECT_EQ(ReadPath(*pack, "B.ANS"), "b");
+    EXPECT_EQ(Reasons(*pack), (std::map<std::string, std::string>{
+                                  {"(archive)", "the archive's directory is damaged after 2 members; the rest are missing"}}));
+}
+
 TEST_F(PackReader, DataThatDoesNotMatchItsDirectoryIsDamaged) {
     Member liar{"LIAR.ANS", std::string(5000, 'x')};
     liar.size = 100;
