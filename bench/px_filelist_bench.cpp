@@ -19,6 +19,7 @@
 #include "px/core/state.h"
 #include "px/shell/file_list.h"
 #include "px/shell/startup.h"
+#include "tests/host/raw_zip.h"
 
 namespace {
 
@@ -118,5 +119,74 @@ void BM_FirstFrameThreeNames(benchmark::State& state) {
     FirstFrame(state, drive);
 }
 BENCHMARK(BM_FirstFrameThreeNames)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The scene's largest packs: 5000 pieces in one folder, about 110 MB (a
+// quarter of them text, deflated, the rest stored), as a ZIP and unpacked
+// into a folder beside it, made once.
+class BigPack {
+public:
+    BigPack() {
+        std::string pattern = (fs::temp_directory_path() / "px_pack_bench_XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) std::abort();
+        top_ = pattern;
+        fs::create_directories(top_ / "unpacked");
+        std::mt19937 random(1993);
+        std::vector<raw_zip::Member> members;
+        for (int i = 0; i < 5000; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "P%04d.ANS", i);
+            std::string data;
+            if (i % 4 == 0) {
+                for (int line = 0; line < 300; ++line)
+                    data += "\x1b[1;3" + std::to_string((line + i) % 8) + "m\xdb\xdb\xb2 line " + std::to_string(line) +
+                            "\r\n";
+            } else {
+                data.resize(27000 + random() % 4000);
+                for (char& c : data) c = static_cast<char>(random());
+            }
+            std::ofstream(top_ / "unpacked" / name, std::ios::binary) << data;
+            members.emplace_back(name, std::move(data), i % 4 == 0 ? 8 : 0);
+        }
+        raw_zip::Write(top_ / "pack.zip", raw_zip::Build(members));
+        const auto hourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+        fs::last_write_time(top_ / "unpacked", hourAgo);
+    }
+    ~BigPack() {
+        std::error_code ignored;
+        fs::remove_all(top_, ignored);
+    }
+    const fs::path& top() const { return top_; }
+
+private:
+    fs::path top_;
+};
+
+BigPack& ThePack() {
+    static BigPack pack;
+    return pack;
+}
+
+void FirstFrameOf(benchmark::State& state, const std::vector<std::string>& argv) {
+    for (auto _ : state) {
+        if (pxbench::RunQuietly(argv) != 124) {
+            state.SkipWithError("px did not stop at its first frame");
+            return;
+        }
+    }
+}
+
+// The pack read where it lies, against the same files in a folder.
+void BM_FirstFramePackOfFiveThousand(benchmark::State& state) {
+    const BigPack& pack = ThePack();
+    FirstFrameOf(state, {PEMBRIX_PX_BINARY, "--headless", "--root", (pack.top() / "unpacked").string(), "--drive",
+                         "D=" + (pack.top() / "pack.zip").string(), "--", "D:\\*.*"});
+}
+BENCHMARK(BM_FirstFramePackOfFiveThousand)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FirstFrameSameFilesUnpacked(benchmark::State& state) {
+    const BigPack& pack = ThePack();
+    FirstFrameOf(state, {PEMBRIX_PX_BINARY, "--headless", "--root", (pack.top() / "unpacked").string(), "--", "*.*"});
+}
+BENCHMARK(BM_FirstFrameSameFilesUnpacked)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

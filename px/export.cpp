@@ -53,8 +53,12 @@ bool KindOf(const std::string& path, OutputKind& kind) {
 // A temporary directory that is removed with everything in it.
 class ScratchDirectory {
 public:
+    // In $TMPDIR, or in /tmp when that names no folder.
     ScratchDirectory() {
-        std::string pattern = (fs::temp_directory_path() / "px-export-XXXXXX").string();
+        std::error_code unusable;
+        fs::path folder = fs::temp_directory_path(unusable);
+        if (unusable) folder = "/tmp";
+        std::string pattern = (folder / "px-export-XXXXXX").string();
         if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
     }
     ~ScratchDirectory() {

@@ -19,6 +19,7 @@
 #define archive_format (::host::Archive().archive_format)
 #define archive_read_data (::host::Archive().archive_read_data)
 #define archive_read_free (::host::Archive().archive_read_free)
+#define archive_read_has_encrypted_entries (::host::Archive().archive_read_has_encrypted_entries)
 #define archive_read_header_position (::host::Archive().archive_read_header_position)
 #define archive_read_new (::host::Archive().archive_read_new)
 #define archive_read_next_header (::host::Archive().archive_read_next_header)

@@ -30,6 +30,7 @@ namespace host {
     X(archive_format) \
     X(archive_read_data) \
     X(archive_read_free) \
+    X(archive_read_has_encrypted_entries) \
     X(archive_read_header_position) \
     X(archive_read_new) \
     X(archive_read_next_header) \

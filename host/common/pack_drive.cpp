@@ -215,8 +215,7 @@ std::unique_ptr<pc::DriveFile> PackDrive::Open(const pc::DrivePath& directory, c
         auto bytes = std::make_shared<std::vector<uint8_t>>();
         std::string reason;
         if (!state_->pack->Read(member, *bytes, reason)) {
-            // It stays out from now on, with its reason.
-            state_->leftOutLater.push_back({state_->pack->Members()[member].path, reason});
+            // It stays out from now on; the pack keeps its reason.
             folder->second.entries.erase(entry);
             ++state_->generation;
             error = pc::drive_error::NotFound;

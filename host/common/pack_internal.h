@@ -58,7 +58,11 @@ public:
     // The packed bytes consumed so far, for formats that only know them as
     // they go.
     void SetPacked(uint64_t packed) { packed_ = packed; }
+    // The size the directory gives: more bytes than that are damage, and
+    // reading stops there.
+    void SetClaimed(uint64_t claimed) { claimed_ = claimed; }
     uint64_t Produced() const { return out_.size(); }
+    void Reserve(uint64_t size) { out_.reserve(static_cast<size_t>(size)); }
     const std::vector<uint8_t>& Bytes() const { return out_; }
     // The room still allowed for this member.
     uint64_t Room() const;
@@ -69,6 +73,7 @@ private:
     const PackLimits& limits_;
     uint64_t totalLeft_;
     uint64_t packed_;
+    uint64_t claimed_ = UINT64_MAX;
     std::string reason_;
 };
 

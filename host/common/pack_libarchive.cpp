@@ -2,6 +2,7 @@
 // archive front to back: the directory is the list of headers met on one
 // pass, and a member is read by a reader that stays where the last read
 // left it, opened afresh only to go back.
+#include <locale.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -65,6 +66,25 @@ int64_t LocalSeconds(time_t stamp) {
     return CivilSeconds(fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday, fields.tm_hour, fields.tm_min,
                         fields.tm_sec);
 }
+
+// libarchive gives names in the thread's locale: UTF-8 while it works,
+// whatever the program's locale is. A name it cannot convert comes as its
+// bytes, which are read as code page 437 when they are no UTF-8.
+class Utf8Locale {
+public:
+    Utf8Locale() {
+        static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+        if (utf8 != nullptr) previous_ = uselocale(utf8);
+    }
+    ~Utf8Locale() {
+        if (previous_ != nullptr) uselocale(previous_);
+    }
+    Utf8Locale(const Utf8Locale&) = delete;
+    Utf8Locale& operator=(const Utf8Locale&) = delete;
+
+private:
+    locale_t previous_ = nullptr;
+};
 
 std::string ErrorText(struct archive* reader, const char* otherwise) {
     const char* text = archive_error_string(reader);
@@ -135,6 +155,7 @@ bool LibarchivePack::Reopen(std::string& error) {
 }
 
 bool LibarchivePack::List(std::string& error) {
+    Utf8Locale utf8;
     if (!Reopen(error)) return false;
     for (uint64_t count = 0;; ++count) {
         struct archive_entry* header = nullptr;
@@ -145,15 +166,19 @@ bool LibarchivePack::List(std::string& error) {
                 error = ErrorText(reader_, "no format is known in it");
                 return false;
             }
-            NoteArchive("the archive is damaged or cut short after " + std::to_string(count) +
-                        " members; the rest are missing (" + ErrorText(reader_, "it cannot be read on") + ")");
+            const std::string text = ErrorText(reader_, "it cannot be read on");
+            if (archive_read_has_encrypted_entries(reader_) > 0 || text.find("encrypted") != std::string::npos)
+                NoteArchive("the archive's directory is encrypted; its members cannot be listed");
+            else
+                NoteArchive("the archive is damaged or cut short after " + std::to_string(count) +
+                            " members; the rest are missing (" + text + ")");
             break;
         }
         RawEntry raw;
-        if (const char* utf8 = archive_entry_pathname_utf8(header))
-            raw.name = utf8;
-        else if (const char* name = archive_entry_pathname(header))
+        if (const char* name = archive_entry_pathname(header))
             raw.name = name;
+        else if (const char* utf8 = archive_entry_pathname_utf8(header))
+            raw.name = utf8;
         raw.coding = NameCoding::Utf8;
         const auto type = archive_entry_filetype(header);
         raw.directory = type == AE_IFDIR;
@@ -175,6 +200,7 @@ bool LibarchivePack::List(std::string& error) {
 
 bool LibarchivePack::ReadData(uint64_t slot, uint64_t claimedSize, Sink& sink, std::string& reason) {
     std::lock_guard<std::mutex> lock(reading_);
+    Utf8Locale utf8;
     const auto wanted = static_cast<int64_t>(slot);
     if (reader_ == nullptr || at_ > wanted || (at_ == wanted && dataRead_)) {
         if (!Reopen(reason)) {

@@ -107,6 +107,9 @@ bool Sink::Append(const void* data, size_t size) {
         reason_ = MemberLimitReason(limits_);
     else if (after > totalLeft_)
         reason_ = TotalLimitReason(limits_);
+    else if (after > claimed_)
+        reason_ = "its data is damaged (it unpacks to more than the " + std::to_string(claimed_) +
+                  " bytes its directory gives)";
     else if (limits_.ratio != 0 && after > kRatioFloor && (after - 1) / limits_.ratio >= std::max<uint64_t>(packed_, 1))
         reason_ = RatioReason(limits_);
     if (!reason_.empty()) {
@@ -309,9 +312,10 @@ bool ReadMagic(int descriptor, Magic& magic) {
 
 }  // namespace
 
+// Files are opened without waiting, so that a pipe or a device given as a
+// pack is refused rather than read from.
 bool IsPackFile(const std::string& path) {
-    // Never waits on a FIFO or a device: only a regular file is looked into.
-    const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (descriptor < 0) return false;
     struct stat info {};
     Magic magic;
@@ -321,7 +325,7 @@ bool IsPackFile(const std::string& path) {
 }
 
 std::unique_ptr<Pack> Pack::Open(const std::string& path, std::string& error, const PackLimits& limits) {
-    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (descriptor < 0) {
         error = std::string("cannot open it: ") + std::strerror(errno);
         return nullptr;

@@ -29,7 +29,8 @@
 // ZIP: the central directory is read here, Stored and Deflate members are
 // unpacked with zlib, bzip2, LZMA, XZ, Zstd and PPMd members with libarchive,
 // and the PKZIP 1.x methods (Shrink, Reduce, Implode) and Deflate64 by
-// Info-ZIP's unzip, run per member on a one-member copy in memory. Other
+// Info-ZIP's unzip, run on a copy in memory of those members alone (all of
+// them in one run the first time, up to 16 MB; one by one after that). Other
 // formats go through libarchive, which reads them front to back: the reader
 // stays where the last member read left it, so members read in the
 // archive's order cost one pass. libarchive is loaded when first needed.

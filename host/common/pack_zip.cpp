@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <unordered_map>
 
 #include "host/common/archive_library.h"
 #include "host/common/pack_internal.h"
@@ -65,6 +67,8 @@ struct ZipEntry {
     uint32_t crc = 0;
     uint16_t method = 0;
     uint16_t flags = 0;
+    // Shown as a member (not left out when the directory was read).
+    bool shown = false;
 };
 
 // The sizes and offset that a Zip64 extra field holds for those of the
@@ -179,6 +183,57 @@ Wrapper WrapMember(const ZipEntry& entry) {
     return wrapper;
 }
 
+// Members' packed data gathered into an archive in memory for unzip, named
+// by their place in it ("0", "1", ...), unpacked in that order.
+class MemoryZip {
+public:
+    void Add(const ZipEntry& entry, const uint8_t* packed, size_t size) {
+        const std::string name = std::to_string(count_++);
+        const auto offset = static_cast<uint32_t>(body_.size());
+        auto common = [&](std::vector<uint8_t>& out) {
+            Put16(out, 20);
+            Put16(out, entry.flags & 0x0006);
+            Put16(out, entry.method);
+            Put16(out, 0);
+            Put16(out, 0x21);
+            Put32(out, entry.crc);
+            Put32(out, static_cast<uint32_t>(size));
+            Put32(out, static_cast<uint32_t>(entry.size));
+            Put16(out, static_cast<uint32_t>(name.size()));
+            Put16(out, 0);
+        };
+        Put32(body_, kLocalSignature);
+        common(body_);
+        body_.insert(body_.end(), name.begin(), name.end());
+        body_.insert(body_.end(), packed, packed + size);
+        Put32(directory_, kCentralSignature);
+        Put16(directory_, 20);
+        common(directory_);
+        for (int i = 0; i < 3; ++i) Put16(directory_, 0);  // comment, disk, internal attributes
+        Put32(directory_, 0);
+        Put32(directory_, offset);
+        directory_.insert(directory_.end(), name.begin(), name.end());
+    }
+    std::vector<uint8_t> Finish() {
+        std::vector<uint8_t> archive = std::move(body_);
+        const auto directoryAt = static_cast<uint32_t>(archive.size());
+        archive.insert(archive.end(), directory_.begin(), directory_.end());
+        Put32(archive, kEndSignature);
+        Put16(archive, 0);
+        Put16(archive, 0);
+        Put16(archive, count_);
+        Put16(archive, count_);
+        Put32(archive, static_cast<uint32_t>(directory_.size()));
+        Put32(archive, directoryAt);
+        Put16(archive, 0);
+        return archive;
+    }
+
+private:
+    std::vector<uint8_t> body_, directory_;
+    uint32_t count_ = 0;
+};
+
 // The wrapped member as libarchive reads it: the made-up header, the
 // member's bytes in the pack, the made-up directory.
 struct WrappedSource {
@@ -252,11 +307,15 @@ private:
     bool Inflate(const ZipEntry& entry, uint64_t dataStart, Sink& sink, std::string& reason);
     bool Copy(const ZipEntry& entry, uint64_t dataStart, Sink& sink, std::string& reason);
     bool Libarchive(const ZipEntry& entry, uint64_t dataStart, Sink& sink, std::string& reason);
-    bool Unzip(const ZipEntry& entry, uint64_t dataStart, Sink& sink, std::string& reason);
+    bool Unzip(uint64_t slot, const ZipEntry& entry, uint64_t dataStart, Sink& sink, std::string& reason);
+    bool FromBatch(uint64_t slot, Sink& sink);
 
     int descriptor_;
     uint64_t fileSize_;
     std::vector<ZipEntry> entries_;
+    std::mutex batchLock_;
+    bool batched_ = false;
+    std::unordered_map<uint64_t, std::vector<uint8_t>> batch_;
 };
 
 // What every member shares, whichever header it came from.
@@ -269,7 +328,10 @@ bool ZipPack::AddEntry(const ZipEntry& zip, RawEntry& raw) {
     raw.slot = entries_.size();
     raw.size = zip.size;
     entries_.push_back(zip);
-    return Add(raw);
+    const size_t shownBefore = Members().size();
+    const bool more = Add(raw);
+    entries_.back().shown = Members().size() > shownBefore && !raw.directory;
+    return more;
 }
 
 bool ZipPack::ReadDirectory(std::string& error) {
@@ -537,21 +599,77 @@ bool ZipPack::Libarchive(const ZipEntry& entry, uint64_t dataStart, Sink& sink, 
     return ok && sink.Reason().empty();
 }
 
-bool ZipPack::Unzip(const ZipEntry& entry, uint64_t dataStart, Sink& sink, std::string& reason) {
+// The first member that needs unzip has every other one of the pack (as
+// many as a small budget holds) unpacked with it in one run, as starting
+// unzip costs more than unpacking a piece of art; each is checked against
+// its check sum and kept until it is asked for.
+bool ZipPack::FromBatch(uint64_t slot, Sink& sink) {
+    constexpr uint64_t kBatchBytes = uint64_t{16} << 20;
+    std::lock_guard<std::mutex> lock(batchLock_);
+    if (!batched_) {
+        batched_ = true;
+        std::vector<uint64_t> slots;
+        MemoryZip archive;
+        uint64_t packedTotal = 0, sizeTotal = 0;
+        for (uint64_t other = 0; other < entries_.size(); ++other) {
+            const ZipEntry& entry = entries_[other];
+            if (!entry.shown || !ByUnzip(entry.method) || entry.size > limits_.memberBytes ||
+                sizeTotal + entry.size > kBatchBytes || packedTotal + entry.packed > kBatchBytes)
+                continue;
+            uint8_t h[30];
+            if (!ReadAt(descriptor_, entry.local, h, 30) || Get32(h) != kLocalSignature) continue;
+            const uint64_t dataStart = entry.local + 30 + Get16(h + 26) + Get16(h + 28);
+            std::vector<uint8_t> packed(static_cast<size_t>(entry.packed));
+            if (dataStart + entry.packed > fileSize_ || !ReadAt(descriptor_, dataStart, packed.data(), packed.size()))
+                continue;
+            archive.Add(entry, packed.data(), packed.size());
+            slots.push_back(other);
+            packedTotal += entry.packed;
+            sizeTotal += entry.size;
+        }
+        if (slots.size() < 2) return false;
+        // Bounded by the sizes claimed; whatever does not match them is
+        // read again alone.
+        PackLimits bound{sizeTotal, sizeTotal, limits_.members, 0};
+        std::vector<uint8_t> all;
+        Sink gathered(all, bound, sizeTotal, packedTotal);
+        std::string ignored;
+        UnzipInMemory(archive.Finish(), gathered, ignored);
+        uint64_t at = 0;
+        for (uint64_t other : slots) {
+            const ZipEntry& entry = entries_[other];
+            if (at + entry.size > all.size()) break;
+            const uint8_t* start = all.data() + at;
+            if (crc32(0, start, static_cast<uInt>(entry.size)) != entry.crc) break;
+            batch_.emplace(other, std::vector<uint8_t>(start, start + entry.size));
+            at += entry.size;
+        }
+    }
+    auto found = batch_.find(slot);
+    if (found == batch_.end()) return false;
+    sink.Append(found->second.data(), found->second.size());
+    batch_.erase(found);
+    return true;
+}
+
+bool ZipPack::Unzip(uint64_t slot, const ZipEntry& entry, uint64_t dataStart, Sink& sink, std::string& reason) {
     // The whole packed data goes to the helper's memory file.
     if (entry.packed > sink.Room() || entry.packed >= 0xFFFFFFFF) {
         reason = "it unpacks to more than " + Amount(sink.Room());
         return false;
     }
-    const Wrapper wrapper = WrapMember(entry);
-    std::vector<uint8_t> archive(wrapper.head);
-    archive.resize(archive.size() + static_cast<size_t>(entry.packed));
-    if (!ReadAt(descriptor_, dataStart, archive.data() + wrapper.head.size(), static_cast<size_t>(entry.packed))) {
+    if (FromBatch(slot, sink)) return sink.Reason().empty();
+    std::vector<uint8_t> packed(static_cast<size_t>(entry.packed));
+    if (!ReadAt(descriptor_, dataStart, packed.data(), packed.size())) {
         reason = "its data cannot be read";
         return false;
     }
-    archive.insert(archive.end(), wrapper.tail.begin(), wrapper.tail.end());
-    if (UnzipInMemory(archive, sink, reason)) return true;
+    MemoryZip archive;
+    archive.Add(entry, packed.data(), packed.size());
+    if (UnzipInMemory(archive.Finish(), sink, reason)) return true;
+    // unzip ends with an error on a check sum that does not match; the
+    // check that follows says so, and passes the data when it is whole.
+    if (sink.Reason().empty() && sink.Produced() == entry.size && !reason.starts_with("needs ")) return true;
     if (reason.empty()) return false;
     if (reason.starts_with("needs ")) reason = std::string("it is packed with ") + MethodName(entry.method) + ", which " + reason;
     return false;
@@ -567,6 +685,13 @@ bool ZipPack::ReadData(uint64_t slot, uint64_t, Sink& sink, std::string& reason)
                                                         Amount(limits_.totalBytes);
         return false;
     }
+    if (limits_.ratio != 0 && entry.size > (uint64_t{1} << 20) &&
+        (entry.size - 1) / limits_.ratio >= std::max<uint64_t>(entry.packed, 1)) {
+        reason = "it unpacks to more than " + std::to_string(limits_.ratio) + " times its packed size";
+        return false;
+    }
+    sink.SetClaimed(entry.size);
+    sink.Reserve(entry.size);
     uint8_t h[30];
     if (!ReadAt(descriptor_, entry.local, h, 30) || Get32(h) != kLocalSignature) {
         reason = "its data is damaged (its local header is missing)";
@@ -585,7 +710,7 @@ bool ZipPack::ReadData(uint64_t slot, uint64_t, Sink& sink, std::string& reason)
     else if (ByLibarchive(entry.method))
         ok = Libarchive(entry, dataStart, sink, reason);
     else if (ByUnzip(entry.method))
-        ok = Unzip(entry, dataStart, sink, reason);
+        ok = Unzip(slot, entry, dataStart, sink, reason);
     else
         reason = "it is packed with a method this program cannot unpack (method " + std::to_string(entry.method) + ")";
     if (!ok || !sink.Reason().empty()) return false;

@@ -1,7 +1,9 @@
 // Serves a folder (the web page) on a loopback port:
 //   node serve.js DIR [PORT]      (PORT 0 or none: any free port)
 // Prints "http://127.0.0.1:PORT/" once it listens. Files only, GET and
-// HEAD, with their modification times (the page gives them to drive C:).
+// HEAD, with their modification times; a file's precompressed copy beside
+// it (NAME.br, NAME.gz) is sent instead when the browser takes that
+// encoding.
 'use strict';
 
 const fs = require('fs');
@@ -12,7 +14,38 @@ const types = {
   '.html': 'text/html; charset=utf-8',
   '.js': 'text/javascript; charset=utf-8',
   '.json': 'application/json',
+  '.wasm': 'application/wasm',
+  '.svg': 'image/svg+xml',
 };
+
+// The encodings the browser takes, as in Accept-Encoding ("br;q=0" refuses).
+function accepted(header) {
+  const taken = new Set();
+  for (const part of String(header || '').split(',')) {
+    const [name, ...parameters] = part.trim().toLowerCase().split(';');
+    const q = parameters.map(p => p.trim()).find(p => p.startsWith('q='));
+    if (name && !(q && Number(q.slice(2)) === 0)) taken.add(name);
+  }
+  return taken;
+}
+
+// The copy of a file to send: [path, its stat, Content-Encoding or null].
+function variant(file, stat, acceptEncoding, done) {
+  const taken = accepted(acceptEncoding);
+  const tries = [['br', '.br'], ['gzip', '.gz']].filter(([name]) => taken.has(name));
+  const next = () => {
+    const [encoding, suffix] = tries.shift() || [];
+    if (!encoding) {
+      done(file, stat, null);
+      return;
+    }
+    fs.stat(file + suffix, (error, packed) => {
+      if (error || !packed.isFile()) next();
+      else done(file + suffix, packed, encoding);
+    });
+  };
+  next();
+}
 
 function serve(root, port, host = '127.0.0.1') {
   const base = path.resolve(root);
@@ -39,14 +72,19 @@ function serve(root, port, host = '127.0.0.1') {
         response.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found\n');
         return;
       }
-      response.writeHead(200, {
-        'Content-Type': types[path.extname(file).toLowerCase()] || 'application/octet-stream',
-        'Content-Length': stat.size,
-        'Last-Modified': stat.mtime.toUTCString(),
-        'Cache-Control': 'no-cache',
+      variant(file, stat, request.headers['accept-encoding'], (sent, sentStat, encoding) => {
+        const headers = {
+          'Content-Type': types[path.extname(file).toLowerCase()] || 'application/octet-stream',
+          'Content-Length': sentStat.size,
+          'Last-Modified': stat.mtime.toUTCString(),
+          'Cache-Control': 'no-cache',
+          'Vary': 'Accept-Encoding',
+        };
+        if (encoding) headers['Content-Encoding'] = encoding;
+        response.writeHead(200, headers);
+        if (request.method === 'HEAD') response.end();
+        else fs.createReadStream(sent).pipe(response);
       });
-      if (request.method === 'HEAD') response.end();
-      else fs.createReadStream(file).pipe(response);
     });
   });
   return new Promise((resolve, reject) => {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string_view>
 
 #include "host/common/pc_keys.h"
@@ -13,6 +14,7 @@
 #include "host/window/screen_layout.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
+#include "platform/video.h"
 
 // The page's side (page/pembrix.js): Module.pembrixPage.
 EM_JS(int, web_next_event, (int32_t* numbers, char* code, char* key, int textSize), {
@@ -30,15 +32,20 @@ EM_JS(void, web_output_size, (int32_t* size), {
 });
 EM_JS(void, web_show_frame, (const uint8_t* rgba, int width, int height, int x, int y, int pictureWidth,
                              int pictureHeight), {
-    Module.pembrixPage.showFrame(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height,
+    Module.pembrixPage.showFrame(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height,
                                  x, y, pictureWidth, pictureHeight);
 });
 EM_JS(void, web_show_pointer, (int shown), { Module.pembrixPage.showPointer(shown != 0); });
 EM_JS(void, web_tone, (int hertz), { Module.pembrixPage.tone(hertz); });
 EM_JS(void, web_set_title, (const char* title), { Module.pembrixPage.setTitle(UTF8ToString(title)); });
+EM_JS(int, web_page_hidden, (), { return Module.pembrixPage.hidden() ? 1 : 0; });
 // A sleep of the given milliseconds that the page's next event ends sooner.
 EM_ASYNC_JS(void, web_wait, (int milliseconds), {
     await Module.pembrixPage.waitForEvent(milliseconds);
+});
+// A sleep of the given milliseconds.
+EM_ASYNC_JS(void, web_sleep, (int milliseconds), {
+    await Module.pembrixPage.sleep(milliseconds);
 });
 // A turn for the page without a timer's delay: a message to ourselves.
 EM_ASYNC_JS(void, web_yield, (), {
@@ -70,9 +77,18 @@ constexpr int kTextSize = 64;
 
 // Events are looked at at most this often while the program is busy.
 constexpr uint64_t kPumpInterval_us = 2'000;
-// A busy program hands the page its turn at least this often, so that it
-// draws and takes input about once a frame.
+// A busy program hands the page its turn at least this often (browser
+// time), so that it draws and takes input about once a frame.
 constexpr uint64_t kYieldInterval_us = 16'000;
+// How far the machine's clock may fall behind the browser's before the
+// machine loses time; what it is behind is made up by waits that do not
+// sleep.
+constexpr uint64_t kMostBehind_us = 100'000;
+// A hidden page's timers wake about once a second: the machine runs what it
+// missed between them.
+constexpr uint64_t kMostBehindHidden_us = 10'000'000;
+// The DOS clock as the programs show it changes at the minute.
+constexpr uint64_t kMinute_us = 60'000'000;
 
 KeyModifiers ModifiersOf(int bits) {
     KeyModifiers held;
@@ -98,15 +114,61 @@ void PushKey(std::string_view code, std::string_view key, int modifierBits) {
     }
 }
 
+// Whether a visible character blinks: only then does the blink phase change
+// the picture.
+bool SomethingBlinks() {
+    if (!pc::VideoBlinkEnabled()) return false;
+    const uint8_t mode = pc::VideoMode();
+    if (mode > 0x03 && mode != 0x07) return false;
+    const uint8_t* text = pc::TextMemory();
+    const int cells = pc::VideoTextRows() * 80;
+    for (int cell = 0; cell < cells; ++cell) {
+        if (text[cell * 2 + 1] & 0x80) return true;
+    }
+    return false;
+}
+
+bool CursorShown() {
+    const uint8_t mode = pc::VideoMode();
+    return (mode <= 0x03 || mode == 0x07) && pc::VideoCursorVisible();
+}
+
+uint64_t NextEdge(uint64_t now, uint64_t period) { return now - now % period + period; }
+
 }  // namespace
 
-void BrowserClock::Restart() { start_ms_ = emscripten_get_now(); }
+void BrowserClock::Restart() {
+    start_ms_ = emscripten_get_now();
+    machine_us_ = 0;
+}
 
-uint64_t BrowserClock::Now() { return static_cast<uint64_t>((emscripten_get_now() - start_ms_) * 1000.0); }
+uint64_t BrowserClock::BrowserNow() const {
+    return static_cast<uint64_t>((emscripten_get_now() - start_ms_) * 1000.0);
+}
 
+uint64_t BrowserClock::Now() {
+    const uint64_t browser = BrowserNow();
+    if (machine_us_ + kMostBehind_us < browser) {
+        const uint64_t most = web_page_hidden() ? kMostBehindHidden_us : kMostBehind_us;
+        if (machine_us_ + most < browser) machine_us_ = browser - most;
+    }
+    return machine_us_;
+}
+
+void BrowserClock::CatchUp() { machine_us_ = std::max(machine_us_, BrowserNow()); }
+
+// A wait for a moment the browser's clock has passed takes no time (the
+// machine catches up); otherwise the page sleeps until the browser's clock
+// is there.
 void BrowserClock::SleepUntil(uint64_t microseconds) {
-    const uint64_t now = Now();
-    if (microseconds > now) emscripten_sleep(static_cast<unsigned>(MillisecondsUntil(now, microseconds)));
+    if (microseconds <= Now()) return;
+    const uint64_t browser = BrowserNow();
+    if (microseconds > browser) {
+        if (beforeSleep_) beforeSleep_();
+        const uint64_t before = BrowserNow();
+        if (microseconds > before) web_sleep(MillisecondsUntil(before, microseconds));
+    }
+    machine_us_ = std::max(machine_us_, microseconds);
 }
 
 WebHost::WebHost(ScriptPlayer& player, const std::string& title) : typeAhead_(player) {
@@ -167,16 +229,21 @@ void WebHost::PumpEvents() {
 }
 
 void WebHost::Draw() {
-    const uint64_t now = pc::NowMicroseconds();
-    // The next redraw is counted from the end of this one, as in the window.
+    // The next redraw is counted from the end of this one, as in the window,
+    // on the browser's clock: when the machine catches up, pictures are
+    // skipped.
     struct DrawEnd {
+        BrowserClock& clock;
         uint64_t& at;
-        ~DrawEnd() { at = pc::NowMicroseconds(); }
-    } drawEnd{lastDraw_us_};
+        ~DrawEnd() { at = clock.BrowserNow(); }
+    } drawEnd{clock_, lastDraw_us_};
     if (pc::MousePointerVisible() != pointerShown_) {
         pointerShown_ = !pointerShown_;
         web_show_pointer(pointerShown_);
     }
+    // A hidden page draws nothing; it is drawn whole when shown again.
+    if (web_page_hidden()) return;
+    const uint64_t now = pc::NowMicroseconds();
     if (!changes_.PictureDue(now)) return;
     Show(BlinkPhaseOn(now), CursorPhaseOn(now));
 }
@@ -199,14 +266,28 @@ void WebHost::Show(bool blinkPhaseOn, bool cursorPhaseOn) {
 }
 
 void WebHost::DrawIfDue() {
-    if (pc::NowMicroseconds() - lastDraw_us_ >= kRedrawInterval_us) Draw();
+    if (clock_.BrowserNow() - lastDraw_us_ >= kRedrawInterval_us) Draw();
 }
 
 void WebHost::YieldIfDue() {
-    const uint64_t now = pc::NowMicroseconds();
+    const uint64_t now = clock_.BrowserNow();
     if (now - lastYield_us_ < kYieldInterval_us) return;
+    DrawIfDue();
     web_yield();
-    lastYield_us_ = pc::NowMicroseconds();
+    lastYield_us_ = clock_.BrowserNow();
+}
+
+// The next moment the picture changes without the program: a blink or
+// cursor edge (only on a visible page), the next minute of the DOS clock
+// (which the programs show), or the next type-ahead event.
+uint64_t WebHost::IdleWakeTime(uint64_t now) {
+    uint64_t wake = NextEdge(now, kMinute_us);
+    if (!web_page_hidden()) {
+        if (SomethingBlinks()) wake = std::min(wake, NextEdge(now, kBlinkHalfPeriod_us));
+        if (CursorShown()) wake = std::min(wake, NextEdge(now, kCursorHalfPeriod_us));
+    }
+    if (const std::optional<uint64_t> due = typeAhead_.NextDue()) wake = std::min(wake, std::max(now, *due));
+    return wake;
 }
 
 void WebHost::Idle() {
@@ -214,14 +295,17 @@ void WebHost::Idle() {
     PumpEvents();
     if (pc::IdleAfterWait()) {
         DrawIfDue();
+        YieldIfDue();
         return;
     }
     // The program waits for input and nothing else: the screen as it is now,
     // then a sleep until the next thing to show or an event.
+    clock_.CatchUp();
     Draw();
     const uint64_t now = pc::NowMicroseconds();
-    web_wait(MillisecondsUntil(now, IdleWakeTime(now, typeAhead_.NextDue())));
-    lastYield_us_ = pc::NowMicroseconds();
+    web_wait(MillisecondsUntil(now, IdleWakeTime(now)));
+    clock_.CatchUp();
+    lastYield_us_ = clock_.BrowserNow();
     PumpEvents();
 }
 

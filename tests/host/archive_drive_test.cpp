@@ -99,8 +99,11 @@ TEST_F(PackDrives, MembersAreListedAndReadAndEveryChangeIsRefused) {
     testing::internal::CaptureStderr();
     drives.TellLateNotes();
     const std::string notes = testing::internal::GetCapturedStderr();
-    EXPECT_NE(notes.find("damaged.ans"), std::string::npos) << notes;
-    EXPECT_NE(notes.find("damaged"), std::string::npos) << notes;
+    // Told once.
+    const size_t told = notes.find("\"damaged.ans\"");
+    EXPECT_NE(told, std::string::npos) << notes;
+    EXPECT_EQ(notes.find("\"damaged.ans\"", told + 1), std::string::npos) << notes;
+    EXPECT_NE(notes.find("damaged ("), std::string::npos) << notes;
 }
 
 // A pack is read where it lies: nothing goes to the temporary folder.

@@ -208,6 +208,46 @@ TEST_F(PackReader, EveryHostileMemberIsLeftOutAloneWithItsTrueReason) {
     EXPECT_EQ(pack->Members()[0].modified, 1011096000);  // 2002-01-15 12:00:00 as stored
 }
 
+// Info-ZIP's Unicode Path field names a member in UTF-8 when it was made
+// for the name the header holds; a stale one is ignored.
+TEST_F(PackReader, AUnicodePathFieldNamesTheMemberWhenItMatchesItsHeader) {
+    auto unicodePath = [](const std::string& headerName, const std::string& utf8) {
+        std::string field;
+        raw_zip::Put16(field, 0x7075);
+        raw_zip::Put16(field, static_cast<uint32_t>(5 + utf8.size()));
+        field += '\x01';
+        raw_zip::Put32(field, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(headerName.data()),
+                                                          static_cast<uInt>(headerName.size()))));
+        return field + utf8;
+    };
+    Member fresh{"CAFE?.ANS", "fresh"};
+    fresh.extra = unicodePath("CAFE?.ANS", "CAF\xC3\x89.ANS");
+    Member stale{"OLD\x82.ANS", "stale"};
+    stale.extra = unicodePath("another name", "WRONG.ANS");
+    auto pack = OpenZip({fresh, stale});
+    ASSERT_NE(pack, nullptr);
+    EXPECT_EQ(ReadPath(*pack, "CAF\xC3\x89.ANS"), "fresh");
+    EXPECT_EQ(ReadPath(*pack, "OLD\xC3\xA9.ANS"), "stale");
+}
+
+// A directory that holds fewer entries than its end record counts keeps
+// those it holds.
+TEST_F(PackReader, ADirectoryShortOfItsCountKeepsItsMembers) {
+    std::string bytes = raw_zip::Build({{"A.ANS", "a"}, {"B.ANS", "b"}});
+    // The end record's counts (of this disk and in all) made 3.
+    const size_t end = bytes.rfind("PK\x05\x06");
+    bytes[end + 8] = 3;
+    bytes[end + 10] = 3;
+    raw_zip::Write(top / "short.zip", bytes);
+    std::string error;
+    auto pack = host::Pack::Open((top / "short.zip").string(), error);
+    ASSERT_NE(pack, nullptr) << error;
+    EXPECT_EQ(pack->Members().size(), 2u);
+    EXPECT_EQ(ReadPath(*pack, "B.ANS"), "b");
+    EXPECT_EQ(Reasons(*pack), (std::map<std::string, std::string>{
+                                  {"(archive)", "the archive's directory is damaged after 2 members; the rest are missing"}}));
+}
+
 TEST_F(PackReader, DataThatDoesNotMatchItsDirectoryIsDamaged) {
     Member liar{"LIAR.ANS", std::string(5000, 'x')};
     liar.size = 100;
@@ -217,7 +257,7 @@ TEST_F(PackReader, DataThatDoesNotMatchItsDirectoryIsDamaged) {
     shortStored.packed = "stor";
     auto pack = OpenZip({liar, broken, shortStored, {"OK.ANS", "fine"}});
     ASSERT_NE(pack, nullptr);
-    EXPECT_EQ(ReadPath(*pack, "LIAR.ANS"), "!its data is damaged (it unpacks to 5000 bytes, not 100)");
+    EXPECT_EQ(ReadPath(*pack, "LIAR.ANS"), "!its data is damaged (it unpacks to more than the 100 bytes its directory gives)");
     EXPECT_TRUE(ReadPath(*pack, "BROKEN.ANS").starts_with("!its data is damaged ("));
     EXPECT_EQ(ReadPath(*pack, "SHORT.ANS"), "!its data is damaged (its sizes differ, but it is stored)");
     EXPECT_EQ(ReadPath(*pack, "OK.ANS"), "fine");
@@ -357,6 +397,11 @@ TEST_F(PackReader, PackFilesAreKnownByTheirMagicBytesThenByTheirNames) {
     }
     fs::create_directories(top / "folder.zip");
     EXPECT_FALSE(host::IsPackFile((top / "folder.zip").string()));
+    ASSERT_EQ(mkfifo((top / "pipe.zip").c_str(), 0600), 0);
+    EXPECT_FALSE(host::IsPackFile((top / "pipe.zip").string()));
+    std::string error;
+    EXPECT_EQ(host::Pack::Open((top / "pipe.zip").string(), error), nullptr);
+    EXPECT_EQ(error, "it is no file");
     EXPECT_FALSE(host::IsPackFile((top / "missing.zip").string()));
 }
 
@@ -444,6 +489,7 @@ TEST_F(PackReader, SevenZipAndIsoImagesShowTheirFoldersAndLeaveOutLinks) {
     fs::create_directories(top / "tree" / "GROUP" / "SUB");
     for (int i = 0; i < 5; ++i) raw_zip::Write(top / "tree" / "GROUP" / ("P" + std::to_string(i) + ".ANS"), std::string(5000 + i, 'a' + i));
     raw_zip::Write(top / "tree" / "GROUP" / "SUB" / "DEEP.ANS", "deep");
+    raw_zip::Write(top / "tree" / "GROUP" / "\xC3\x9Cn\xC3\xAF.ANS", "unicode");
     fs::create_symlink("../../../../etc/passwd", top / "tree" / "GROUP" / "PASSWD");
     const std::string make7z = "cd '" + (top / "tree").string() + "' && 7zz a -snl -ms=on '" + (top / "pack.7z").string() +
                                "' GROUP >/dev/null 2>&1";
@@ -451,7 +497,7 @@ TEST_F(PackReader, SevenZipAndIsoImagesShowTheirFoldersAndLeaveOutLinks) {
     std::vector<fs::path> images = {top / "pack.7z"};
     if (Have("genisoimage")) {
         fs::remove(top / "tree" / "GROUP" / "PASSWD");
-        const std::string makeIso = "genisoimage -quiet -R -o '" + (top / "pack.iso").string() + "' '" +
+        const std::string makeIso = "genisoimage -quiet -R -J -o '" + (top / "pack.iso").string() + "' '" +
                                     (top / "tree").string() + "' 2>/dev/null";
         ASSERT_EQ(std::system(makeIso.c_str()), 0);
         images.push_back(top / "pack.iso");
@@ -467,11 +513,39 @@ TEST_F(PackReader, SevenZipAndIsoImagesShowTheirFoldersAndLeaveOutLinks) {
         for (int i = 4; i >= 0; --i)
             EXPECT_EQ(ReadPath(*pack, "GROUP/P" + std::to_string(i) + ".ANS"), std::string(5000 + i, 'a' + i));
         EXPECT_EQ(ReadPath(*pack, "GROUP/SUB/DEEP.ANS"), "deep");
+        EXPECT_EQ(ReadPath(*pack, "GROUP/\xC3\x9Cn\xC3\xAF.ANS"), "unicode");
         if (image.extension() == ".7z") {
             EXPECT_EQ(Reasons(*pack), (std::map<std::string, std::string>{{"GROUP/PASSWD", "it is a link"}}));
         } else {
             EXPECT_TRUE(pack->LeftOut().empty());
         }
+    }
+}
+
+TEST_F(PackReader, EncryptedMembersAndDirectoriesAreNamedSo) {
+    if (!Have("7zz")) GTEST_SKIP() << "no 7zz (package 7zip)";
+    fs::create_directories(top / "tree" / "GRP");
+    raw_zip::Write(top / "tree" / "GRP" / "IN.ANS", "secret piece");
+    struct Case {
+        std::string archive, switches;
+        std::map<std::string, std::string> leftOut;
+    };
+    const std::map<std::string, std::string> members = {{"GRP/IN.ANS", "it is encrypted"}};
+    const std::vector<Case> cases = {
+        {"zipcrypto.zip", "-tzip -mem=ZipCrypto", members},
+        {"aes.zip", "-tzip -mem=AES256", members},
+        {"data.7z", "-t7z", members},
+        {"headers.7z", "-t7z -mhe=on", {{"(archive)", "the archive's directory is encrypted; its members cannot be listed"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.archive);
+        const std::string command = "cd '" + (top / "tree").string() + "' && 7zz a -bd -psecret " + c.switches + " '" +
+                                    (top / c.archive).string() + "' GRP >/dev/null 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        std::string error;
+        auto pack = host::Pack::Open((top / c.archive).string(), error);
+        ASSERT_NE(pack, nullptr) << error;
+        EXPECT_EQ(Reasons(*pack), c.leftOut);
     }
 }
 
@@ -530,6 +604,33 @@ TEST_F(PackReader, RealArchivesOfEveryFormatReadAsTheirReadmeSays) {
         }
         EXPECT_EQ(Reasons(*pack), c.leftOut);
     }
+    // Cut short, the members before the damage stay.
+    struct Cut {
+        std::string file;
+        size_t keep;
+        std::vector<std::string> shown;
+    };
+    for (const Cut& cut : std::vector<Cut>{{"rar4.rar", 200, {"test.txt"}},
+                                           {"lha-header2.lzh", 300, {"dir", "dir2", "file1"}}}) {
+        SCOPED_TRACE(cut.file);
+        std::ifstream in(shared / cut.file, std::ios::binary);
+        std::string bytes(std::istreambuf_iterator<char>(in), {});
+        raw_zip::Write(top / cut.file, bytes.substr(0, cut.keep));
+        std::string error;
+        auto pack = host::Pack::Open((top / cut.file).string(), error);
+        ASSERT_NE(pack, nullptr) << error;
+        std::vector<std::string> shown;
+        for (const auto& member : pack->Members()) shown.push_back(member.path);
+        EXPECT_EQ(shown, cut.shown);
+        ASSERT_FALSE(pack->LeftOut().empty());
+        EXPECT_TRUE(pack->LeftOut().back().archive);
+        EXPECT_TRUE(pack->LeftOut().back().reason.starts_with("the archive is damaged or cut short after "))
+            << pack->LeftOut().back().reason;
+        if (cut.file == "rar4.rar") {
+            EXPECT_EQ(ReadPath(*pack, "test.txt"), "test text document\r\n");
+        }
+    }
+
     // The 1990 pack's DOS times as stored.
     std::string error;
     auto pack = host::Pack::Open((shared / "pkzip1-implode-1990.zip").string(), error);
@@ -542,6 +643,35 @@ TEST_F(PackReader, RealArchivesOfEveryFormatReadAsTheirReadmeSays) {
     EXPECT_EQ(fields.tm_mday, 16);
 }
 
+// The members that need unzip are unpacked together; one whose check sum
+// fails among them is left out alone, and those after it still read.
+TEST_F(PackReader, ADamagedImplodedMemberAmongOthersIsLeftOutAlone) {
+    const fs::path shared = SharedArchives();
+    if (!fs::is_directory(shared) || !Have("unzip")) GTEST_SKIP() << "no shared archives or no unzip";
+    std::ifstream in(shared / "pkzip1-implode-1990.zip", std::ios::binary);
+    std::string bytes(std::istreambuf_iterator<char>(in), {});
+    // The check sum the central directory gives 4MAP.DOC, changed.
+    const size_t name = bytes.rfind("4MAP.DOC");
+    ASSERT_NE(name, std::string::npos);
+    ASSERT_EQ(bytes.compare(name - 46, 4, "PK\x01\x02"), 0);
+    bytes[name - 46 + 16] ^= 0x55;
+    raw_zip::Write(top / "damaged.zip", bytes);
+    std::string error;
+    auto pack = host::Pack::Open((top / "damaged.zip").string(), error);
+    ASSERT_NE(pack, nullptr) << error;
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"EDIT.ZIP", "9ef5330057374ca3"}, {"4MAP.DOC", "!its data is damaged (its check sum does not match)"},
+        {"4MAP.EXE", "914be5665cafac2d"}, {"PUTMAP.EXE", "a75587522aa4d6dd"}, {"MAPDEF", "a5293719dbf87bf0"}};
+    for (const auto& [path, result] : expected) {
+        std::vector<uint8_t> data;
+        std::string reason;
+        const int index = Find(*pack, path);
+        ASSERT_GE(index, 0) << path;
+        EXPECT_EQ(pack->Read(static_cast<size_t>(index), data, reason) ? Sha256Prefix(data) : "!" + reason, result)
+            << path;
+    }
+}
+
 // The helper's output is bounded: a member whose directory claims little
 // is stopped once it passes the limit.
 TEST_F(PackReader, AnImplodedMemberStopsAtTheLimitWhateverItsDirectorySays) {
@@ -549,11 +679,11 @@ TEST_F(PackReader, AnImplodedMemberStopsAtTheLimitWhateverItsDirectorySays) {
     if (!fs::is_directory(shared) || !Have("unzip")) GTEST_SKIP() << "no shared archives or no unzip";
     std::ifstream in(shared / "implode-small.zip", std::ios::binary);
     std::string bytes(std::istreambuf_iterator<char>(in), {});
-    // The central directory's size of I.BIN (2048) made 1000.
+    // The central directory's size of I.BIN (2048) made 1024.
     const size_t central = bytes.find("PK\x01\x02");
     ASSERT_NE(central, std::string::npos);
-    bytes[central + 24] = static_cast<char>(1000 & 0xFF);
-    bytes[central + 25] = static_cast<char>(1000 >> 8);
+    bytes[central + 24] = static_cast<char>(1024 & 0xFF);
+    bytes[central + 25] = static_cast<char>(1024 >> 8);
     raw_zip::Write(top / "liar.zip", bytes);
     host::PackLimits limits;
     limits.memberBytes = 1024;
@@ -563,7 +693,7 @@ TEST_F(PackReader, AnImplodedMemberStopsAtTheLimitWhateverItsDirectorySays) {
     EXPECT_EQ(ReadPath(*pack, "I.BIN"), "!it unpacks to more than 1 KB");
     pack = host::Pack::Open((top / "liar.zip").string(), error);
     ASSERT_NE(pack, nullptr) << error;
-    EXPECT_TRUE(ReadPath(*pack, "I.BIN").starts_with("!its data is damaged (")) << ReadPath(*pack, "I.BIN");
+    EXPECT_EQ(ReadPath(*pack, "I.BIN"), "!its data is damaged (it unpacks to more than the 1024 bytes its directory gives)");
 }
 
 }  // namespace

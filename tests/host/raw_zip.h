@@ -31,6 +31,8 @@ struct Member {
     // Fields as stored, when they are to lie.
     std::optional<uint32_t> crc;
     std::optional<uint32_t> size;
+    // Extra fields, in both headers.
+    std::string extra;
     uint16_t dosTime = 0x6000;  // 12:00:00
     uint16_t dosDate = 0x2C2F;  // 2002-01-15
 };
@@ -77,12 +79,13 @@ inline std::string Build(const std::vector<Member>& members) {
             Put32(out, static_cast<uint32_t>(packed.size()));
             Put32(out, size);
             Put16(out, static_cast<uint32_t>(member.name.size()));
-            Put16(out, 0);
+            Put16(out, static_cast<uint32_t>(member.extra.size()));
         };
         Put32(body, 0x04034b50);
         Put16(body, 20);
         common(body);
         body += member.name;
+        body += member.extra;
         body += packed;
         Put32(directory, 0x02014b50);
         Put16(directory, member.unixMode ? 0x0314 : 0x0014);
@@ -94,6 +97,7 @@ inline std::string Build(const std::vector<Member>& members) {
         Put32(directory, member.unixMode << 16);
         Put32(directory, offset);
         directory += member.name;
+        directory += member.extra;
     }
     std::string archive = body + directory;
     Put32(archive, 0x06054b50);

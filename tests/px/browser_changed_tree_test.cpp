@@ -259,6 +259,21 @@ TEST_F(ChangedTree, ReadOnlyFolderIsViewedWithScrollbackOn) {
     EXPECT_EQ(TreeOf(art), before);
 }
 
+// The scratch drive takes no copy or move, so that no destination typed
+// there loses a file when the run ends: the source stays where it was.
+TEST_F(ChangedTree, NoFileIsMovedOntoTheScratchDrive) {
+    const Tree before = Everything();
+    for (const std::string target : {"z:\\", "z:", "z:\\sub"}) {
+        SCOPED_TRACE(target);
+        const int status =
+            pxtest::RunProgram({pxtest::kPxBinary, "--headless", "--clock", kClock, "--keys",
+                                "Alt-M \"" + target + "\" Enter Alt-C \"" + target + "\" Enter Esc",
+                                (dir / "c").string(), "B\\*.*"});
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(Everything(), before);
+    }
+}
+
 // A pack is read where it lies: a signal while it is mounted, or a kill
 // once its list is up and a piece is being viewed, leaves the temporary
 // folder as it was.

@@ -182,6 +182,19 @@ TEST_F(Export, ErrorsAreReported) {
     }
 }
 
+// A TMPDIR that names nothing, or a file, or nothing at all: the export
+// makes its temporary folder in /tmp instead, and ends as any other.
+TEST_F(Export, AnUnusableTemporaryFolderFallsBackToTheSystemOne) {
+    const fs::path art = Write("ART.ANS", "Hello");
+    for (const fs::path& tmp : {dir_ / "missing", art, fs::path("relative/nowhere")}) {
+        SCOPED_TRACE(tmp.string());
+        fs::remove(dir_ / "out.bin");
+        const ExportResult result = RunExport(art, dir_ / "out.bin", dir_ / "stderr.txt", tmp);
+        EXPECT_EQ(result.exitCode, 0) << result.error;
+        EXPECT_EQ(Read("out.bin").size(), 160u);
+    }
+}
+
 TEST_F(Export, EmptyFileGivesOneBlankLine) {
     ASSERT_EQ(Run(Write("EMPTY.ANS", ""), "out.bin").exitCode, 0);
     EXPECT_EQ(Read("out.bin").size(), 0u);

@@ -3,7 +3,12 @@
 // file deleted there, keys typed into the reader (menu, an article); at
 // each moment the page's frame compared pixel for pixel with the headless
 // host's picture of the same moment. Also the frame's place on the visible
-// canvas and the viewer's beep through Web Audio.
+// canvas and the viewer's beep through Web Audio; hostile packs (damaged,
+// encrypted and escaping members, a bomb, a ZIP64 count over the limit)
+// while the page keeps answering; Tab to the toolbar; the scroll-in of a
+// long piece against the headless host's time; the idle page's timers and
+// work; a hidden page; a phone's screen and the key strip; the page opened
+// from disk; and what PX's start costs over a slow link.
 //
 //   node page_test.js --page DIR --px PX --reader READER --work DIR
 //
@@ -114,7 +119,10 @@ function headlessPictures(binary, root, keys, args, name) {
 
 // A ZIP pack of the given files (a name ending in "/" is a folder), the
 // first stored and the others deflated, all stamped with the DOS date and
-// time given.
+// time given. A file may ask for its own method and flags, for its packed
+// data to be damaged (a byte changed), for its raw packed data, CRC and size
+// (packed, crc, size), or to be one more directory entry for the local
+// record of an earlier file (sameAs: its index).
 function zipPack(files, dosDate, dosTime) {
   const crcTable = Array.from({ length: 256 }, (_, n) => {
     let c = n;
@@ -129,18 +137,40 @@ function zipPack(files, dosDate, dosTime) {
   const locals = [];
   const central = [];
   let offset = 0;
-  files.forEach(({ name, bytes }, i) => {
-    const method = i === 0 || bytes.length === 0 ? 0 : 8;
-    const data = method === 0 ? bytes : zlib.deflateRawSync(bytes);
+  const offsets = [];
+  const headers = [];
+  files.forEach((file, i) => {
+    const { name } = file;
+    if (file.sameAs !== undefined) {
+      const entry = Buffer.alloc(46);
+      entry.writeUInt32LE(0x02014b50, 0);
+      entry.writeUInt16LE(20, 4);
+      entry.writeUInt16LE(20, 6);
+      headers[file.sameAs].copy(entry, 8, 6, 30);
+      entry.writeUInt16LE(name.length, 28);
+      entry.writeUInt32LE(offsets[file.sameAs], 42);
+      central.push(entry, Buffer.from(name, 'latin1'));
+      headers.push(null);
+      offsets.push(offsets[file.sameAs]);
+      return;
+    }
+    const bytes = file.bytes || Buffer.alloc(0);
+    const method = file.method ?? (i === 0 || bytes.length === 0 ? 0 : 8);
+    let data = file.packed || (method === 8 ? zlib.deflateRawSync(bytes) : bytes);
+    if (file.damage) {
+      data = Buffer.from(data);
+      data[data.length >> 1] ^= 0x5A;
+    }
     const header = Buffer.alloc(30);
     header.writeUInt32LE(0x04034b50, 0);
     header.writeUInt16LE(20, 4);
+    header.writeUInt16LE(file.flags || 0, 6);
     header.writeUInt16LE(method, 8);
     header.writeUInt16LE(dosTime, 10);
     header.writeUInt16LE(dosDate, 12);
-    header.writeUInt32LE(crc32(bytes), 14);
+    header.writeUInt32LE(file.crc ?? crc32(bytes), 14);
     header.writeUInt32LE(data.length, 18);
-    header.writeUInt32LE(bytes.length, 22);
+    header.writeUInt32LE(file.size ?? bytes.length, 22);
     header.writeUInt16LE(name.length, 26);
     const entry = Buffer.alloc(46);
     entry.writeUInt32LE(0x02014b50, 0);
@@ -150,6 +180,8 @@ function zipPack(files, dosDate, dosTime) {
     entry.writeUInt32LE(offset, 42);
     locals.push(header, Buffer.from(name, 'latin1'), data);
     central.push(entry, Buffer.from(name, 'latin1'));
+    headers.push(header);
+    offsets.push(offset);
     offset += 30 + name.length + data.length;
   });
   const directory = Buffer.concat(central);
@@ -160,6 +192,66 @@ function zipPack(files, dosDate, dosTime) {
   end.writeUInt32LE(directory.length, 12);
   end.writeUInt32LE(offset, 16);
   return Buffer.concat([...locals, directory, end]);
+}
+
+// The pack with a ZIP64 end record that counts the given number of members
+// (the classic record says "see ZIP64").
+function withZip64Count(pack, count) {
+  const end = pack.subarray(pack.length - 22);
+  const directorySize = end.readUInt32LE(12);
+  const directoryOffset = end.readUInt32LE(16);
+  const record = Buffer.alloc(56);
+  record.writeUInt32LE(0x06064b50, 0);
+  record.writeBigUInt64LE(44n, 4);
+  record.writeUInt16LE(45, 12);
+  record.writeUInt16LE(45, 14);
+  record.writeBigUInt64LE(BigInt(count), 24);
+  record.writeBigUInt64LE(BigInt(count), 32);
+  record.writeBigUInt64LE(BigInt(directorySize), 40);
+  record.writeBigUInt64LE(BigInt(directoryOffset), 48);
+  const locator = Buffer.alloc(20);
+  locator.writeUInt32LE(0x07064b50, 0);
+  locator.writeBigUInt64LE(BigInt(pack.length - 22), 8);
+  locator.writeUInt32LE(1, 16);
+  const classic = Buffer.from(end);
+  classic.writeUInt16LE(0xFFFF, 8);
+  classic.writeUInt16LE(0xFFFF, 10);
+  return Buffer.concat([pack.subarray(0, pack.length - 22), record, locator, classic]);
+}
+
+// The payload scripts of the page (art.js, issue.js): the files with their
+// times.
+function pagePayload(name) {
+  const window = {};
+  new Function('window', fs.readFileSync(path.join(pageDir, name), 'utf8'))(window);
+  return Object.values(window.pembrixData)[0].map(file => ({
+    name: file.name, modified: new Date(file.modified), bytes: Buffer.from(file.data, 'base64') }));
+}
+
+// A folder holding the files given, with their times.
+function driveOf(name, files) {
+  const root = path.join(workDir, name);
+  fs.rmSync(root, { recursive: true, force: true });
+  fs.mkdirSync(root);
+  for (const file of files) {
+    fs.writeFileSync(path.join(root, file.name), file.bytes);
+    fs.utimesSync(path.join(root, file.name), file.modified, file.modified);
+  }
+  return root;
+}
+
+// The virtual time from the first key to the viewer's beep in a headless
+// run, from its trace.
+function headlessBeepTime(root, keys, args) {
+  const trace = path.join(workDir, 'scroll-trace.txt');
+  try {
+    execFileSync(pxBinary, ['--headless', '--root', root, '--clock', kClock, '--keys', keys, '--trace', trace, ...args],
+                 { stdio: 'inherit' });
+  } catch (error) {
+    if (error.status !== 124) throw error;
+  }
+  const beep = fs.readFileSync(trace, 'utf8').split('\n').find(line => / beep 1000 /.test(line));
+  return beep ? Number(beep.split(' ')[0]) / 1e6 : NaN;
 }
 
 async function frameOf(page) {
@@ -300,22 +392,72 @@ async function checkMoments(page, name, steps, expected) {
   }
 }
 
+// While the condition holds (and a little after): keys given every 20 ms,
+// the longest a key waited for the page's handler (from the moment the
+// browser made the event) and the longest a key and a script call took
+// from here, in milliseconds.
+async function answeringWhile(page, condition, after_ms) {
+  await page.evaluate(() => {
+    window.keyWaits = [];
+    window.addEventListener('keydown', event => window.keyWaits.push(performance.now() - event.timeStamp), true);
+  });
+  let roundTrip = 0;
+  let samples = 0;
+  let endedAt = null;
+  while (endedAt === null || Date.now() - endedAt < after_ms) {
+    const begun = Date.now();
+    await page.keyboard.press('Shift');
+    await page.evaluate(() => 0);
+    roundTrip = Math.max(roundTrip, Date.now() - begun);
+    ++samples;
+    if (endedAt === null && !await page.evaluate(condition)) endedAt = Date.now();
+    await new Promise(resolve => setTimeout(resolve, 20));
+  }
+  const waits = await page.evaluate(() => window.keyWaits);
+  return { longest: Math.max(...waits), roundTrip, samples, handled: waits.length };
+}
+
+// The renderer's main thread's busy seconds (puppeteer's TaskDuration) and
+// the program's timers that ran out, over the given time.
+async function restOver(page, milliseconds) {
+  const before = { metrics: await page.metrics(), wakes: await page.evaluate(() => window.pembrix.wakes) };
+  await new Promise(resolve => setTimeout(resolve, milliseconds));
+  const after = { metrics: await page.metrics(), wakes: await page.evaluate(() => window.pembrix.wakes) };
+  return { busy: (after.metrics.TaskDuration - before.metrics.TaskDuration) / (milliseconds / 1000),
+           wakes: after.wakes - before.wakes };
+}
+
+// From the last key given to the viewer's beep after it, in seconds of the
+// page.
+async function pageBeepTime(page) {
+  const beep = () => {
+    const { tones, toneTimes, keyTimes } = window.pembrix;
+    const key = keyTimes[keyTimes.length - 1];
+    const at = tones.findIndex((hertz, i) => hertz === 1000 && toneTimes[i] > key);
+    return at >= 0 ? (toneTimes[at] - key) / 1000 : null;
+  };
+  await page.waitForFunction(beep, { timeout: 60000, polling: 50 });
+  return page.evaluate(beep);
+}
+
+async function pick(page, file) {
+  const input = await page.$('#files');
+  await input.uploadFile(file);
+}
+
+async function runningOnGivenFiles(page) {
+  await page.waitForFunction(() => window.pembrix.packState === 'read' && window.pembrix.state === 'running' &&
+                             document.getElementById('status').textContent.includes('files you gave'),
+                             { polling: 50, timeout: 30000 });
+}
+
 async function main() {
   fs.mkdirSync(workDir, { recursive: true });
   // Drive C: of the headless runs: the page's files with their times.
-  const pxRoot = path.join(workDir, 'px-c');
-  const readerRoot = path.join(workDir, 'reader-c');
-  fs.rmSync(pxRoot, { recursive: true, force: true });
-  fs.rmSync(readerRoot, { recursive: true, force: true });
-  fs.mkdirSync(pxRoot);
-  fs.mkdirSync(readerRoot);
-  const art = JSON.parse(fs.readFileSync(path.join(pageDir, 'art', 'art.json'), 'utf8'));
-  for (const name of art) {
-    fs.copyFileSync(path.join(pageDir, 'art', name), path.join(pxRoot, name));
-    const { mtime } = fs.statSync(path.join(pageDir, 'art', name));
-    fs.utimesSync(path.join(pxRoot, name), mtime, mtime);
-  }
-  fs.copyFileSync(path.join(pageDir, 'reader', 'FENK-04.DAT'), path.join(readerRoot, 'FENK-04.DAT'));
+  const art = pagePayload('art.js');
+  const pxRoot = driveOf('px-c', art);
+  const readerRoot = driveOf('reader-c', pagePayload('issue.js'));
+  const byName = name => art.find(file => file.name === name).bytes;
 
   // A click on WELCOME.ANS, browse, view a piece, back, quit; the title,
   // the menu, an article.
@@ -323,27 +465,61 @@ async function main() {
   const readerKeys = ['Enter', 'Enter'];
   const pxExpected = headlessPictures(pxBinary, pxRoot, pxKeys, ['--', '*.*'], 'px');
   const readerExpected = headlessPictures(readerBinary, readerRoot, readerKeys, [], 'reader');
+  // The key strip's Down, then "a" typed (the ASCII view's field).
+  const stripKeys = ['Down', 'a'];
+  const stripExpected = headlessPictures(pxBinary, pxRoot, stripKeys, ['--', '*.*'], 'strip');
 
   // 1996-02-29 13:37:42 as DOS stamps it, and the same moment as the drive
   // reads host times (UTC).
   const packDate = (1996 - 1980) << 9 | 2 << 5 | 29;
   const packTime = 13 << 11 | 37 << 5 | 42 / 2;
   const packMoment = new Date(Date.UTC(1996, 1, 29, 13, 37, 42));
-  const packRoot = path.join(workDir, 'pack-c');
-  fs.rmSync(packRoot, { recursive: true, force: true });
-  fs.mkdirSync(packRoot);
-  const packed = ['NOTES.ASC', 'WELCOME.ANS'].map(name => ({ name, bytes: fs.readFileSync(path.join(pxRoot, name)) }));
-  for (const { name, bytes } of packed) {
-    fs.writeFileSync(path.join(packRoot, name), bytes);
-    fs.utimesSync(path.join(packRoot, name), packMoment, packMoment);
-  }
+  const packed = ['NOTES.ASC', 'WELCOME.ANS'].map(name => ({ name, bytes: byName(name), modified: packMoment }));
+  const packRoot = driveOf('pack-c', packed);
   fs.mkdirSync(path.join(packRoot, 'OUT'));
+  fs.utimesSync(path.join(packRoot, 'OUT'), packMoment, packMoment);
   const packFile = path.join(workDir, 'PACK.ZIP');
   fs.writeFileSync(packFile, zipPack([...packed, { name: 'OUT/', bytes: Buffer.alloc(0) }], packDate, packTime));
-  fs.utimesSync(path.join(packRoot, 'OUT'), packMoment, packMoment);
   // The highlighted file deleted on that drive.
   const packSteps = ['Down', 'Alt-D'];
   const packExpected = headlessPictures(pxBinary, packRoot, packSteps, ['--', '*.*'], 'pack');
+
+  // A pack with one good member among a damaged, an encrypted, one of an
+  // unknown method and one whose path leads out: only the good one is
+  // drive C:.
+  const welcome = byName('WELCOME.ANS');
+  const hostileFile = path.join(workDir, 'HOSTILE.ZIP');
+  fs.writeFileSync(hostileFile, zipPack([
+    { name: 'GOOD.ANS', bytes: welcome },
+    { name: 'BAD.ANS', bytes: byName('SUNSET.ANS'), damage: true },
+    { name: 'LOCKED.ANS', bytes: welcome, flags: 1 },
+    { name: 'ODD.ANS', bytes: welcome, method: 12 },
+    { name: '../../EVIL.ANS', bytes: welcome },
+  ], packDate, packTime));
+  const hostileExpected = headlessPictures(pxBinary, driveOf('hostile-c', [
+    { name: 'GOOD.ANS', bytes: welcome, modified: packMoment }]), [], ['--', '*.*'], 'hostile');
+  // A bomb: ten entries for one 256 MiB run of zeros, then a good member,
+  // which the bomb's failed members must not starve of the total allowance.
+  const zeros = Buffer.alloc(256 * 1048576);
+  const bomb = { name: 'BOMB0.ANS', packed: zlib.deflateRawSync(zeros, { level: 9 }), method: 8,
+                 crc: zlib.crc32(zeros), size: zeros.length };
+  const bombFile = path.join(workDir, 'BOMB.ZIP');
+  fs.writeFileSync(bombFile, zipPack([bomb,
+    ...Array.from({ length: 9 }, (_, i) => ({ name: `BOMB${i + 1}.ANS`, sameAs: 0 })),
+    { name: 'WELCOME.ANS', bytes: welcome }], packDate, packTime));
+  const bombExpected = headlessPictures(pxBinary, driveOf('bomb-c', [
+    { name: 'WELCOME.ANS', bytes: welcome, modified: packMoment }]), [], ['--', '*.*'], 'bomb');
+  // A pack whose ZIP64 record counts more members than a drive holds.
+  const manyFile = path.join(workDir, 'MANY.ZIP');
+  fs.writeFileSync(manyFile, withZip64Count(zipPack([{ name: 'A.ANS', bytes: welcome }], packDate, packTime), 70000));
+
+  // A long piece: its scroll-in against the headless host's virtual time.
+  const longPiece = path.join(workDir, 'LONG.ANS');
+  fs.writeFileSync(longPiece, Buffer.concat(Array.from({ length: 300 }, (_, i) =>
+    Buffer.from(`\x1b[1;3${i % 7 + 1}mline ${i + 1} of a long piece\r\n`, 'latin1'))));
+  const longRoot = driveOf('long-c', [{ name: 'LONG.ANS', bytes: fs.readFileSync(longPiece),
+                                        modified: fs.statSync(longPiece).mtime }]);
+  const nativeScroll = headlessBeepTime(longRoot, 'Enter', ['--', '*.*']);
 
   const server = await serve(pageDir, 0);
   const address = `http://127.0.0.1:${server.address().port}/`;
@@ -380,17 +556,172 @@ async function main() {
     report(exitCode === 0, `px ends with exit code 0 (${exitCode})`);
 
     // A ZIP pack picked with the file button: its files are drive C:.
-    await page.waitForSelector('#files');
-    const input = await page.$('#files');
-    await input.uploadFile(packFile);
-    await page.waitForFunction(() => window.pembrix.program === 'px' && window.pembrix.state === 'running' &&
-                               document.getElementById('status').textContent.includes('files you gave'));
+    await pick(page, packFile);
+    await runningOnGivenFiles(page);
     await checkMoments(page, 'pack', packSteps, packExpected);
 
-    // The switch to the magazine.
-    await page.click('#reader');
+    // The hostile pack: the good member alone, a line for each other.
+    await pick(page, hostileFile);
+    await runningOnGivenFiles(page);
+    await checkMoments(page, 'hostile pack', [], hostileExpected);
+    const notes = await page.evaluate(() => ({ leftOut: window.pembrix.leftOut,
+                                               shown: document.getElementById('notes-text').textContent,
+                                               hidden: document.getElementById('notes').hidden }));
+    const reasonOf = name => (notes.leftOut.find(note => note.name.endsWith(`: ${name}`)) || {}).reason || '';
+    const expectedReasons = { 'BAD.ANS': /damaged/, 'LOCKED.ANS': /encrypted/, 'ODD.ANS': /method/,
+                              '../../EVIL.ANS': /leads out/ };
+    report(notes.leftOut.length === 4 && !notes.hidden &&
+           Object.entries(expectedReasons).every(([name, reason]) => reason.test(reasonOf(name)) &&
+                                                                   notes.shown.includes(name)),
+           `the hostile pack's left-out members are named with their reasons:\n    ${notes.shown.split('\n').join('\n    ')}`);
+
+    // The bomb: the page answers while the worker reads it, its good member
+    // is drive C: and the message says why the others are left out.
+    await pick(page, bombFile);
+    const answers = await answeringWhile(page, () => window.pembrix.packState === 'reading' ||
+                                                     window.pembrix.state !== 'running', 500);
+    report(answers.longest < 100 && answers.handled === answers.samples,
+           `a key waits at most ${answers.longest.toFixed(1)} ms for the page while the bomb is read ` +
+           `(${answers.handled} of ${answers.samples} keys handled, at most 100 ms; ` +
+           `${answers.roundTrip} ms for the longest key and script call from the test)`);
+    await runningOnGivenFiles(page);
+    await checkMoments(page, 'bomb pack', [], bombExpected);
+    const bombNotes = await page.evaluate(() => window.pembrix.leftOut);
+    report(bombNotes.length === 10 && bombNotes.every(note => /BOMB\d\.ANS$/.test(note.name) &&
+                                                              /more than/.test(note.reason)),
+           `the bomb's ten entries are left out (${bombNotes.map(note => note.reason).filter((r, i, all) =>
+             all.indexOf(r) === i).join('; ')})`);
+
+    // The ZIP64 count: refused whole, and PX goes on.
+    await pick(page, manyFile);
+    await page.waitForFunction(() => window.pembrix.packState === 'failed', { polling: 50 });
+    const refused = await page.evaluate(() => document.getElementById('status').textContent);
+    report(/70000/.test(refused) && /more members/.test(refused), `a pack of 70000 members is refused: ${refused}`);
+
+    // Back to the sample art.
+    await page.click('#sample');
+    await page.waitForFunction(() => window.pembrix.state === 'running' &&
+                               !document.getElementById('status').textContent.includes('files you gave'));
+    await checkMoments(page, 'sample art again', [], [pxExpected[0]]);
+
+    // Tab reaches the toolbar; Escape gives the keys back to the screen; the
+    // magazine started from the keyboard takes them at once.
+    await page.focus('#screen');
+    await page.keyboard.press('Tab');
+    const first = await page.evaluate(() => document.activeElement.id);
+    await page.keyboard.press('Escape');
+    const back = await page.evaluate(() => document.activeElement.id);
+    await page.keyboard.press('Tab');
+    await page.keyboard.press('Tab');
+    const second = await page.evaluate(() => document.activeElement.id);
+    await page.keyboard.press('Enter');
     await page.waitForFunction(() => window.pembrix.program === 'reader' && window.pembrix.state === 'running');
+    const focused = await page.evaluate(() => document.activeElement.id);
+    report(first === 'px' && back === 'screen' && second === 'reader' && focused === 'screen',
+           `Tab: ${first}, Escape: ${back}, Tab Tab: ${second}, Enter: ${focused}`);
     await checkMoments(page, 'reader', readerKeys, readerExpected);
+
+    // The scroll-in of the long piece takes the headless host's time.
+    await pick(page, longPiece);
+    await runningOnGivenFiles(page);
+    await new Promise(resolve => setTimeout(resolve, 300));
+    await page.keyboard.press('Enter');
+    const scroll = await pageBeepTime(page);
+    report(Math.abs(scroll - nativeScroll) <= 0.05 * nativeScroll,
+           `the long piece scrolls in in ${scroll.toFixed(3)} s, the headless host in ${nativeScroll.toFixed(3)} s ` +
+           `(${(100 * (scroll - nativeScroll) / nativeScroll).toFixed(1)} %; at most 5 %)`);
+    // Back in the browser, waiting for a key: no timer but the screen's own
+    // edges, and hardly any work.
+    await page.keyboard.press('Escape');
+    await new Promise(resolve => setTimeout(resolve, 500));
+    const idle = await restOver(page, 3000);
+    report(idle.wakes <= 12 && idle.busy < 0.005,
+           `idle over 3 s: ${idle.wakes} timer wake-ups, the main thread ${(idle.busy * 100).toFixed(2)} % busy ` +
+           '(at most 12 and 0.5 %)');
+
+    // Hidden: the machine keeps its clock (the scroll-in ends in its time,
+    // give or take the hidden page's one-second timers), nothing is drawn,
+    // and the waiting program wakes nothing; shown again, it is drawn.
+    await pick(page, longPiece);
+    await runningOnGivenFiles(page);
+    await new Promise(resolve => setTimeout(resolve, 300));
+    const cover = await browser.newPage();
+    await cover.bringToFront();
+    const hidden = await page.evaluate(() => document.hidden);
+    const framesBefore = await page.evaluate(() => window.pembrix.frames);
+    await page.keyboard.press('Enter');
+    const hiddenScroll = await pageBeepTime(page);
+    await new Promise(resolve => setTimeout(resolve, 500));
+    const hiddenIdle = await restOver(page, 2000);
+    const framesHidden = await page.evaluate(() => window.pembrix.frames) - framesBefore;
+    await page.bringToFront();
+    await cover.close();
+    await page.waitForFunction(count => window.pembrix.frames > count, { polling: 50, timeout: 5000 },
+                               framesBefore + framesHidden).catch(() => {});
+    const framesShown = await page.evaluate(() => window.pembrix.frames) - framesBefore - framesHidden;
+    report(hidden && framesHidden === 0 && framesShown > 0 && Math.abs(hiddenScroll - nativeScroll) <= 1.2 &&
+           hiddenIdle.wakes <= 2,
+           `hidden: ${framesHidden} frames drawn, the scroll-in ends after ${hiddenScroll.toFixed(3)} s, ` +
+           `${hiddenIdle.wakes} wake-ups in 2 s waiting; shown again: ${framesShown} drawn`);
+    await page.close();
+
+    // A phone: laid out at its own width, the key strip shown, a tap on it
+    // and a letter typed reach PX.
+    const phone = await browser.newPage();
+    phone.on('pageerror', error => console.log(`page error: ${error.message}`));
+    await phone.setViewport({ width: 390, height: 844, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
+    await phone.goto(`${address}?clock=${clock}`);
+    await phone.waitForFunction(() => window.pembrix && window.pembrix.state === 'running');
+    const layout = await phone.evaluate(() => ({ width: window.innerWidth,
+                                                 strip: !document.getElementById('keys').hidden }));
+    report(layout.width === 390 && layout.strip,
+           `a phone lays the page out ${layout.width} px wide, the key strip ${layout.strip ? 'shown' : 'hidden'}`);
+    await waitForPicture(phone, stripExpected[0]);
+    await phone.tap('#keys [data-key="ArrowDown"]');
+    const tapped = await waitForPicture(phone, stripExpected[1]);
+    report(tapped.differing === 0, `phone: the strip's Down${tapped.differing ? `: ${tapped.differing} pixels differ` : ''}`);
+    await phone.tap('#type');
+    await phone.keyboard.type('a');
+    const typed = await waitForPicture(phone, stripExpected[2]);
+    report(typed.differing === 0, `phone: "a" typed${typed.differing ? `: ${typed.differing} pixels differ` : ''}`);
+    await phone.close();
+
+    // Opened from disk: PX and the reader run with nothing fetched.
+    const disk = await browser.newPage();
+    disk.on('pageerror', error => console.log(`page error: ${error.message}`));
+    await disk.setViewport({ width: 1200, height: 760 });
+    await disk.goto(`file://${path.resolve(pageDir, 'index.html')}?clock=${clock}`);
+    await checkMoments(disk, 'from disk: px', [], [pxExpected[0]]);
+    await disk.click('#reader');
+    await checkMoments(disk, 'from disk: reader', [], [readerExpected[0]]);
+    await disk.close();
+
+    // PX's start over a 1.6 Mbit/s link with 150 ms of latency: the first
+    // frame within 5 s, compressed, without the reader's code.
+    const slow = await browser.newPage();
+    await slow.setViewport({ width: 1200, height: 760 });
+    await slow.setCacheEnabled(false);
+    const network = await slow.target().createCDPSession();
+    await network.send('Network.enable');
+    const sent = new Map();
+    const encodings = {};
+    network.on('Network.responseReceived', event => {
+      encodings[event.response.url.replace(address, '') || '/'] = event.response.headers['Content-Encoding'] ||
+                                                                   event.response.headers['content-encoding'] || '';
+    });
+    network.on('Network.loadingFinished', event => sent.set(event.requestId, event.encodedDataLength));
+    await slow.emulateNetworkConditions({ download: 1.6e6 / 8, upload: 1.6e6 / 8, latency: 150 });
+    const begun = Date.now();
+    await slow.goto(`${address}?clock=${clock}`);
+    await slow.waitForFunction(() => window.pembrix && window.pembrix.frames > 0, { polling: 20, timeout: 30000 });
+    const firstFrame = (Date.now() - begun) / 1000;
+    const bytes = [...sent.values()].reduce((sum, length) => sum + length, 0);
+    const names = Object.keys(encodings);
+    report(firstFrame < 5 && !names.some(name => name.startsWith('reader')) &&
+           ['px.wasm', 'px.js'].every(name => /^(br|gzip)$/.test(encodings[name] || '')),
+           `PX's first frame over 1.6 Mbit/s and 150 ms after ${firstFrame.toFixed(2)} s ` +
+           `(${(bytes / 1024).toFixed(0)} KiB sent: ${names.map(name => `${name} ${encodings[name] || 'plain'}`).join(', ')})`);
+    await slow.close();
   } finally {
     await browser.close();
     server.close();

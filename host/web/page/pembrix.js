@@ -1,20 +1,39 @@
 // The page: starts PX or the reader on a fresh machine, queues their keys
 // and pointer, shows their frames and sounds their speaker. Drive C: is in
 // the module's memory: the sample art, or the files dropped or picked.
+//
+// Each program's code, its WebAssembly and its files are loaded the first
+// time it starts, and over http(s) only: a page opened from disk (file:)
+// takes the same things from scripts, the only thing a browser loads there.
 'use strict';
 
 (() => {
   // The event numbers the host reads (host/web/web_host.cpp).
   const Event = { KeyDown: 1, PointerMove: 2, ButtonDown: 3, ButtonUp: 4, Stop: 5, Exposed: 6 };
   const Modifier = { LeftAlt: 1, Ctrl: 2, Shift: 4, NumLock: 8 };
+  // Drive C: is filled this many files at a time, the page taking its turn
+  // in between.
+  const kFilesPerTurn = 200;
 
-  const screen = document.getElementById('screen');
-  const frame = document.getElementById('frame');
+  const $ = id => document.getElementById(id);
+  const screen = $('screen');
+  const frame = $('frame');
   const scaled = document.createElement('canvas');
-  const statusText = document.getElementById('status');
+  const statusText = $('status');
   const screenContext = screen.getContext('2d');
   const frameContext = frame.getContext('2d');
   const scaledContext = scaled.getContext('2d');
+  const fromDisk = location.protocol === 'file:';
+
+  // The state the page's tests look at.
+  // tones: the speaker's frequencies as they changed (0: silent), with the
+  // moments (performance.now()) in toneTimes; wakes: the program's timers
+  // that ran out; keyTimes: when key events were queued.
+  const pembrix = window.pembrix = {
+    program: null, state: 'loading', exitCode: null, frames: 0, painted: 0, tones: [], toneTimes: [],
+    wakes: 0, keyTimes: [], leftOut: [], packState: null,
+    audio: () => speaker.context && speaker.context.state,
+  };
 
   // The speaker: a square wave, silent until the first key press allows
   // the page to make sound.
@@ -32,7 +51,10 @@
       this.set(this.hertz);
     },
     set(hertz) {
-      if (hertz !== this.hertz) pembrix.tones.push(hertz);
+      if (hertz !== this.hertz) {
+        pembrix.tones.push(hertz);
+        pembrix.toneTimes.push(performance.now());
+      }
       this.hertz = hertz;
       if (!this.context) return;
       const now = this.context.currentTime;
@@ -40,6 +62,31 @@
       this.gain.gain.setValueAtTime(hertz > 0 ? 0.08 : 0, now);
     },
   };
+
+  // The visible canvas is painted once per display frame at most, from the
+  // last frame the program showed; a hidden page paints nothing.
+  let paintPending = null;
+  function paint() {
+    const picture = paintPending;
+    paintPending = null;
+    if (!picture) return;
+    const { width, height, x, y, pictureWidth, pictureHeight } = picture;
+    // Sharp: a whole multiple of the frame, then smoothed to the picture.
+    const scaledWidth = width * Math.max(1, Math.ceil(pictureWidth / width));
+    const scaledHeight = height * Math.max(1, Math.ceil(pictureHeight / height));
+    if (scaled.width !== scaledWidth || scaled.height !== scaledHeight) {
+      scaled.width = scaledWidth;
+      scaled.height = scaledHeight;
+    }
+    scaledContext.imageSmoothingEnabled = false;
+    scaledContext.drawImage(frame, 0, 0, scaledWidth, scaledHeight);
+    screenContext.fillStyle = '#000';
+    screenContext.fillRect(0, 0, screen.width, screen.height);
+    screenContext.imageSmoothingEnabled = true;
+    screenContext.imageSmoothingQuality = 'high';
+    screenContext.drawImage(scaled, x, y, pictureWidth, pictureHeight);
+    pembrix.painted += 1;
+  }
 
   // What one running program sees of the page (Module.pembrixPage).
   class ProgramPage {
@@ -53,10 +100,14 @@
     waitForEvent(milliseconds) {
       if (this.events.length) return Promise.resolve();
       return new Promise(resolve => {
-        const timer = setTimeout(() => { this.wake = null; resolve(); }, milliseconds);
+        const timer = setTimeout(() => { this.wake = null; pembrix.wakes += 1; resolve(); }, milliseconds);
         this.wake = () => { clearTimeout(timer); this.wake = null; resolve(); };
       });
     }
+    sleep(milliseconds) {
+      return new Promise(resolve => setTimeout(() => { pembrix.wakes += 1; resolve(); }, milliseconds));
+    }
+    hidden() { return document.hidden; }
     outputSize() { return [screen.width, screen.height]; }
     showPointer(shown) { screen.style.cursor = shown ? 'default' : 'none'; }
     setTitle(title) { if (!this.stopped) document.title = title; }
@@ -67,62 +118,83 @@
         frame.width = width;
         frame.height = height;
       }
-      frameContext.putImageData(new ImageData(new Uint8ClampedArray(rgba), width, height), 0, 0);
-      // Sharp: a whole multiple of the frame, then smoothed to the picture.
-      const scaledWidth = width * Math.max(1, Math.ceil(pictureWidth / width));
-      const scaledHeight = height * Math.max(1, Math.ceil(pictureHeight / height));
-      if (scaled.width !== scaledWidth || scaled.height !== scaledHeight) {
-        scaled.width = scaledWidth;
-        scaled.height = scaledHeight;
-      }
-      scaledContext.imageSmoothingEnabled = false;
-      scaledContext.drawImage(frame, 0, 0, scaledWidth, scaledHeight);
-      screenContext.fillStyle = '#000';
-      screenContext.fillRect(0, 0, screen.width, screen.height);
-      screenContext.imageSmoothingEnabled = true;
-      screenContext.imageSmoothingQuality = 'high';
-      screenContext.drawImage(scaled, x, y, pictureWidth, pictureHeight);
+      // rgba is a view of the module's memory, copied here once.
+      frameContext.putImageData(new ImageData(rgba, width, height), 0, 0);
       pembrix.frames += 1;
+      if (!paintPending) requestAnimationFrame(paint);
+      paintPending = { width, height, x, y, pictureWidth, pictureHeight };
+    }
+  }
+
+  // ---- Loading.
+
+  const scripts = new Map();
+  function loadScript(src) {
+    if (!scripts.has(src)) {
+      scripts.set(src, new Promise((resolve, reject) => {
+        const script = document.createElement('script');
+        script.src = src;
+        script.onload = resolve;
+        script.onerror = () => {
+          scripts.delete(src);
+          reject(new Error(`${src} did not load`));
+        };
+        document.head.append(script);
+      }));
+    }
+    return scripts.get(src);
+  }
+
+  function fromBase64(text) {
+    const binary = atob(text);
+    const bytes = new Uint8Array(binary.length);
+    for (let i = 0; i < binary.length; ++i) bytes[i] = binary.charCodeAt(i);
+    return bytes;
+  }
+
+  // The compiled WebAssembly of a program: fetched and compiled as it
+  // arrives, or from its script when the page was opened from disk.
+  async function compile(program) {
+    if (fromDisk) {
+      await loadScript(`${program}.wasm.js`);
+      return WebAssembly.compile(fromBase64(window.pembrixWasm[program]));
+    }
+    const url = `${program}.wasm`;
+    try {
+      return await WebAssembly.compileStreaming(fetch(url));
+    } catch {
+      // A server that sends another type than application/wasm.
+      const response = await fetch(url);
+      if (!response.ok) throw new Error(`${url}: ${response.status}`);
+      return WebAssembly.compile(await response.arrayBuffer());
     }
   }
 
   const programs = {
-    px: { factory: () => PembrixPx, name: 'PX' },
-    reader: { factory: () => PembrixReader, name: 'The magazine' },
+    px: { factory: 'PembrixPx', name: 'PX', data: 'art' },
+    reader: { factory: 'PembrixReader', name: 'The magazine', data: 'issue' },
   };
+  // What a program needs, loaded at once; the same promises for every start.
+  const loaded = {};
+  function load(program) {
+    if (!loaded[program]) {
+      const { factory, data } = programs[program];
+      loaded[program] = Promise.all([compile(program), loadScript(`${program}.js`), loadScript(`${data}.js`)])
+        .then(([wasm]) => ({
+          wasm, factory: window[factory],
+          files: window.pembrixData[data].map(file => ({ name: file.name, modified: file.modified,
+                                                         bytes: fromBase64(file.data) })),
+        }), error => {
+          delete loaded[program];
+          throw error;
+        });
+    }
+    return loaded[program];
+  }
 
-  // The state the page's tests look at.
-  // tones: the speaker's frequencies as they changed (0: silent).
-  const pembrix = window.pembrix = { program: null, state: 'loading', exitCode: null, frames: 0, tones: [],
-                                     audio: () => speaker.context && speaker.context.state };
   let current = null;
-  let sampleArt = null;
-  let issueData = null;
   let droppedFiles = null;
   let leftAlt = false;
-
-  // A file of the page with the time it was last changed (the server's
-  // Last-Modified), as the drive shows it.
-  async function fetchFile(url, name) {
-    const response = await fetch(url);
-    if (!response.ok) throw new Error(`${url}: ${response.status}`);
-    const modified = Date.parse(response.headers.get('Last-Modified') || '');
-    return { name, bytes: new Uint8Array(await response.arrayBuffer()),
-             modified: Number.isNaN(modified) ? Date.now() : modified };
-  }
-
-  async function driveFiles(program) {
-    if (program === 'reader') {
-      issueData = issueData || await fetchFile('reader/FENK-04.DAT', 'FENK-04.DAT');
-      return [issueData];
-    }
-    if (droppedFiles) return droppedFiles;
-    if (!sampleArt) {
-      const names = await (await fetch('art/art.json')).json();
-      sampleArt = await Promise.all(names.map(name => fetchFile(`art/${name}`, name)));
-    }
-    return sampleArt;
-  }
 
   function stop() {
     if (!current) return Promise.resolve();
@@ -143,30 +215,48 @@
     return starting;
   }
 
+  const turn = () => new Promise(resolve => setTimeout(resolve, 0));
+
+  // Drive C: in the module's memory; folders get their times after their
+  // files went in.
+  async function fillDrive(FS, files) {
+    FS.mkdir('/c');
+    const folders = [];
+    for (let i = 0; i < files.length; ++i) {
+      if (i > 0 && i % kFilesPerTurn === 0) await turn();
+      const file = files[i];
+      const where = `/c/${file.name}`;
+      FS.mkdirTree(file.directory ? where : where.slice(0, where.lastIndexOf('/')));
+      if (file.directory) {
+        folders.push(file);
+        continue;
+      }
+      FS.writeFile(where, file.bytes, { canOwn: false });
+      FS.utime(where, file.modified, file.modified);
+    }
+    for (const folder of folders) FS.utime(`/c/${folder.name}`, folder.modified, folder.modified);
+  }
+
   async function startNow(program) {
     await stop();
-    for (const id of Object.keys(programs)) {
-      document.getElementById(id).setAttribute('aria-pressed', String(id === program));
-    }
+    for (const id of Object.keys(programs)) $(id).setAttribute('aria-pressed', String(id === program));
     pembrix.program = program;
     pembrix.state = 'loading';
     pembrix.exitCode = null;
     statusText.textContent = 'Loading\u2026';
     const page = new ProgramPage();
-    const files = await driveFiles(program);
-    const module = await programs[program].factory()({
+    const code = await load(program);
+    const files = program === 'px' && droppedFiles ? droppedFiles : code.files;
+    const module = await code.factory({
       pembrixPage: page,
       print: text => console.log(text),
       printErr: text => console.warn(text),
+      instantiateWasm(imports, receive) {
+        WebAssembly.instantiate(code.wasm, imports).then(instance => receive(instance, code.wasm));
+        return {};
+      },
     });
-    module.FS.mkdir('/c');
-    for (const file of files) {
-      const where = `/c/${file.name}`;
-      const folder = file.directory ? where : where.slice(0, where.lastIndexOf('/'));
-      module.FS.mkdirTree(folder);
-      if (!file.directory) module.FS.writeFile(where, file.bytes);
-      module.FS.utime(where, file.modified, file.modified);
-    }
+    await fillDrive(module.FS, files);
 
     // PX shows every file of the drive; a page address with ?clock=
     // "YYYY-MM-DD HH:MM:SS" starts the DOS clock there.
@@ -207,6 +297,8 @@
       });
   }
 
+  // ---- The screen, keys and pointer.
+
   function resize() {
     const ratio = window.devicePixelRatio || 1;
     const width = Math.max(1, Math.round(screen.clientWidth * ratio));
@@ -217,10 +309,15 @@
     }
     if (current) current.page.push(Event.Exposed);
   }
+  new ResizeObserver(resize).observe(screen);
+  // Shown again, the screen is drawn whole.
+  document.addEventListener('visibilitychange', () => {
+    if (!document.hidden && current) current.page.push(Event.Exposed);
+  });
 
   function toggleFullScreen() {
     if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
-    else document.getElementById('area').requestFullscreen().catch(() => {});
+    else $('area').requestFullscreen().catch(() => {});
   }
 
   function modifiers(event) {
@@ -232,22 +329,47 @@
     return bits;
   }
 
-  window.addEventListener('keydown', event => {
-    if (event.code === 'AltLeft') leftAlt = true;
-    // F11 is the browser's full screen; Alt-Enter puts the screen alone in
-    // full screen, as in the window, and neither reaches the program.
-    if (event.key === 'F11' || event.key === 'F12') return;
-    event.preventDefault();
+  // A key for the program; a key pressed when it has ended starts it again.
+  function giveKey(bits, code, key) {
     speaker.start();
-    if (event.key === 'Enter' && event.altKey) {
-      if (!event.repeat) toggleFullScreen();
-      return;
-    }
     if (pembrix.state === 'ended') {
       start(pembrix.program);
       return;
     }
-    if (current) current.page.push(Event.KeyDown, [modifiers(event)], event.code, event.key);
+    pembrix.keyTimes.push(performance.now());
+    if (current) current.page.push(Event.KeyDown, [bits], code, key);
+  }
+
+  const toolbar = () => [...$('bar').querySelectorAll('button')].filter(button => !button.hidden);
+  const screenHasKeys = target => !target || target === screen || target === document.body ||
+                                  target === document.documentElement;
+
+  window.addEventListener('keydown', event => {
+    if (event.code === 'AltLeft') leftAlt = true;
+    // The toolbar, the key strip and the notes take their keys as any page
+    // does; Escape there gives the keys back to the screen.
+    if (!screenHasKeys(event.target)) {
+      if (event.key === 'Escape' && event.target.id !== 'type') {
+        event.preventDefault();
+        screen.focus();
+      }
+      return;
+    }
+    // F11 is the browser's full screen; Alt-Enter puts the screen alone in
+    // full screen, as in the window, and neither reaches the program. Tab
+    // (which neither program takes) goes to the toolbar.
+    if (event.key === 'F11' || event.key === 'F12') return;
+    event.preventDefault();
+    if (event.key === 'Tab' && !event.altKey && !event.ctrlKey) {
+      const buttons = toolbar();
+      buttons[event.shiftKey ? buttons.length - 1 : 0].focus();
+      return;
+    }
+    if (event.key === 'Enter' && event.altKey) {
+      if (!event.repeat) toggleFullScreen();
+      return;
+    }
+    giveKey(modifiers(event), event.code, event.key);
   });
   window.addEventListener('keyup', event => {
     if (event.code === 'AltLeft') leftAlt = false;
@@ -264,93 +386,170 @@
     current.page.push(type, numbers);
   }
   screen.addEventListener('mousemove', event => pointer(Event.PointerMove, event));
-  screen.addEventListener('mousedown', event => { event.preventDefault(); pointer(Event.ButtonDown, event); });
+  screen.addEventListener('mousedown', event => {
+    event.preventDefault();
+    screen.focus();
+    pointer(Event.ButtonDown, event);
+  });
   screen.addEventListener('mouseup', event => pointer(Event.ButtonUp, event));
   screen.addEventListener('contextmenu', event => event.preventDefault());
-  new ResizeObserver(resize).observe(screen);
 
-  // A path inside drive C: without empty, "." or ".." parts; null when
-  // nothing is left.
-  function drivePath(name) {
+  // The key strip: keys a phone's keyboard lacks, and a line to type into.
+  const keys = $('keys');
+  const touch = matchMedia('(pointer: coarse)').matches || navigator.maxTouchPoints > 0;
+  function showKeys(shown) {
+    keys.hidden = !shown;
+    $('keys-shown').setAttribute('aria-pressed', String(shown));
+  }
+  showKeys(touch);
+  $('keys-shown').addEventListener('click', () => {
+    showKeys(keys.hidden);
+    screen.focus();
+  });
+  for (const button of keys.querySelectorAll('button')) {
+    // The button takes no focus, so that a phone's keyboard stays as it is.
+    button.addEventListener('pointerdown', event => event.preventDefault());
+    button.addEventListener('click', () => {
+      const { key, code, alt } = button.dataset;
+      giveKey(alt ? Modifier.LeftAlt : 0, code || key, key);
+    });
+  }
+  const typed = $('type');
+  typed.addEventListener('beforeinput', event => {
+    event.preventDefault();
+    if (event.inputType === 'insertText' || event.inputType === 'insertReplacementText' ||
+        event.inputType === 'insertFromPaste') {
+      const text = event.data ?? (event.dataTransfer && event.dataTransfer.getData('text/plain')) ?? '';
+      for (const character of text) giveKey(0, '', character);
+    } else if (event.inputType === 'insertLineBreak' || event.inputType === 'insertParagraph') {
+      giveKey(0, 'Enter', 'Enter');
+    } else if (event.inputType === 'deleteContentBackward') {
+      giveKey(0, 'Backspace', 'Backspace');
+    }
+  });
+  typed.addEventListener('keydown', event => {
+    // Keys without text (a hardware keyboard's Enter, Escape, arrows).
+    if (event.key.length > 1 && event.key !== 'Unidentified' && event.key !== 'Process' &&
+        event.key !== 'Backspace' && !event.isComposing) {
+      if (event.key === 'Tab') return;
+      event.preventDefault();
+      giveKey(modifiers(event), event.code || event.key, event.key);
+    }
+  });
+
+  // ---- Files and packs.
+
+  // A pack by its name or its first bytes ("PK", then 3 4 or 5 6).
+  async function isPack(file) {
+    if (/\.zip$/i.test(file.name)) return true;
+    const bytes = new Uint8Array(await file.slice(0, 4).arrayBuffer());
+    return bytes.length === 4 && bytes[0] === 0x50 && bytes[1] === 0x4B && (bytes[2] === 3 || bytes[2] === 5);
+  }
+
+  function showNotes(title, lines) {
+    $('notes').hidden = lines.length === 0;
+    $('notes-title').textContent = title;
+    const kShown = 200;
+    $('notes-text').textContent = lines.slice(0, kShown).join('\n') +
+      (lines.length > kShown ? `\n\u2026 and ${lines.length - kShown} more` : '');
+  }
+  $('notes-close').addEventListener('click', () => {
+    $('notes').hidden = true;
+    screen.focus();
+  });
+
+  // A name for drive C: from a loose file's name.
+  function looseName(name) {
     const parts = name.split(/[\\/]/).filter(part => part !== '' && part !== '.' && part !== '..');
-    return parts.length ? parts.join('/') : null;
+    return parts.length ? parts[parts.length - 1] : 'FILE';
   }
 
-  // The files and folders of a ZIP pack: stored and deflated entries, each
-  // with its time as DOS shows it (the pack keeps local DOS times; the
-  // drive reads file times as the DOS time in UTC).
-  async function zipEntries(bytes) {
-    const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
-    let end = -1;
-    for (let at = bytes.length - 22; at >= Math.max(0, bytes.length - 22 - 65535); --at) {
-      if (view.getUint32(at, true) === 0x06054b50) { end = at; break; }
-    }
-    if (end < 0) throw new Error('not a ZIP pack');
-    const entries = [];
-    let at = view.getUint32(end + 16, true);
-    for (let i = view.getUint16(end + 10, true); i > 0; --i) {
-      if (at + 46 > bytes.length || view.getUint32(at, true) !== 0x02014b50) throw new Error('a damaged ZIP pack');
-      const flags = view.getUint16(at + 8, true);
-      const method = view.getUint16(at + 10, true);
-      const time = view.getUint16(at + 12, true);
-      const date = view.getUint16(at + 14, true);
-      const size = view.getUint32(at + 20, true);
-      const nameLength = view.getUint16(at + 28, true);
-      const local = view.getUint32(at + 42, true);
-      const rawName = bytes.subarray(at + 46, at + 46 + nameLength);
-      at += 46 + nameLength + view.getUint16(at + 30, true) + view.getUint16(at + 32, true);
-      const name = drivePath(flags & 0x800 ? new TextDecoder().decode(rawName)
-                                           : String.fromCharCode(...rawName.map(c => (c < 128 ? c : 95))));
-      if (!name) continue;
-      const modified = Date.UTC(1980 + (date >> 9), ((date >> 5) & 15) - 1, date & 31,
-                                time >> 11, (time >> 5) & 63, (time & 31) * 2);
-      if (rawName[rawName.length - 1] === 47) {
-        entries.push({ name, directory: true, modified });
-        continue;
-      }
-      if (local + 30 > bytes.length) throw new Error('a damaged ZIP pack');
-      const start = local + 30 + view.getUint16(local + 26, true) + view.getUint16(local + 28, true);
-      const data = bytes.subarray(start, start + size);
-      let content = null;
-      if (method === 0) content = data.slice();
-      else if (method === 8) {
-        const stream = new Blob([data]).stream().pipeThrough(new DecompressionStream('deflate-raw'));
-        content = new Uint8Array(await new Response(stream).arrayBuffer());
-      }
-      // Other methods are left out.
-      if (content) entries.push({ name, bytes: content, modified });
-    }
-    return entries;
-  }
-
+  let reading = 0;
   async function useFiles(fileList) {
+    const reader = ++reading;
     const files = [];
+    const leftOut = [];
+    const taken = new Set();
+    pembrix.packState = 'reading';
     try {
       for (const file of fileList) {
-        const bytes = new Uint8Array(await file.arrayBuffer());
-        if (/\.zip$/i.test(file.name)) files.push(...await zipEntries(bytes));
-        else files.push({ name: drivePath(file.name) || 'FILE', bytes, modified: file.lastModified });
+        if (!await isPack(file)) {
+          const name = looseName(file.name);
+          if (taken.has(name)) leftOut.push({ name: file.name, reason: 'its name is there twice' });
+          else files.push({ name, bytes: new Uint8Array(await file.arrayBuffer()), modified: file.lastModified });
+          taken.add(name);
+          continue;
+        }
+        await loadScript('packs.js');
+        statusText.textContent = `Reading ${file.name}\u2026`;
+        const result = await window.PembrixPacks.read(file, progress => {
+          if (reader !== reading) return;
+          statusText.textContent = `Reading ${file.name}: member ${progress.member} of ${progress.members}, ` +
+                                   `${(progress.bytes / 1048576).toFixed(1)} MB unpacked\u2026`;
+        });
+        if (reader !== reading) return;
+        for (const member of result.files) {
+          if (taken.has(member.name)) {
+            leftOut.push({ name: `${file.name}: ${member.name}`, reason: 'its name is there twice' });
+            continue;
+          }
+          taken.add(member.name);
+          files.push(member);
+        }
+        for (const note of result.leftOut) leftOut.push({ name: `${file.name}: ${note.name}`, reason: note.reason });
       }
     } catch (error) {
+      if (reader !== reading) return;
+      pembrix.packState = 'failed';
       statusText.textContent = `Cannot open the files: ${error.message}`;
       return;
     }
-    if (files.length === 0) return;
+    if (reader !== reading) return;
+    pembrix.leftOut = leftOut;
+    pembrix.packState = 'read';
+    showNotes(leftOut.length === 1 ? 'One member was left out:' : `${leftOut.length} members were left out:`,
+              leftOut.map(note => `${note.name} \u2014 ${note.reason}`));
+    if (!files.some(file => !file.directory)) {
+      statusText.textContent = 'No file to show in what you gave';
+      return;
+    }
     droppedFiles = files;
-    start('px');
+    $('sample').hidden = false;
+    await start('px');
+    if (leftOut.length && pembrix.state === 'running') {
+      statusText.textContent += ` \u2014 ${leftOut.length} left out`;
+    }
   }
-  document.getElementById('files').addEventListener('change', event => useFiles(event.target.files));
+  $('open').addEventListener('click', () => $('files').click());
+  $('files').addEventListener('change', event => {
+    useFiles([...event.target.files]);
+    event.target.value = '';
+    screen.focus();
+  });
+  $('sample').addEventListener('click', () => {
+    droppedFiles = null;
+    ++reading;
+    if (window.PembrixPacks && window.PembrixPacks.cancel) window.PembrixPacks.cancel();
+    $('sample').hidden = true;
+    showNotes('', []);
+    start('px');
+    screen.focus();
+  });
   window.addEventListener('dragover', event => { event.preventDefault(); document.body.classList.add('dragging'); });
   window.addEventListener('dragleave', () => document.body.classList.remove('dragging'));
   window.addEventListener('drop', event => {
     event.preventDefault();
     document.body.classList.remove('dragging');
-    useFiles(event.dataTransfer.files);
+    useFiles([...event.dataTransfer.files]);
   });
   for (const id of Object.keys(programs)) {
-    document.getElementById(id).addEventListener('click', event => { event.target.blur(); start(id); });
+    $(id).addEventListener('click', () => {
+      start(id);
+      screen.focus();
+    });
   }
 
   const wanted = new URLSearchParams(location.search).get('program');
   start(wanted in programs ? wanted : 'px');
+  screen.focus();
 })();
