@@ -262,13 +262,13 @@ private:
             sink_.Failed(record);
             return;
         }
-        for (const CollectionLeftOut& note : pack->ArchiveNotes()) {
-            if (!Mine(source, "")) break;
+        // A pack cut short or with a damaged directory is listed once, as
+        // the pack, with what its reader says first.
+        if (!pack->ArchiveNotes().empty() && Mine(source, "")) {
             PieceRecord record;
             record.source = source;
-            record.reason = "the pack is damaged (" + note.reason + ")";
+            record.reason = "the pack is damaged (" + pack->ArchiveNotes().front().reason + ")";
             sink_.Failed(record);
-            break;
         }
         for (const CollectionLeftOut& left : pack->LeftOut()) {
             const std::string format = FormatOfName(left.name);

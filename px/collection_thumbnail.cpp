@@ -14,9 +14,11 @@ constexpr int kScreenLines = 25;
 constexpr int kCellHeight = 16;
 constexpr std::size_t kLineBytes = 160;
 
-// Scales `count` samples (each `stride` floats apart, `channels` at a time)
-// to `target` samples: each one the average of the span of the source it
-// covers, partly covered samples by the part.
+// Scales pixels of red, green and blue along the rows (alongRows) or along
+// the columns: `count` of them to `target`, in each of the `otherCount`
+// columns or rows; each new one the average of the span it covers, a pixel
+// partly covered counted by the part. `width` is the row length of the side
+// that is not being scaled.
 void Shrink(const std::vector<float>& in, int count, int target, int otherCount, bool alongRows,
             int width, std::vector<float>& out) {
     const double step = static_cast<double>(count) / target;
