@@ -450,6 +450,8 @@ TEST(CollectionExport, AStoppedRunLeavesNoPartialPictureAndTheNextOneCompletes) 
         std::vector<std::string> argv = {kPxBinary, "--export", "--jobs", "4", in.string(), out.string()};
         const pid_t child = fork();
         if (child == 0) {
+            // A group of its own, so that SIGKILL can take the workers too.
+            setpgid(0, 0);
             setenv("TMPDIR", scratch.c_str(), 1);
             std::vector<char*> raw;
             for (std::string& word : argv) raw.push_back(word.data());
@@ -466,7 +468,10 @@ TEST(CollectionExport, AStoppedRunLeavesNoPartialPictureAndTheNextOneCompletes) 
             std::error_code ignored;
             started = fs::exists(out / "in" / "long0.ans.png", ignored) || fs::exists(out / "in" / "long1.ans.png", ignored);
         }
-        kill(child, signal);
+        // SIGTERM to the first process, which stops its workers; SIGKILL to
+        // every process of the run at once, which cleans nothing up.
+        if (signal == SIGTERM) kill(child, SIGTERM);
+        else kill(-child, SIGKILL);
         int status = 0;
         waitpid(child, &status, 0);
         EXPECT_TRUE(started);
@@ -474,7 +479,7 @@ TEST(CollectionExport, AStoppedRunLeavesNoPartialPictureAndTheNextOneCompletes) 
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << status;
         }
         // The workers end with the first process.
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
         ExpectNoPartialPicture(out, "stopped");
         EXPECT_FALSE(fs::exists(out / "index.jsonl"));
         const int made = static_cast<int>(std::count_if(fs::recursive_directory_iterator(out), {}, [](const auto& entry) {
@@ -496,6 +501,38 @@ TEST(CollectionExport, AStoppedRunLeavesNoPartialPictureAndTheNextOneCompletes) 
             EXPECT_FALSE(entry.path().string().ends_with(".partial")) << entry.path();
         }
     }
+}
+
+}  // namespace
+}  // namespace pxtest
+
+namespace pxtest {
+namespace {
+
+// The third-party corpus (read where it lies) as one collection on two
+// workers, each of which renders a couple of hundred pieces one after
+// another: every tenth piece's picture is the single export's.
+TEST(CollectionExport, CorpusPiecesOneAfterAnotherAreTheSingleExports) {
+    const char* named = std::getenv("PEMBRIX_CORPUS");
+    const fs::path corpus = named != nullptr && named[0] != '\0' ? fs::path(named) : fs::path(PEMBRIX_SOURCE_DIR "/../shared/corpus");
+    if (!fs::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
+    const TempDir temp("px-collection-corpus-");
+    const fs::path out = temp.Path() / "out";
+    const CollectionRun run = Export(temp.Path() / "err.txt", {"--jobs", "2", corpus.string(), out.string()});
+    ASSERT_EQ(run.exitCode, 0) << run.error;
+    const std::vector<std::string> index = Lines(out / "index.jsonl");
+    ASSERT_GT(index.size(), 100u);
+    const std::string top = corpus.filename().string();
+    int compared = 0;
+    for (std::size_t i = 0; i < index.size(); i += 10) {
+        const std::string source = Field(index[i], "source");
+        const fs::path piece = corpus / fs::path(source).lexically_relative(top);
+        const fs::path picture = temp.Path() / "single.png";
+        ASSERT_EQ(RunExport(piece, picture, temp.Path() / "single-err.txt").exitCode, 0) << piece;
+        EXPECT_EQ(ReadFile(out / Field(index[i], "picture")), ReadFile(picture)) << source;
+        ++compared;
+    }
+    EXPECT_GT(compared, 10);
 }
 
 }  // namespace
