@@ -2,6 +2,8 @@
 // it reads), its folders left out.
 #include "px/collection_packs.h"
 
+#include <cstdint>
+
 #include "host/common/pack_reader.h"
 
 namespace px {
@@ -44,7 +46,11 @@ private:
 }  // namespace
 
 std::unique_ptr<CollectionPack> CollectionPack::Open(const std::string& path, std::string& error) {
-    std::unique_ptr<host::Pack> pack = host::Pack::Open(path, error);
+    // Members are read one at a time and let go: no total over the members
+    // of a pack, however many of them one worker reads.
+    host::PackLimits limits;
+    limits.totalBytes = UINT64_MAX;
+    std::unique_ptr<host::Pack> pack = host::Pack::Open(path, error, limits);
     if (!pack) return nullptr;
     return std::make_unique<ReaderPack>(std::move(pack));
 }

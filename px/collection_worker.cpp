@@ -30,6 +30,8 @@ namespace {
 
 constexpr int kCellHeight = 16;
 constexpr std::size_t kLineBytes = 160;
+// A piece is read whole into memory: as large as a pack member may be.
+constexpr uint64_t kMostPieceBytes = uint64_t{1} << 30;
 
 // ---- Messages: numbers as 8 bytes, texts with a 4-byte length before them.
 
@@ -215,11 +217,19 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, struct 
         reason = "it is not a regular file";
         return false;
     }
+    if (static_cast<uint64_t>(info.st_size) > kMostPieceBytes) {
+        close(descriptor);
+        reason = "it is larger than " + std::to_string(kMostPieceBytes >> 20) + " MB";
+        return false;
+    }
     modified = info.st_mtim;
     bytes.resize(static_cast<std::size_t>(info.st_size));
     std::size_t got = 0;
     for (;;) {
-        if (got == bytes.size()) bytes.resize(bytes.size() + 65536);
+        if (got == bytes.size()) {
+            if (bytes.size() >= kMostPieceBytes) break;
+            bytes.resize(bytes.size() + 65536);
+        }
         const ssize_t read = ::read(descriptor, bytes.data() + got, bytes.size() - got);
         if (read < 0 && errno == EINTR) continue;
         if (read < 0) {
