@@ -21,8 +21,10 @@ constexpr const char* kSummary =
   PX switches    /M: /B: /SS: /SEC: /A: /G: /I: /S: /V /L: /P, and a DOS
                  file specification such as '*.ANS' or C:\ART\*.*;
                  'px --terminal /?' shows them on PX's own usage screen
-A DOS word that names no host directory or file, a switch, and every word
-after --root DIR, go to PX's command line unchanged.
+Switches, a DOS file specification (a word with * or ?, a drive letter or
+a backslash) and every word after --root DIR go to PX's command line
+unchanged; a first other word that names no host file or directory is an
+error ("No such file or directory", exit status 1).
 
   px --export [--nine-dot] ART.ANS PICTURE.png|.bin
                  renders ART.ANS as PX shows it and writes the picture, in
