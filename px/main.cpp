@@ -5,6 +5,7 @@
 #include "host/run.h"
 #include "px/export.h"
 #include "px/shell/main_program.h"
+#include "px/thumbnail.h"
 #include "px/view/scrollback.h"
 
 namespace {
@@ -29,6 +30,10 @@ error ("No such file or directory", exit status 1).
   px --export [--nine-dot] ART.ANS PICTURE.png|.bin
                  renders ART.ANS as PX shows it and writes the picture, in
                  8-dot cells or with --nine-dot the VGA's 9-dot cells
+  px --thumbnail SIZE ART PICTURE.png
+                 the first screen a viewing shows of ART (a piece, a BIN
+                 screen, a PCX image, or a pack's first piece), at most SIZE
+                 pixels on its long side: the file manager's thumbnailer
 )";
 
 void OpenAtStart(const std::string& dosPath) { px::StartFile.Assign(dosPath); }
@@ -37,6 +42,7 @@ void OpenAtStart(const std::string& dosPath) { px::StartFile.Assign(dosPath); }
 
 int main(int argc, char** argv) {
     if (argc >= 2 && std::string_view(argv[1]) == "--export") return px::RunExport(argc, argv);
+    if (argc >= 2 && std::string_view(argv[1]) == "--thumbnail") return px::RunThumbnail(argc, argv);
     host::Program program;
     program.entry = px::MainProgram;
     program.version = "(Pembrix) " PEMBRIX_VERSION;
