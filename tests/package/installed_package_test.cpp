@@ -464,10 +464,16 @@ TEST_F(InstalledPackage, CompletionsLoadAndCompleteOptionsAndSwitches) {
             EXPECT_NE(ReadFile(file).find(option), std::string::npos) << option << " in " << file;
         }
     }
+    // zsh's completion system takes them for the two programs.
     if (HasTool("zsh")) {
         for (const char* file : {"_px", "_reader"}) {
             EXPECT_EQ(Shell("zsh -n " + Quoted(zsh / file)), 0) << file;
         }
+        ASSERT_EQ(Shell("zsh -fc 'fpath=(" + zsh.string() + " $fpath); autoload -U compinit; compinit -u -d " +
+                        (work_ / "zcompdump").string() + "; print -r -- $_comps[px] $_comps[reader]' >" +
+                        Quoted(out) + " 2>&1"),
+                  0);
+        EXPECT_EQ(ReadFile(out), "_px _reader\n");
     }
 }
 
