@@ -414,6 +414,86 @@ TEST_F(InstalledPackage, TheThumbnailIsTheExportsFirstScreenScaled) {
     EXPECT_NE(ReadFile(work_ / "stderr.txt").find("no art"), std::string::npos) << ReadFile(work_ / "stderr.txt");
 }
 
+// A BIN screen and a PCX image: the thumbnail is what PX's viewer shows
+// first, as a snap of the screen taken at its wait for a key; a PCX PX
+// refuses gives no thumbnail.
+TEST_F(InstalledPackage, TheThumbnailOfABinOrPcxIsTheViewersFirstScreen) {
+    const fs::path art = work_ / "art";
+    fs::create_directories(art);
+    // 320x200 in 256 colours: bands of colours, each byte a run of one,
+    // and the palette at the end.
+    std::string pcx(128, '\0');
+    const unsigned char header[] = {10, 5, 1, 8, 0, 0, 0, 0, 63, 1, 199, 0, 64, 1, 200, 0};
+    std::copy(std::begin(header), std::end(header), pcx.begin());
+    pcx[65] = 1;
+    pcx[66] = 64;
+    pcx[67] = 1;
+    pcx[68] = 1;
+    for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < 320; ++x) {
+            pcx += '\xc1';
+            pcx += static_cast<char>(x / 20 + (y / 25) * 16);
+        }
+    }
+    pcx += '\x0c';
+    for (int i = 0; i < 256; ++i) {
+        for (int k : {7, 13, -1}) pcx += static_cast<char>(k < 0 ? 255 - i : i * k);
+    }
+    std::ofstream(art / "IMAGE.PCX", std::ios::binary) << pcx;
+    // 30 rows of 160 cells: wider and taller than the screen.
+    std::string bin;
+    for (int row = 0; row < 30; ++row) {
+        for (int column = 0; column < 160; ++column) {
+            bin += static_cast<char>(column % 3 != 0 ? 0xB0 + (column + row) % 4 : 0xDB);
+            bin += static_cast<char>((column + row * 5) & 0x7F);
+        }
+    }
+    std::ofstream(art / "SCREEN.BIN", std::ios::binary) << bin;
+    // A PCX of a version PX refuses with a message.
+    std::string refused = pcx;
+    refused[1] = 3;
+    std::ofstream(art / "REFUSED.PCX", std::ios::binary) << refused;
+
+    const std::string px = Quoted(root_ / "usr/bin/px");
+    struct Case {
+        const char* file;
+        int size;
+        int width;
+        int height;
+    };
+    for (const Case& c : {Case{"IMAGE.PCX", 320, 320, 200}, Case{"SCREEN.BIN", 640, 640, 400}}) {
+        SCOPED_TRACE(c.file);
+        const fs::path snap = work_ / (std::string(c.file) + ".snap.png");
+        const fs::path thumbnail = work_ / (std::string(c.file) + ".png");
+        Shell(px + " --headless --keys 'wait:100 snap:" + snap.string() + " Esc' " + Quoted(art / c.file) +
+              " >/dev/null 2>&1");
+        ASSERT_EQ(Shell(px + " --thumbnail " + std::to_string(c.size) + " " + Quoted(art / c.file) + " " +
+                        Quoted(thumbnail) + " 2>" + Quoted(work_ / "stderr.txt")),
+                  0)
+            << ReadFile(work_ / "stderr.txt");
+        const Picture seen = ReadPng(snap);
+        const Picture drawn = ReadPng(thumbnail);
+        ASSERT_EQ(seen.width, c.width);
+        ASSERT_EQ(seen.height, c.height);
+        EXPECT_EQ(drawn.width, c.width);
+        EXPECT_EQ(drawn.height, c.height);
+        EXPECT_EQ(LargestDifference(drawn, seen), 0);
+        // Half the size: the means of 2x2.
+        ASSERT_EQ(Shell(px + " --thumbnail " + std::to_string(c.size / 2) + " " + Quoted(art / c.file) + " " +
+                        Quoted(thumbnail)),
+                  0);
+        const Picture half = ReadPng(thumbnail);
+        EXPECT_EQ(half.width, c.width / 2);
+        EXPECT_EQ(half.height, c.height / 2);
+        EXPECT_LE(LargestDifference(half, BlockMeans(seen, 2)), 1);
+    }
+    EXPECT_EQ(Shell(px + " --thumbnail 128 " + Quoted(art / "REFUSED.PCX") + " " + Quoted(work_ / "refused.png") +
+                    " 2>" + Quoted(work_ / "stderr.txt")),
+              1);
+    EXPECT_FALSE(fs::exists(work_ / "refused.png"));
+    EXPECT_NE(ReadFile(work_ / "stderr.txt").find("PX does not show this picture"), std::string::npos);
+}
+
 // The completions load in a shell that is not interactive, and complete
 // the host options and PX's switches with their values.
 TEST_F(InstalledPackage, CompletionsLoadAndCompleteOptionsAndSwitches) {
