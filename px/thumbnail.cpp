@@ -35,6 +35,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kLargestSize = 4096;
+// A file manager asks for every ZIP it lists; a pack larger than this is
+// left without a picture rather than unpacked.
+constexpr std::uintmax_t kLargestPack = 64 * 1024 * 1024;
 constexpr int kScreenLines = 25;
 constexpr int kCellHeight = 16;
 constexpr int kLineBytes = 160;
@@ -243,9 +246,15 @@ bool IsArtMember(const fs::path& name) {
 
 // The first art member at the pack's root, by name in capitals, copied out
 // of the unpacked pack, which goes again at once.
-bool FirstArtMember(const fs::path& pack, const Scratch& scratch, fs::path& member, std::string& error) {
-    host::HoldStopSignals(true);
+bool FirstArtMember(const fs::path& pack, const Scratch& scratch, fs::path& member, std::string& name,
+                    std::string& error) {
     std::error_code code;
+    const std::uintmax_t bytes = fs::file_size(pack, code);
+    if (!code && bytes > kLargestPack) {
+        error = pack.string() + ": a pack of more than 64 MB gets no thumbnail";
+        return false;
+    }
+    host::HoldStopSignals(true);
     fs::create_directory(scratch.Unpacked(), code);
     const host::UnpackResult unpacked = host::UnpackArchive(pack.string(), scratch.Unpacked());
     fs::path first;
@@ -263,6 +272,7 @@ bool FirstArtMember(const fs::path& pack, const Scratch& scratch, fs::path& memb
         }
     }
     if (!first.empty()) {
+        name = first.filename().string();
         member = scratch.Member(LowerExtension(first));
         SetPath(Made.files[5], member.string());
         fs::rename(first, member, code);
@@ -348,16 +358,24 @@ int RunThumbnail(int argc, char** argv) {
     if (!scratch.Ready()) return Fail("cannot create a temporary directory");
     ArtKind kind = KindOf(input);
     std::string error;
+    // A pack's member is named in messages as the pack and the member's name.
+    std::string shownAs;
     if (kind == ArtKind::Pack) {
         fs::path member;
-        if (!FirstArtMember(input, scratch, member, error)) return Fail(error);
+        std::string name;
+        if (!FirstArtMember(input, scratch, member, name, error)) return Fail(error);
+        shownAs = input.string() + ": " + name;
         input = member;
         kind = KindOf(input);
     }
     Picture picture;
     const bool made = kind == ArtKind::Text ? TextArtPicture(input, scratch, picture, error)
                                             : ViewerPicture(input, kind, scratch, picture, error);
-    if (!made) return Fail(error);
+    if (!made) {
+        const std::size_t at = shownAs.empty() ? std::string::npos : error.find(input.string());
+        if (at != std::string::npos) error.replace(at, input.string().size(), shownAs);
+        return Fail(error);
+    }
 
     const Picture thumbnail = ScaledToFit(picture, size);
     SetPath(Made.output, output);

@@ -8,7 +8,7 @@
 //   PCX (*.PCX)        the 320x200 image as the PCX viewer shows it
 //   a pack (*.ZIP)     the first art member at the pack's root (*.ANS,
 //                      *.ICE, *.ASC, *.BIN, *.PCX), by name; members in
-//                      folders are not looked at
+//                      folders are not looked at, nor packs over 64 MB
 // Exit status 0, or 1 with a message on standard error (nothing is left at
 // OUT then); 2 for bad usage.
 #pragma once
