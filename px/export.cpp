@@ -249,26 +249,8 @@ int RunExport(int argc, char** argv) {
     InterruptCleanUp interrupted(scratch.path());
     host::HoldStopSignals(false);
     std::string error;
-    if (!PlaceInput(input, scratch.path() / kInputName, error)) {
-        return Fail("cannot read " + input + ": " + error);
-    }
-
-    pc::MachineConfig config;
-    config.virtualTime = true;
-    config.rootDirectory = scratch.path().string();
-    config.mousePresent = false;
-    pc::AttachHost(nullptr);
-    pc::ResetMachine(config);
-    try {
-        ParseCommandLine();
-        RenderFile(PathText(std::string("C:\\") + kInputName));
-    } catch (const pc::ProgramExit& exit) {
-        return Fail("rendering " + input + " stopped with code " + std::to_string(exit.code));
-    }
-    if (!RenderOpened) return Fail("cannot read " + input);
-
     std::vector<uint8_t> cells;
-    if (!ReadRecords(scratch.path(), cells)) return Fail("rendering " + input + " left no lines");
+    if (!RenderExportCells(input, scratch.path(), cells, error)) return Fail(error);
     SetPath(Made.output, output);
     const bool written =
         kind == OutputKind::Cells ? WriteCells(output, cells) : WritePicture(output, cells, cellWidth);
@@ -281,5 +263,42 @@ int RunExport(int argc, char** argv) {
     Made.output[0] = '\0';
     return 0;
 }
+
+bool RenderExportCells(const std::filesystem::path& input, const std::filesystem::path& drive,
+                       std::vector<uint8_t>& cells, std::string& error) {
+    const std::string name = input.string();
+    if (!PlaceInput(input, drive / kInputName, error)) {
+        error = "cannot read " + name + ": " + error;
+        return false;
+    }
+    pc::MachineConfig config;
+    config.virtualTime = true;
+    config.rootDirectory = drive.string();
+    config.mousePresent = false;
+    pc::AttachHost(nullptr);
+    pc::ResetMachine(config);
+    try {
+        ParseCommandLine();
+        RenderFile(PathText(std::string("C:\\") + kInputName));
+    } catch (const pc::ProgramExit& exit) {
+        error = "rendering " + name + " stopped with code " + std::to_string(exit.code);
+        return false;
+    }
+    if (!RenderOpened) {
+        error = "cannot read " + name;
+        return false;
+    }
+    if (!ReadRecords(drive, cells)) {
+        error = "rendering " + name + " left no lines";
+        return false;
+    }
+    return true;
+}
+
+void ExportPictureRow(const std::vector<uint8_t>& cells, pc::CellWidth cellWidth, int y, uint8_t* row) {
+    PictureRow(cells, cellWidth, y, row);
+}
+
+std::array<uint8_t, 48> ExportColours() { return TextColours(); }
 
 }  // namespace px

@@ -8,9 +8,30 @@
 // partly written OUT, and end the process with 128 + signal.
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/video.h"
+
 namespace px {
 
 // argv[1] is "--export". Returns the process's exit code.
 int RunExport(int argc, char** argv);
+
+// The rendering of the export on its own: input placed in drive (an empty
+// folder, drive C: of a fresh headless machine, where SCROLL.DAT stays for
+// the caller to remove with the rest), and the lines that reached the
+// scrollback in cells, 160 bytes a line. False with a message in error.
+bool RenderExportCells(const std::filesystem::path& input, const std::filesystem::path& drive,
+                       std::vector<uint8_t>& cells, std::string& error);
+
+// Pixel row y of the export's picture of cells (16 rows a line, 8 or 9
+// pixels a cell) as colour numbers 0-15 of ExportColours.
+void ExportPictureRow(const std::vector<uint8_t>& cells, pc::CellWidth cellWidth, int y, uint8_t* row);
+// The 16 text colours of the export's picture as 8-bit red, green, blue.
+std::array<uint8_t, 48> ExportColours();
 
 }  // namespace px
