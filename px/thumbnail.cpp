@@ -12,6 +12,8 @@
 #include <climits>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -19,7 +21,7 @@
 
 #include <unistd.h>
 
-#include "host/common/archive_drive.h"
+#include "host/common/pack_reader.h"
 #include "host/common/png_writer.h"
 #include "host/common/stop_signals.h"
 #include "platform/machine.h"
@@ -37,7 +39,6 @@ namespace fs = std::filesystem;
 constexpr int kLargestSize = 4096;
 // A file manager asks for every ZIP it lists; a pack larger than this is
 // left without a picture rather than unpacked.
-constexpr std::uintmax_t kLargestPack = 64 * 1024 * 1024;
 constexpr int kScreenLines = 25;
 constexpr int kCellHeight = 16;
 constexpr int kLineBytes = 160;
@@ -101,7 +102,11 @@ class Scratch {
 public:
     Scratch() {
         host::HoldStopSignals(true);
-        std::string pattern = (fs::temp_directory_path() / "px-thumbnail-XXXXXX").string();
+        // In $TMPDIR, or in /tmp when that names no folder.
+        std::error_code unusable;
+        fs::path folder = fs::temp_directory_path(unusable);
+        if (unusable) folder = "/tmp";
+        std::string pattern = (folder / "px-thumbnail-XXXXXX").string();
         if (mkdtemp(pattern.data()) != nullptr) {
             path_ = pattern;
             std::error_code error;
@@ -135,7 +140,6 @@ public:
     fs::path Drive() const { return path_ / "C"; }
     // A pack's member, kept under its own extension.
     fs::path Member(const std::string& extension = ".art") const { return path_ / ("member" + extension); }
-    fs::path Unpacked() const { return path_ / "pack"; }
 
 private:
     fs::path path_;
@@ -244,51 +248,46 @@ bool IsArtMember(const fs::path& name) {
     return false;
 }
 
-// The first art member at the pack's root, by name in capitals, copied out
-// of the unpacked pack, which goes again at once.
+// The first art member at the pack's root, by name in capitals, read out of
+// the pack where it lies into the scratch folder.
 bool FirstArtMember(const fs::path& pack, const Scratch& scratch, fs::path& member, std::string& name,
                     std::string& error) {
-    std::error_code code;
-    const std::uintmax_t bytes = fs::file_size(pack, code);
-    if (!code && bytes > kLargestPack) {
-        error = pack.string() + ": a pack of more than 64 MB gets no thumbnail";
+    std::string reason;
+    const std::unique_ptr<host::Pack> opened = host::Pack::Open(pack.string(), reason);
+    if (!opened) {
+        error = "cannot read the pack " + pack.string() + ": " + reason;
         return false;
     }
-    host::HoldStopSignals(true);
-    fs::create_directory(scratch.Unpacked(), code);
-    const host::UnpackResult unpacked = host::UnpackArchive(pack.string(), scratch.Unpacked());
-    fs::path first;
-    std::string firstKey;
-    if (unpacked.ok) {
-        for (const auto& entry : fs::directory_iterator(scratch.Unpacked(), code)) {
-            if (!entry.is_regular_file(code) || !IsArtMember(entry.path())) continue;
-            std::string key = entry.path().filename().string();
-            std::transform(key.begin(), key.end(), key.begin(),
-                           [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-            if (first.empty() || key < firstKey) {
-                first = entry.path();
-                firstKey = key;
-            }
-        }
+    const std::vector<host::PackMember>& members = opened->Members();
+    std::vector<size_t> candidates;
+    for (size_t i = 0; i < members.size(); ++i) {
+        if (!members[i].directory && members[i].path.find('/') == std::string::npos && IsArtMember(members[i].path))
+            candidates.push_back(i);
     }
-    if (!first.empty()) {
-        name = first.filename().string();
-        member = scratch.Member(LowerExtension(first));
+    auto key = [&members](size_t i) {
+        std::string upper = members[i].path;
+        std::transform(upper.begin(), upper.end(), upper.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        return upper;
+    };
+    std::sort(candidates.begin(), candidates.end(), [&key](size_t a, size_t b) { return key(a) < key(b); });
+    // A member that turns out damaged gives way to the next.
+    for (size_t i : candidates) {
+        std::vector<uint8_t> bytes;
+        if (!opened->Read(i, bytes, reason)) continue;
+        name = members[i].path;
+        member = scratch.Member(LowerExtension(members[i].path));
         SetPath(Made.files[5], member.string());
-        fs::rename(first, member, code);
-        if (code) member.clear();
+        std::ofstream out(member, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        if (out.close(), !out) {
+            error = "cannot write the temporary copy of " + name;
+            return false;
+        }
+        return true;
     }
-    fs::remove_all(scratch.Unpacked(), code);
-    host::HoldStopSignals(false);
-    if (!unpacked.ok) {
-        error = "cannot read the pack " + pack.string() + ": " + unpacked.error;
-        return false;
-    }
-    if (member.empty()) {
-        error = pack.string() + ": no art (*.ANS, *.ICE, *.ASC, *.BIN, *.PCX) at the pack's root";
-        return false;
-    }
-    return true;
+    error = pack.string() + ": no art (*.ANS, *.ICE, *.ASC, *.BIN, *.PCX) at the pack's root";
+    return false;
 }
 
 // The share of source pixels [from, from + span) that falls in pixel i.
