@@ -176,6 +176,11 @@ int Run(int argc, char** argv, const Program& description) {
         std::fputs(text.c_str(), stdout);
         return 0;
     }
+    // A host path that is not there, as the Linux tools say it.
+    if (!options.hostPathError.empty()) {
+        std::fprintf(stderr, "%s: %s\n", program.c_str(), options.hostPathError.c_str());
+        return 1;
+    }
     if (!ChooseDriveC(description, options, error)) return UsageError(program, error);
 
     std::vector<ScriptEvent> events;

@@ -6,8 +6,10 @@
 // the DOS command line, split at blanks as DOS does. Without --root, the
 // first word of it that is no switch and names an existing host directory
 // or file is taken out of it: drive C: is that directory, or the file's
-// directory (host/common/host_path.h). --help lists the host options
-// (host/common/help.cpp).
+// directory (host/common/host_path.h); a first such word that names
+// nothing on the host and holds no wildcard, drive letter or backslash
+// ends the process with "PROGRAM: NAME: No such file or directory" and exit
+// status 1. --help (or -h) lists the host options (host/common/help.cpp).
 //   --window              an SDL window; real time
 //   --terminal            the text terminal on stdin/stdout; real time
 //   --headless            no window, no terminal; virtual time
@@ -29,7 +31,7 @@
 //   --nine-dot            .png dumps (--final, snap:) with the VGA's 9-dot
 //                         text cells, 720x400; 8-dot cells, 640x400, without
 //   --trace FILE          one line per platform event
-//   --help, --version     print and end with 0
+//   --help (-h), --version  print and end with 0
 // An unknown or malformed host option prints the short usage; exit code 2.
 //
 // Time. Headless, time is virtual: it moves when the program lets it pass

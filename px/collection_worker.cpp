@@ -18,11 +18,12 @@
 #include <functional>
 #include <memory>
 
+#include "host/common/png_writer.h"
 #include "host/common/stop_signals.h"
 #include "px/collection_packs.h"
 #include "px/collection_record.h"
-#include "px/collection_thumbnail.h"
 #include "px/export.h"
+#include "px/thumbnail.h"
 
 namespace px {
 
@@ -346,9 +347,13 @@ PieceAnswer ExportPiece(const PieceTask& task, const WorkSettings& settings, con
     bool written = WriteOutput(
         folder, picture, [&](std::FILE* file) { return WritePicture(file, cells, settings.cellWidth); }, reason);
     if (written && settings.thumbnailSize > 0) {
-        const Thumbnail small = MakeThumbnail(cells, settings.cellWidth, settings.thumbnailSize);
-        written = WriteOutput(folder, thumbnail, [&](std::FILE* file) { return WriteThumbnail(file, small); },
-                              reason);
+        // As the desktop's thumbnailer makes it (px --thumbnail), whatever
+        // the picture's cell width.
+        const ThumbnailPicture small = TextArtThumbnail(cells, settings.thumbnailSize);
+        written = WriteOutput(
+            folder, thumbnail,
+            [&](std::FILE* file) { return host::WritePng(file, small.width, small.height, small.rgb.data()); },
+            reason);
         if (!written) reason = "its thumbnail cannot be written (" + reason + ")";
     } else if (!written) {
         reason = "its picture cannot be written (" + reason + ")";

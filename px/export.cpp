@@ -107,8 +107,6 @@ bool ReadRecords(const fs::path& directory, std::vector<uint8_t>& cells) {
     return false;
 }
 
-}  // namespace
-
 // The 16 text colours as the adapter shows them with the text palette, as
 // 8-bit red, green, blue.
 std::array<uint8_t, 48> TextColours() {
@@ -159,6 +157,8 @@ void PictureRow(const std::vector<uint8_t>& cells, pc::CellWidth cellWidth, int 
         }
     }
 }
+
+}  // namespace
 
 bool WritePicture(std::FILE* file, std::vector<uint8_t> cells, pc::CellWidth cellWidth) {
     // An empty picture is one blank line: a PNG has at least one row.
@@ -295,19 +295,8 @@ int RunExport(int argc, char** argv) {
     InterruptCleanUp interrupted(scratch.path());
     host::HoldStopSignals(false);
     std::string error;
-    if (!PlaceInput(input, scratch.path() / kInputName, error)) {
-        return Fail("cannot read " + input + ": " + error);
-    }
-
     std::vector<uint8_t> cells;
-    int stopCode = 0;
-    switch (RenderPlacedInput(scratch.path(), cells, stopCode)) {
-    case PieceRender::Done: break;
-    case PieceRender::Stopped:
-        return Fail("rendering " + input + " stopped with code " + std::to_string(stopCode));
-    case PieceRender::Unreadable: return Fail("cannot read " + input);
-    case PieceRender::NoLines: return Fail("rendering " + input + " left no lines");
-    }
+    if (!RenderExportCells(input, scratch.path(), cells, error)) return Fail(error);
     SetPath(Made.output, output);
     const bool written =
         kind == OutputKind::Cells ? WriteCells(output, cells) : WritePicture(output, cells, cellWidth);
@@ -320,5 +309,28 @@ int RunExport(int argc, char** argv) {
     Made.output[0] = '\0';
     return 0;
 }
+
+bool RenderExportCells(const std::filesystem::path& input, const std::filesystem::path& drive,
+                       std::vector<uint8_t>& cells, std::string& error) {
+    const std::string name = input.string();
+    if (!PlaceInput(input, drive / kInputName, error)) {
+        error = "cannot read " + name + ": " + error;
+        return false;
+    }
+    int stopCode = 0;
+    switch (RenderPlacedInput(drive, cells, stopCode)) {
+    case PieceRender::Done: return true;
+    case PieceRender::Stopped: error = "rendering " + name + " stopped with code " + std::to_string(stopCode); break;
+    case PieceRender::Unreadable: error = "cannot read " + name; break;
+    case PieceRender::NoLines: error = "rendering " + name + " left no lines"; break;
+    }
+    return false;
+}
+
+void ExportPictureRow(const std::vector<uint8_t>& cells, pc::CellWidth cellWidth, int y, uint8_t* row) {
+    PictureRow(cells, cellWidth, y, row);
+}
+
+std::array<uint8_t, 48> ExportColours() { return TextColours(); }
 
 }  // namespace px

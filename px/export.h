@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,19 @@ namespace px {
 
 // argv[1] is "--export". Returns the process's exit code.
 int RunExport(int argc, char** argv);
+
+// The rendering of the export on its own: input placed in drive (an empty
+// folder, drive C: of a fresh headless machine, where SCROLL.DAT stays for
+// the caller to remove with the rest), and the lines that reached the
+// scrollback in cells, 160 bytes a line. False with a message in error.
+bool RenderExportCells(const std::filesystem::path& input, const std::filesystem::path& drive,
+                       std::vector<uint8_t>& cells, std::string& error);
+
+// Pixel row y of the export's picture of cells (16 rows a line, 8 or 9
+// pixels a cell) as colour numbers 0-15 of ExportColours.
+void ExportPictureRow(const std::vector<uint8_t>& cells, pc::CellWidth cellWidth, int y, uint8_t* row);
+// The 16 text colours of the export's picture as 8-bit red, green, blue.
+std::array<uint8_t, 48> ExportColours();
 
 // One piece after another in one process (the collection export) ----------
 
@@ -32,12 +46,6 @@ enum class PieceRender { Done, Unreadable, Stopped, NoLines };
 // it stopped.
 PieceRender RenderPieceBytes(const std::string& scratch, const std::vector<uint8_t>& bytes,
                              std::vector<uint8_t>& cells, int& stopCode);
-
-// The 16 text colours of the pictures, as 8-bit red, green, blue.
-std::array<uint8_t, 48> TextColours();
-// Pixel row y of the picture of `cells` as colour numbers, 80 cells of 8 or
-// 9 pixels.
-void PictureRow(const std::vector<uint8_t>& cells, pc::CellWidth cellWidth, int y, uint8_t* row);
 // The picture of `cells` as the export writes it, into an open file.
 bool WritePicture(std::FILE* file, std::vector<uint8_t> cells, pc::CellWidth cellWidth);
 

@@ -8,6 +8,7 @@
 #include "px/collection_export.h"
 #endif
 #include "px/shell/main_program.h"
+#include "px/thumbnail.h"
 #include "px/view/scrollback.h"
 
 namespace {
@@ -24,12 +25,18 @@ constexpr const char* kSummary =
   PX switches    /M: /B: /SS: /SEC: /A: /G: /I: /S: /V /L: /P, and a DOS
                  file specification such as '*.ANS' or C:\ART\*.*;
                  'px --terminal /?' shows them on PX's own usage screen
-A DOS word that names no host directory or file, a switch, and every word
-after --root DIR, go to PX's command line unchanged.
+Switches, a DOS file specification (a word with * or ?, a drive letter or
+a backslash) and every word after --root DIR go to PX's command line
+unchanged; a first other word that names no host file or directory is an
+error ("No such file or directory", exit status 1).
 
   px --export [--nine-dot] ART.ANS PICTURE.png|.bin
                  renders ART.ANS as PX shows it and writes the picture, in
                  8-dot cells or with --nine-dot the VGA's 9-dot cells
+  px --thumbnail SIZE ART PICTURE.png
+                 the first screen a viewing shows of ART (a piece, a BIN
+                 screen, a PCX image, or a pack's first piece), at most SIZE
+                 pixels on its long side: the file manager's thumbnailer
 )";
 
 void OpenAtStart(const std::string& dosPath) { px::StartFile.Assign(dosPath); }
@@ -43,6 +50,7 @@ int main(int argc, char** argv) {
 #endif
         return px::RunExport(argc, argv);
     }
+    if (argc >= 2 && std::string_view(argv[1]) == "--thumbnail") return px::RunThumbnail(argc, argv);
     host::Program program;
     program.entry = px::MainProgram;
     program.version = "(Pembrix) " PEMBRIX_VERSION;

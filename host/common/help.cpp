@@ -35,12 +35,14 @@ Input and output:
   --nine-dot             .png pictures (--final, snap:) in the VGA's 9-dot
                          text cells, 720x400, not 8-dot ones, 640x400
   --trace FILE           one line per platform event
-  --help                 this text
+  --help                 this text (also -h)
   --version              the program's name and version
 
 In the window and the terminal --keys and --script are type-ahead.
 
-Exit status: the program's own; 2 for bad usage; 124 when a headless
+Exit status: the program's own; 1 when the first word that is no switch
+names no host file or folder and is no DOS file specification (no * or ?,
+drive letter or backslash); 2 for bad usage; 124 when a headless
 script ends while the program waits for input; 130 when the window is
 closed or Ctrl-C is typed in the terminal; 128 + n after signal n.
 )";

@@ -35,19 +35,33 @@ bool IsSwitchWord(std::string_view word) {
     return colon != std::string_view::npos || name.size() == 1;
 }
 
+bool IsDosFileSpec(std::string_view word) {
+    if (word.find_first_of("*?\\") != std::string_view::npos) return true;
+    return word.size() >= 2 && std::isalpha(static_cast<unsigned char>(word[0])) && word[1] == ':';
+}
+
 HostPath FindHostPath(const std::vector<std::string>& words) {
     for (std::size_t i = 0; i < words.size(); ++i) {
         if (IsSwitchWord(words[i])) continue;
         HostPath found;
+        // An empty word is no word to DOS either.
+        if (words[i].empty()) return found;
+        const bool dosMeaning = IsDosFileSpec(words[i]);
         std::error_code error;
         const fs::file_status status = fs::status(words[i], error);
-        if (error) return found;
+        if (error) {
+            if (!dosMeaning) found.problem = error.message();
+            found.word = i;
+            return found;
+        }
         if (fs::is_directory(status)) {
             found.kind = HostPathKind::Directory;
         } else if (fs::is_regular_file(status)) {
             // A pack by its content or its name: ZIP, LHA, RAR, 7z, an ISO image.
             found.kind = IsPackFile(words[i]) || IsArchiveName(words[i]) ? HostPathKind::Archive : HostPathKind::File;
         } else {
+            if (!dosMeaning) found.problem = "Not a regular file or directory";
+            found.word = i;
             return found;
         }
         // A link is followed: a file's directory is the one that holds it.

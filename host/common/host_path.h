@@ -21,6 +21,10 @@ struct HostPath {
     std::filesystem::path path;
     // Its index among the words looked at.
     std::size_t word = 0;
+    // Kind None: why the first word that is no switch, when it can only be
+    // meant as a host path, names nothing usable ("No such file or
+    // directory"); empty when there is no such word.
+    std::string problem;
 };
 
 // A DOS switch as PX's command line writes one: "/" or "-" and then "?",
@@ -29,10 +33,16 @@ struct HostPath {
 // host directory of that name exists; "/tmp" or "-art" may be.
 bool IsSwitchWord(std::string_view word);
 
+// A word that only DOS reads as a file specification: it holds a wildcard
+// ("*" or "?"), a drive letter ("C:") or a backslash ("*.ANS", "C:\ART\",
+// "ART\*.*").
+bool IsDosFileSpec(std::string_view word);
+
 // The first word that is not a switch, when it names an existing host
 // directory or file (relative to the process's current directory); kind
 // None otherwise. A file whose name ends in ".zip", in any case, is an
-// Archive.
+// Archive. When that word names nothing there and is no DOS file
+// specification either, problem says why (the system's words for it).
 HostPath FindHostPath(const std::vector<std::string>& words);
 
 }  // namespace host

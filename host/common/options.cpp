@@ -160,6 +160,7 @@ void TakeHostPath(std::vector<std::string>& words, Options& options) {
     if (options.rootGiven) return;
     options.hostPath = FindHostPath(words);
     const HostPath& found = options.hostPath;
+    if (!found.problem.empty()) options.hostPathError = words[found.word] + ": " + found.problem;
     if (found.kind == HostPathKind::None) return;
     words.erase(words.begin() + static_cast<std::ptrdiff_t>(found.word));
     if (found.kind == HostPathKind::Archive) {
@@ -240,6 +241,11 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
         if (arg == "--") {
             ++i;
             break;
+        }
+        // -h as the Linux programs take it; PX has no /H switch.
+        if (arg == "-h") {
+            options.help = true;
+            continue;
         }
         if (arg.size() < 3 || arg.substr(0, 2) != "--") break;
         if (const std::optional<FrontEnd> frontEnd = FrontEndOption(arg)) {

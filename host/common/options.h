@@ -38,6 +38,10 @@ struct Options {
     // The host directory or file named among the DOS words, taken out of
     // them; drive C: is the directory, or the file's directory.
     HostPath hostPath;
+    // "NAME: No such file or directory" when the first DOS word that is no
+    // switch can only be meant as a host path and names nothing there: the
+    // program does not start (exit status 1).
+    std::string hostPathError;
     // --nine-dot: .png dumps with the VGA's 9-dot text cells (720x400).
     pc::CellWidth pictureCells = pc::CellWidth::EightDots;
     // --all-notes: a line for every member left out of a pack, not the
@@ -51,7 +55,8 @@ std::vector<std::string> HostOptionNames();
 // Parses argv[1..]. On a usage error returns false with a message (without
 // the program name) in error. Without --root, the first DOS word that is no
 // switch and names an existing host directory or file (FindHostPath) leaves
-// the DOS command line and sets drive C:.
+// the DOS command line and sets drive C:; one that names nothing and is no
+// DOS file specification either sets hostPathError. "-h" is --help.
 bool ParseOptions(int argc, char** argv, Options& options, std::string& error);
 
 // Splits a command tail at blanks (spaces and tabs), as DOS does.

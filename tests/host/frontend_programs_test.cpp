@@ -121,8 +121,8 @@ PtyRun RunOnPty(const std::vector<std::string>& args, Ending ending) {
         if (!ended && run.output.find(kEnterScreen) != std::string::npos) {
             ended = true;
             switch (ending) {
-            case Ending::Escape: write(master, "\x1b", 1); break;
-            case Ending::CtrlC: write(master, "\x03", 1); break;
+            case Ending::Escape: EXPECT_EQ(write(master, "\x1b", 1), 1); break;
+            case Ending::CtrlC: EXPECT_EQ(write(master, "\x03", 1), 1); break;
             case Ending::Terminate: kill(child, SIGTERM); break;
             case Ending::ScriptEnds: break;
             }

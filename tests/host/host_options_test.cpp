@@ -209,6 +209,83 @@ TEST(HostOptions, FirstNonSwitchWordNamingAHostPathBecomesDriveC) {
     fs::remove_all(dir);
 }
 
+// The first word that is no switch, when it is no DOS file specification
+// either, is a host path, and one that names nothing there is an error;
+// a wildcard, a drive letter, a backslash or --root keep a word's DOS
+// meaning.
+TEST(HostOptions, AWordThatCanOnlyBeAHostPathMustNameOne) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("host_missing_test_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "art");
+    std::ofstream(dir / "art" / "piece.ans") << "x";
+    const std::string art = (dir / "art").string();
+    const std::string piece = (dir / "art" / "piece.ans").string();
+    struct Case {
+        Words args;
+        std::string error;  // "" for none
+    };
+    const Case cases[] = {
+        {{"nonexistent"}, "nonexistent: No such file or directory"},
+        {{"--headless", "/V", "-M:50", "nonexistent", "/L:2"}, "nonexistent: No such file or directory"},
+        {{"--", "nonexistent"}, "nonexistent: No such file or directory"},
+        {{"-art"}, "-art: No such file or directory"},
+        {{"my art"}, "my art: No such file or directory"},
+        {{art + "/nothing.ans"}, art + "/nothing.ans: No such file or directory"},
+        {{piece + "/inside"}, piece + "/inside: Not a directory"},
+        {{"/dev/null"}, "/dev/null: Not a regular file or directory"},
+        // DOS file specifications.
+        {{"*.ANS"}, ""},
+        {{"PIECE?.ANS"}, ""},
+        {{"C:\\ART\\"}, ""},
+        {{"ART\\*.*"}, ""},
+        {{"c:piece.ans"}, ""},
+        {{"D:"}, ""},
+        // Switches are not host paths, and only the first other word counts.
+        {{"/X", "-v"}, ""},
+        {{"*.ANS", "nonexistent"}, ""},
+        {{""}, ""},
+        {{art}, ""},
+        {{piece}, ""},
+        // --root names drive C:: every word is a DOS word.
+        {{"--root", art, "nonexistent"}, ""},
+        {{"--root=" + art, "--", "nothing.ans"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        Parsed parsed = Parse(c.args);
+        ASSERT_TRUE(parsed.ok) << parsed.error;
+        EXPECT_EQ(parsed.options.hostPathError, c.error);
+        if (!c.error.empty()) {
+            EXPECT_EQ(parsed.options.hostPath.kind, host::HostPathKind::None);
+        }
+    }
+    fs::remove_all(dir);
+}
+
+TEST(HostOptions, DashHIsHelpAmongTheHostOptionsOnly) {
+    struct Case {
+        Words args;
+        bool help;
+        Words commandLine;
+    };
+    const Case cases[] = {
+        {{"-h"}, true, {}},
+        {{"--headless", "-h", "--no-mouse"}, true, {}},
+        {{"--", "-h"}, false, {"-h"}},
+        {{"/V", "-h"}, false, {"/V", "-h"}},
+        {{"-H"}, false, {"-H"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        Parsed parsed = Parse(c.args);
+        ASSERT_TRUE(parsed.ok) << parsed.error;
+        EXPECT_EQ(parsed.options.help, c.help);
+        EXPECT_EQ(parsed.options.machine.commandLine, c.commandLine);
+        EXPECT_EQ(parsed.options.hostPathError, "");
+    }
+}
+
 // An art pack among the DOS words becomes the first drive from D: that
 // --drive left free, beside drive C: on its directory; the file
 // specification is taken on the pack's drive.

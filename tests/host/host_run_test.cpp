@@ -396,6 +396,38 @@ TEST_F(HostRun, BadOptionsPrintTheShortUsage) {
     }
 }
 
+// A word that can only be a host path and names nothing there stops the
+// program before it starts, as a Linux tool does; a DOS file specification
+// or --root lets it start.
+TEST_F(HostRun, AMissingHostPathEndsWithStatus1AndTheSystemsWords) {
+    const host::Program program = Described(NeverStarted);
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"--headless", Path("nonexistent")}, 1, "hosttest: " + Path("nonexistent") + ": No such file or directory\n"},
+        {{"--headless", "/V", "nothing"}, 1, "hosttest: nothing: No such file or directory\n"},
+        {{"--headless", "*.ANS"}, 0, ""},
+        {{"--headless", "C:\\NOTHING\\"}, 0, ""},
+        {{"--headless", "--root", dir_.string(), "nothing"}, 0, ""},
+    };
+    for (const Case& c : cases) {
+        gEntered = false;
+        Result r = Run(c.args, program);
+        EXPECT_EQ(r.status, c.status) << ::testing::PrintToString(c.args);
+        EXPECT_EQ(gEntered, c.status == 0);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, "");
+    }
+    // -h is --help.
+    Result r = Run({"-h"}, program);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, Run({"--help"}, program).out);
+    EXPECT_EQ(r.out.rfind("Usage: hosttest ", 0), 0u) << r.out;
+}
+
 std::string gStartFile;
 void KeepStartFile(const std::string& dosPath) { gStartFile = dosPath; }
 

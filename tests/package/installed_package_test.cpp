@@ -1,11 +1,15 @@
 // The Debian package that cpack builds from this build tree, installed by
 // dpkg into a temporary root, and both programs run from there headless;
-// and the manual pages, which must name every host option and PX's
-// switches in the words of its usage screen.
+// Debian's checker on it; the desktop's files it installs, used as a desktop
+// uses them (the file types, the thumbnailer, the completions); and the
+// manual pages, which must name every host option and PX's switches in the
+// words of its usage screen.
 #include <gtest/gtest.h>
+#include <png.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +20,7 @@
 #include <vector>
 
 #include "host/common/options.h"
+#include "tests/host/archive_zip.h"
 
 namespace {
 
@@ -55,20 +60,82 @@ private:
 
 bool HasTool(const std::string& name) { return Shell("command -v " + name + " >/dev/null 2>&1") == 0; }
 
-TEST(InstalledPackage, InstallsAndBothProgramsRunFromItsRoot) {
-    if (!HasTool("dpkg-deb") || !HasTool("dpkg")) GTEST_SKIP() << "no dpkg";
-    TempDir temp;
-    const fs::path dir = temp.Path();
-    const fs::path log = dir / "cpack.log";
-    ASSERT_EQ(Shell(Quoted(PEMBRIX_CPACK) + " -G DEB --config " + Quoted(kBinaryDir / "CPackConfig.cmake") +
-                    " -B " + Quoted(dir / "out") + " >" + Quoted(log) + " 2>&1"),
-              0)
-        << ReadFile(log);
-    fs::path package;
-    for (const auto& entry : fs::directory_iterator(dir / "out")) {
-        if (entry.path().extension() == ".deb") package = entry.path();
+// 24-bit pixels, rows from the top.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb;
+};
+
+// Any PNG as 8-bit RGB; an empty picture when it cannot be read.
+Picture ReadPng(const fs::path& path) {
+    Picture picture;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return picture;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return picture;
+    picture.width = static_cast<int>(image.width);
+    picture.height = static_cast<int>(image.height);
+    picture.rgb = std::move(pixels);
+    return picture;
+}
+
+// The package, built once for the tests below and installed by dpkg into a
+// root of its own, with a database of its own that knows no other package.
+class InstalledPackage : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (!HasTool("dpkg-deb") || !HasTool("dpkg")) return;
+        temp_ = new TempDir;
+        const fs::path dir = temp_->Path();
+        const fs::path log = dir / "cpack.log";
+        if (Shell(Quoted(PEMBRIX_CPACK) + " -G DEB --config " + Quoted(kBinaryDir / "CPackConfig.cmake") + " -B " +
+                  Quoted(dir / "out") + " >" + Quoted(log) + " 2>&1") != 0) {
+            problem_ = "cpack: " + ReadFile(log);
+            return;
+        }
+        for (const auto& entry : fs::directory_iterator(dir / "out")) {
+            if (entry.path().extension() == ".deb") package_ = entry.path();
+        }
+        if (package_.empty()) {
+            problem_ = "no package: " + ReadFile(log);
+            return;
+        }
+        const fs::path root = dir / "root";
+        fs::create_directories(root / "var/lib/dpkg/info");
+        fs::create_directories(root / "var/lib/dpkg/updates");
+        std::ofstream(root / "var/lib/dpkg/status").flush();
+        if (Shell("dpkg --root=" + Quoted(root) + " --force-not-root --force-depends --log=/dev/null -i " +
+                  Quoted(package_) + " >" + Quoted(log) + " 2>&1") != 0) {
+            problem_ = "dpkg: " + ReadFile(log);
+            return;
+        }
+        root_ = root;
     }
-    ASSERT_FALSE(package.empty()) << ReadFile(log);
+    static void TearDownTestSuite() {
+        delete temp_;
+        temp_ = nullptr;
+    }
+    void SetUp() override {
+        if (temp_ == nullptr) GTEST_SKIP() << "no dpkg";
+        ASSERT_TRUE(problem_.empty()) << problem_;
+        work_ = temp_->Path() / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::create_directories(work_);
+    }
+
+    static inline TempDir* temp_ = nullptr;
+    static inline std::string problem_;
+    static inline fs::path package_;
+    static inline fs::path root_;
+    fs::path work_;
+};
+
+TEST_F(InstalledPackage, InstallsAndBothProgramsRunFromItsRoot) {
+    const fs::path dir = work_;
+    const fs::path package = package_;
+    const fs::path root = root_;
 
     // Runtime libraries only: no development package, no build tool.
     ASSERT_EQ(Shell("dpkg-deb -f " + Quoted(package) + " Depends >" + Quoted(dir / "depends.txt")), 0);
@@ -86,16 +153,6 @@ TEST(InstalledPackage, InstallsAndBothProgramsRunFromItsRoot) {
             << name;
     }
 
-    // dpkg installs it into a root of its own, with a database of its own
-    // that knows no other package.
-    const fs::path root = dir / "root";
-    fs::create_directories(root / "var/lib/dpkg/info");
-    fs::create_directories(root / "var/lib/dpkg/updates");
-    std::ofstream(root / "var/lib/dpkg/status").flush();
-    ASSERT_EQ(Shell("dpkg --root=" + Quoted(root) + " --force-not-root --force-depends --log=/dev/null -i " +
-                    Quoted(package) + " >" + Quoted(log) + " 2>&1"),
-              0)
-        << ReadFile(log);
     for (const char* file : {"usr/bin/px", "usr/bin/reader", "usr/share/pembrix/FENK-04.DAT",
                              "usr/share/man/man1/px.1.gz", "usr/share/man/man1/reader.1.gz"}) {
         EXPECT_TRUE(fs::is_regular_file(root / file)) << file;
@@ -133,6 +190,370 @@ TEST(InstalledPackage, InstallsAndBothProgramsRunFromItsRoot) {
                       0);
             EXPECT_EQ(ReadFile(warnings), "") << page;
         }
+    }
+}
+
+// Debian's checker finds nothing to warn of, and nothing wrong; what it
+// reports (information included) is shown on failure.
+TEST_F(InstalledPackage, LintianAcceptsIt) {
+    if (!HasTool("lintian")) GTEST_SKIP() << "no lintian (scripts/setup installs it)";
+    const fs::path report = work_ / "lintian.txt";
+    const int status = Shell("lintian --pedantic --display-info " + Quoted(package_) + " >" + Quoted(report) +
+                             " 2>/dev/null");
+    const std::string text = ReadFile(report);
+    EXPECT_EQ(status, 0) << text;
+    EXPECT_FALSE(std::regex_search(text, std::regex("^[EW]: ", std::regex::multiline))) << text;
+}
+
+// Every file a desktop and the shells look for, where they look.
+TEST_F(InstalledPackage, InstallsTheDesktopFilesAndTheDebianDocuments) {
+    std::vector<std::string> files = {
+        "usr/share/doc/pembrix/copyright", "usr/share/doc/pembrix/changelog.gz",
+        "usr/share/applications/pembrix.desktop", "usr/share/mime/packages/pembrix.xml",
+        "usr/share/thumbnailers/pembrix.thumbnailer", "usr/share/icons/hicolor/scalable/apps/pembrix.svg",
+        "usr/share/bash-completion/completions/px", "usr/share/bash-completion/completions/reader",
+        "usr/share/zsh/vendor-completions/_px", "usr/share/zsh/vendor-completions/_reader"};
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        const std::string edge = std::to_string(size);
+        files.push_back("usr/share/icons/hicolor/" + edge + "x" + edge + "/apps/pembrix.png");
+    }
+    for (const std::string& file : files) EXPECT_TRUE(fs::is_regular_file(root_ / file)) << file;
+
+    // Each icon picture is as large as its folder says.
+    for (int size : {16, 48, 256}) {
+        const std::string edge = std::to_string(size);
+        const Picture icon = ReadPng(root_ / ("usr/share/icons/hicolor/" + edge + "x" + edge + "/apps/pembrix.png"));
+        EXPECT_EQ(icon.width, size);
+        EXPECT_EQ(icon.height, size);
+    }
+
+    // The copyright file in Debian's machine-readable format, the changelog in
+    // Debian's, naming this version.
+    const std::string copyright = ReadFile(root_ / "usr/share/doc/pembrix/copyright");
+    EXPECT_EQ(copyright.rfind("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n", 0), 0u);
+    EXPECT_NE(copyright.find("\nFiles: *\n"), std::string::npos);
+    EXPECT_NE(copyright.find("\nLicense: Expat\n"), std::string::npos);
+    const fs::path changelog = work_ / "changelog";
+    ASSERT_EQ(Shell("gzip -dc " + Quoted(root_ / "usr/share/doc/pembrix/changelog.gz") + " >" + Quoted(changelog)), 0);
+    EXPECT_EQ(ReadFile(changelog).rfind("pembrix (3.0) unstable; urgency=medium\n", 0), 0u) << ReadFile(changelog);
+    ASSERT_EQ(Shell("dpkg-deb -f " + Quoted(package_) + " Maintainer >" + Quoted(work_ / "maintainer")), 0);
+    EXPECT_NE(ReadFile(changelog).find("\n -- " + ReadFile(work_ / "maintainer").substr(0, ReadFile(work_ / "maintainer").size() - 1) + "  "),
+              std::string::npos);
+
+    if (HasTool("desktop-file-validate")) {
+        const fs::path out = work_ / "validate.txt";
+        EXPECT_EQ(Shell("desktop-file-validate " + Quoted(root_ / "usr/share/applications/pembrix.desktop") + " >" +
+                        Quoted(out) + " 2>&1"),
+                  0);
+        EXPECT_EQ(ReadFile(out), "");
+    }
+    const std::string entry = ReadFile(root_ / "usr/share/applications/pembrix.desktop");
+    EXPECT_NE(entry.find("\nExec=px %f \"*.*\"\n"), std::string::npos) << entry;
+    for (const char* type : {"text/x-ansi;", "application/x-binary-text;", "image/vnd.zbrush.pcx;",
+                             "application/zip;", "inode/directory;"}) {
+        EXPECT_NE(entry.find(type), std::string::npos) << type;
+    }
+}
+
+// A SAUCE record: DataType 1 (Character) or 5 (BinaryText).
+std::string Sauce(int dataType) {
+    std::string record = "SAUCE00";
+    record += std::string(35, 'T') + std::string(20, 'A') + std::string(20, 'G') + "19960307";
+    record += std::string(4, '\0');
+    record += static_cast<char>(dataType);
+    record += static_cast<char>(1);
+    record.resize(128, '\0');
+    return "\x1a" + record;
+}
+
+// update-mime-database on the package's root; the types seen through
+// xdg-mime (GNOME's gio) with that root first on XDG_DATA_DIRS.
+TEST_F(InstalledPackage, TheFileManagerKnowsTheArtByNameAndByContent) {
+    if (!HasTool("update-mime-database") || !HasTool("xdg-mime") || !HasTool("gio")) {
+        GTEST_SKIP() << "no update-mime-database, xdg-mime or gio (scripts/setup installs them)";
+    }
+    const fs::path share = work_ / "share";
+    fs::create_directories(share / "mime");
+    fs::copy(root_ / "usr/share/mime", share / "mime", fs::copy_options::recursive);
+    ASSERT_EQ(Shell("update-mime-database " + Quoted(share / "mime") + " >/dev/null 2>&1"), 0);
+
+    const fs::path art = work_ / "art";
+    fs::create_directories(art);
+    fs::copy_file(kSourceDir / "art" / "WELCOME.ANS", art / "welcome.ans");
+    std::ofstream(art / "no-name", std::ios::binary) << "\x1b[0;1;33mPiece\r\n";
+    std::ofstream(art / "FILE_ID.DIZ", std::ios::binary) << "A pack of art\r\n";
+    std::ofstream(art / "screen.bin", std::ios::binary) << std::string(1600, '\x1f') + Sauce(5);
+    std::ofstream(art / "characters.bin", std::ios::binary) << std::string(1600, '\x1f') + Sauce(1);
+    std::ofstream(art / "other.bin", std::ios::binary) << std::string(1600, '\x1f');
+    std::string pcx(128, '\0');
+    pcx[0] = 10;
+    pcx[1] = 5;
+    std::ofstream(art / "image.pcx", std::ios::binary) << pcx;
+    std::ofstream(art / "release.nfo", std::ios::binary) << "Release\r\n";
+    struct Case {
+        const char* file;
+        const char* type;
+    };
+    for (const Case& c : {Case{"welcome.ans", "text/x-ansi"}, Case{"no-name", "text/x-ansi"},
+                          Case{"FILE_ID.DIZ", "text/x-ansi"}, Case{"screen.bin", "application/x-binary-text"},
+                          Case{"characters.bin", "text/x-ansi"}, Case{"other.bin", "application/octet-stream"}, Case{"image.pcx", "image/vnd.zbrush.pcx"},
+                          Case{"release.nfo", "text/x-nfo"}}) {
+        const fs::path out = work_ / "type.txt";
+        EXPECT_EQ(Shell("XDG_CURRENT_DESKTOP=GNOME XDG_DATA_HOME=" + Quoted(work_ / "home") +
+                        " XDG_DATA_DIRS=" + Quoted(share.string() + ":/usr/share") + " xdg-mime query filetype " +
+                        Quoted(art / c.file) + " >" + Quoted(out) + " 2>/dev/null"),
+                  0)
+            << c.file;
+        EXPECT_EQ(ReadFile(out), std::string(c.type) + "\n") << c.file;
+    }
+}
+
+// An RGB picture read from a PNG of any kind (palette pictures expanded).
+Picture ReadPicture(const fs::path& path) { return ReadPng(path); }
+
+// The picture's top 400 rows, each pixel of the result the mean of a
+// factor x factor block.
+Picture BlockMeans(const Picture& picture, int factor) {
+    Picture result;
+    result.width = picture.width / factor;
+    result.height = std::min(picture.height, 400) / factor;
+    result.rgb.resize(static_cast<std::size_t>(result.width) * result.height * 3);
+    for (int y = 0; y < result.height; ++y) {
+        for (int x = 0; x < result.width; ++x) {
+            for (int k = 0; k < 3; ++k) {
+                int sum = 0;
+                for (int dy = 0; dy < factor; ++dy) {
+                    for (int dx = 0; dx < factor; ++dx) {
+                        sum += picture.rgb[((y * factor + dy) * picture.width + x * factor + dx) * 3 + k];
+                    }
+                }
+                result.rgb[(y * result.width + x) * 3 + k] =
+                    static_cast<uint8_t>((sum + factor * factor / 2) / (factor * factor));
+            }
+        }
+    }
+    return result;
+}
+
+int LargestDifference(const Picture& a, const Picture& b) {
+    int largest = 0;
+    for (std::size_t i = 0; i < std::min(a.rgb.size(), b.rgb.size()); ++i) {
+        largest = std::max(largest, std::abs(a.rgb[i] - b.rgb[i]));
+    }
+    return largest;
+}
+
+// The thumbnailer's own command line, for a piece and for a pack: the first
+// screen of the export's picture, 80x25 cells, averaged down.
+TEST_F(InstalledPackage, TheThumbnailIsTheExportsFirstScreenScaled) {
+    const std::string entry = ReadFile(root_ / "usr/share/thumbnailers/pembrix.thumbnailer");
+    std::smatch exec;
+    ASSERT_TRUE(std::regex_search(entry, exec, std::regex("\nExec=px (.*)\n"))) << entry;
+    EXPECT_EQ(exec[1].str(), "--thumbnail %s %i %o");
+    EXPECT_NE(entry.find("text/x-ansi;"), std::string::npos);
+    EXPECT_NE(entry.find("application/zip;"), std::string::npos);
+    auto thumbnail = [&](int size, const fs::path& input, const fs::path& output) {
+        std::string line = exec[1].str();
+        line.replace(line.find("%s"), 2, std::to_string(size));
+        line.replace(line.find("%i"), 2, Quoted(input));
+        line.replace(line.find("%o"), 2, Quoted(output));
+        return Shell(Quoted(root_ / "usr/bin/px") + " " + line + " 2>" + Quoted(work_ / "stderr.txt"));
+    };
+
+    // 40 lines of shades and blocks in every colour: taller than a screen.
+    std::string piece;
+    for (int line = 0; line < 40; ++line) {
+        piece += "\x1b[" + std::to_string(30 + line % 8) + ";" + std::to_string(40 + (line / 8) % 8) + "m";
+        for (int column = 0; column < 80; ++column) piece += "\xb0\xb1\xb2\xdb\xdc\xdf A"[(column + line) % 8];
+    }
+    std::ofstream(work_ / "piece.ans", std::ios::binary) << piece;
+    ASSERT_EQ(Shell(Quoted(root_ / "usr/bin/px") + " --export " + Quoted(work_ / "piece.ans") + " " +
+                    Quoted(work_ / "export.png")),
+              0);
+    const Picture exported = ReadPicture(work_ / "export.png");
+    ASSERT_EQ(exported.width, 640);
+    ASSERT_EQ(exported.height, 40 * 16);
+
+    // 640x400 to 128x80 is a fifth: each pixel the mean of 5x5.
+    ASSERT_EQ(thumbnail(128, work_ / "piece.ans", work_ / "piece.png"), 0) << ReadFile(work_ / "stderr.txt");
+    const Picture small = ReadPicture(work_ / "piece.png");
+    EXPECT_EQ(small.width, 128);
+    EXPECT_EQ(small.height, 80);
+    EXPECT_LE(LargestDifference(small, BlockMeans(exported, 5)), 1);
+
+    // A pack: its first piece by name at its root.
+    std::ofstream(work_ / "other.ans", std::ios::binary) << "\x1b[1;31mAnother piece\r\n";
+    ASSERT_TRUE(archive_test::WriteZip(work_ / "pack.zip", {{"c-other.ans", ReadFile(work_ / "other.ans")},
+                                                            {"FILE_ID.DIZ", "A pack"},
+                                                            {"b-piece.ans", piece}}));
+    ASSERT_EQ(thumbnail(320, work_ / "pack.zip", work_ / "pack.png"), 0) << ReadFile(work_ / "stderr.txt");
+    const Picture member = ReadPicture(work_ / "pack.png");
+    EXPECT_EQ(member.width, 320);
+    EXPECT_EQ(member.height, 200);
+    EXPECT_LE(LargestDifference(member, BlockMeans(exported, 2)), 1);
+
+    // A short piece keeps its shape; a size above the picture's keeps it whole.
+    ASSERT_EQ(thumbnail(256, kSourceDir / "art" / "WELCOME.ANS", work_ / "welcome.png"), 0);
+    ASSERT_EQ(Shell(Quoted(root_ / "usr/bin/px") + " --export " + Quoted(kSourceDir / "art" / "WELCOME.ANS") + " " +
+                    Quoted(work_ / "welcome-export.png")),
+              0);
+    const Picture welcome = ReadPicture(work_ / "welcome.png");
+    const Picture welcomeExport = ReadPicture(work_ / "welcome-export.png");
+    EXPECT_EQ(welcome.width, 256);
+    EXPECT_EQ(welcome.height, (std::min(welcomeExport.height, 400) * 256 + 320) / 640);
+    ASSERT_EQ(thumbnail(1024, work_ / "piece.ans", work_ / "large.png"), 0);
+    const Picture large = ReadPicture(work_ / "large.png");
+    EXPECT_EQ(large.width, 640);
+    EXPECT_EQ(large.height, 400);
+    EXPECT_EQ(LargestDifference(large, BlockMeans(exported, 1)), 0);
+
+    // What it cannot draw leaves no picture behind and says why.
+    std::ofstream(work_ / "empty.zip", std::ios::binary) << "PK\x05\x06" << std::string(18, '\0');
+    EXPECT_EQ(thumbnail(128, work_ / "empty.zip", work_ / "empty.png"), 1);
+    EXPECT_FALSE(fs::exists(work_ / "empty.png"));
+    EXPECT_NE(ReadFile(work_ / "stderr.txt").find("no art"), std::string::npos) << ReadFile(work_ / "stderr.txt");
+}
+
+// A BIN screen and a PCX image: the thumbnail is what PX's viewer shows
+// first, as a snap of the screen taken at its wait for a key; a PCX PX
+// refuses gives no thumbnail.
+TEST_F(InstalledPackage, TheThumbnailOfABinOrPcxIsTheViewersFirstScreen) {
+    const fs::path art = work_ / "art";
+    fs::create_directories(art);
+    // 320x200 in 256 colours: bands of colours, each byte a run of one,
+    // and the palette at the end.
+    std::string pcx(128, '\0');
+    const unsigned char header[] = {10, 5, 1, 8, 0, 0, 0, 0, 63, 1, 199, 0, 64, 1, 200, 0};
+    std::copy(std::begin(header), std::end(header), pcx.begin());
+    pcx[65] = 1;
+    pcx[66] = 64;
+    pcx[67] = 1;
+    pcx[68] = 1;
+    for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < 320; ++x) {
+            pcx += '\xc1';
+            pcx += static_cast<char>(x / 20 + (y / 25) * 16);
+        }
+    }
+    pcx += '\x0c';
+    for (int i = 0; i < 256; ++i) {
+        for (int k : {7, 13, -1}) pcx += static_cast<char>(k < 0 ? 255 - i : i * k);
+    }
+    std::ofstream(art / "IMAGE.PCX", std::ios::binary) << pcx;
+    // 30 rows of 160 cells: wider and taller than the screen.
+    std::string bin;
+    for (int row = 0; row < 30; ++row) {
+        for (int column = 0; column < 160; ++column) {
+            bin += static_cast<char>(column % 3 != 0 ? 0xB0 + (column + row) % 4 : 0xDB);
+            bin += static_cast<char>((column + row * 5) & 0x7F);
+        }
+    }
+    std::ofstream(art / "SCREEN.BIN", std::ios::binary) << bin;
+    // A PCX of a version PX refuses with a message.
+    std::string refused = pcx;
+    refused[1] = 3;
+    std::ofstream(art / "REFUSED.PCX", std::ios::binary) << refused;
+
+    const std::string px = Quoted(root_ / "usr/bin/px");
+    struct Case {
+        const char* file;
+        int size;
+        int width;
+        int height;
+    };
+    for (const Case& c : {Case{"IMAGE.PCX", 320, 320, 200}, Case{"SCREEN.BIN", 640, 640, 400}}) {
+        SCOPED_TRACE(c.file);
+        const fs::path snap = work_ / (std::string(c.file) + ".snap.png");
+        const fs::path thumbnail = work_ / (std::string(c.file) + ".png");
+        Shell(px + " --headless --keys 'wait:100 snap:" + snap.string() + " Esc' " + Quoted(art / c.file) +
+              " >/dev/null 2>&1");
+        ASSERT_EQ(Shell(px + " --thumbnail " + std::to_string(c.size) + " " + Quoted(art / c.file) + " " +
+                        Quoted(thumbnail) + " 2>" + Quoted(work_ / "stderr.txt")),
+                  0)
+            << ReadFile(work_ / "stderr.txt");
+        const Picture seen = ReadPng(snap);
+        const Picture drawn = ReadPng(thumbnail);
+        ASSERT_EQ(seen.width, c.width);
+        ASSERT_EQ(seen.height, c.height);
+        EXPECT_EQ(drawn.width, c.width);
+        EXPECT_EQ(drawn.height, c.height);
+        EXPECT_EQ(LargestDifference(drawn, seen), 0);
+        // Half the size: the means of 2x2.
+        ASSERT_EQ(Shell(px + " --thumbnail " + std::to_string(c.size / 2) + " " + Quoted(art / c.file) + " " +
+                        Quoted(thumbnail)),
+                  0);
+        const Picture half = ReadPng(thumbnail);
+        EXPECT_EQ(half.width, c.width / 2);
+        EXPECT_EQ(half.height, c.height / 2);
+        EXPECT_LE(LargestDifference(half, BlockMeans(seen, 2)), 1);
+    }
+    EXPECT_EQ(Shell(px + " --thumbnail 128 " + Quoted(art / "REFUSED.PCX") + " " + Quoted(work_ / "refused.png") +
+                    " 2>" + Quoted(work_ / "stderr.txt")),
+              1);
+    EXPECT_FALSE(fs::exists(work_ / "refused.png"));
+    EXPECT_NE(ReadFile(work_ / "stderr.txt").find("PX does not show this picture"), std::string::npos);
+}
+
+// The completions load in a shell that is not interactive, and complete
+// the host options and PX's switches with their values.
+TEST_F(InstalledPackage, CompletionsLoadAndCompleteOptionsAndSwitches) {
+    const fs::path bash = root_ / "usr/share/bash-completion/completions";
+    const fs::path zsh = root_ / "usr/share/zsh/vendor-completions";
+    const fs::path out = work_ / "complete.txt";
+    ASSERT_EQ(Shell("bash -c '. " + (bash / "px").string() + " && . " + (bash / "reader").string() +
+                    " && complete -p px reader' >" + Quoted(out) + " 2>&1"),
+              0)
+        << ReadFile(out);
+    EXPECT_EQ(ReadFile(out), "complete -F _px px\ncomplete -F _reader reader\n");
+
+    // What the function offers for the line up to the cursor.
+    auto offered = [&](const std::string& command, const std::string& line) {
+        const fs::path script = work_ / "offer.sh";
+        std::ofstream(script) << ". '" << (bash / command).string() << "'\n"
+                              << "cd '" << (kSourceDir / "art").string() << "'\n"
+                              << "COMP_WORDBREAKS=$' \\t\\n\"\\'><=;|&(:'\n"
+                              << "COMP_LINE='" << std::regex_replace(line, std::regex("'"), "'\\''")
+                              << "'; COMP_POINT=${#COMP_LINE}\n"
+                              << "_" << command << " " << command << "\n"
+                              << "printf '%s\\n' \"${COMPREPLY[@]}\"\n";
+        Shell("bash " + Quoted(script) + " >" + Quoted(out) + " 2>&1");
+        return ReadFile(out);
+    };
+    struct Case {
+        const char* command;
+        const char* line;
+        const char* offers;
+    };
+    for (const Case& c : {
+             Case{"px", "px --he", "--headless\n--help\n"},
+             Case{"px", "px --thumbnail ", "128\n256\n512\n1024\n"},
+             Case{"px", "px /M:", "25\n50\nVGA25\nVGA50\n"},
+             Case{"px", "px --headless -m:v", "VGA25\nVGA50\n"},
+             Case{"px", "px /S:", "1\n2\n3\n4\n5\n"},
+             Case{"px", "px /V /B:", "ON\nOFF\n"},
+             Case{"px", "px WEL", "WELCOME.ANS\n"},
+             Case{"px", "px WELCOME.ANS '*.A", "'*.ANS'\n'*.ASC'\n"},
+             Case{"reader", "reader --ver", "--version\n"},
+         }) {
+        EXPECT_EQ(offered(c.command, c.line), c.offers) << c.line;
+    }
+
+    // Each host option in both shells' completions.
+    for (const std::string& option : host::HostOptionNames()) {
+        for (const fs::path& file : {bash / "px", zsh / "_px", zsh / "_reader"}) {
+            EXPECT_NE(ReadFile(file).find(option), std::string::npos) << option << " in " << file;
+        }
+    }
+    // zsh's completion system takes them for the two programs.
+    if (HasTool("zsh")) {
+        for (const char* file : {"_px", "_reader"}) {
+            EXPECT_EQ(Shell("zsh -n " + Quoted(zsh / file)), 0) << file;
+        }
+        ASSERT_EQ(Shell("zsh -fc 'fpath=(" + zsh.string() + " $fpath); autoload -U compinit; compinit -u -d " +
+                        (work_ / "zcompdump").string() + "; print -r -- $_comps[px] $_comps[reader]' >" +
+                        Quoted(out) + " 2>&1"),
+                  0);
+        EXPECT_EQ(ReadFile(out), "_px _reader\n");
     }
 }
 

@@ -382,7 +382,7 @@ TEST(CollectionExport, NothingIsWrittenOutsideTheOutputFolder) {
               std::string::npos) << index;
 }
 
-TEST(CollectionExport, ThumbnailsAreTheFirstScreenScaledDown) {
+TEST(CollectionExport, ThumbnailsAreTheDesktopsFirstScreenScaledDown) {
     const TempDir temp("px-collection-thumbs-");
     const fs::path in = temp.Path() / "in";
     // Forty lines of red blocks, then a blue line: the first screen is all
@@ -398,7 +398,7 @@ TEST(CollectionExport, ThumbnailsAreTheFirstScreenScaledDown) {
     };
     const std::vector<Case> cases = {
         {{"--thumbnails", "100"}, "red.ans", 100, 63},          // 640x400
-        {{"--thumbnails", "100", "--nine-dot"}, "red.ans", 100, 56},  // 720x400
+        {{"--thumbnails", "100", "--nine-dot"}, "red.ans", 100, 63},  // 8-dot cells still
         {{"--thumbnails", "64"}, "short.ans", 64, 5},          // 640x48: three lines
         {{"--thumbnails", "1000"}, "short.ans", 640, 48},      // never larger
     };
@@ -419,6 +419,10 @@ TEST(CollectionExport, ThumbnailsAreTheFirstScreenScaledDown) {
         }
         const std::string index = ReadFile(out / "index.jsonl");
         EXPECT_NE(index.find("\"thumbnail\":\"" + c.piece + ".thumb.png\""), std::string::npos) << index;
+        // The desktop's thumbnail of the piece, byte for byte.
+        const fs::path desktop = temp.Path() / "desktop.png";
+        ASSERT_EQ(RunProgram({kPxBinary, "--thumbnail", c.options[1], (in / c.piece).string(), desktop.string()}), 0);
+        EXPECT_EQ(ReadFile(out / (c.piece + ".thumb.png")), ReadFile(desktop)) << c.options[1] << " " << c.piece;
     }
 }
 

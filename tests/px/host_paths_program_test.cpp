@@ -96,8 +96,9 @@ TEST_F(HostPaths, FileAmongTheFirstTwelveKeepsTheFirstPage) {
     EXPECT_EQ(highlight.column, 10);
 }
 
-// What names no host path stays a DOS word: a mask, a switch; and with
-// --root every word is one.
+// A DOS file specification stays a DOS word (a wildcard, a backslash), as
+// a switch does; with --root every word is one. Of several the last
+// specification wins.
 TEST_F(HostPaths, DosWordsAreTakenAsBefore) {
     File("A.OST");
     File("SUB/B.OST");
@@ -107,7 +108,7 @@ TEST_F(HostPaths, DosWordsAreTakenAsBefore) {
     };
     const Case cases[] = {
         {{"SUB\\"}, {"B OST"}},
-        {{"NOSUCH", "SUB\\*.OST"}, {"B OST"}},
+        {{"NOSUCH*", "SUB\\*.OST"}, {"B OST"}},
         {{"--root", (dir / "c").string(), "SUB"}, {}},  // "No Files"
         {{"--root", (dir / "c").string(), "--", "/B:OFF"}, {"A OST"}},
     };
@@ -123,6 +124,19 @@ TEST_F(HostPaths, DosWordsAreTakenAsBefore) {
     }
 }
 
+// A first word that can only be meant as a host path and names nothing
+// there: PX does not start, and says so as a Linux tool does.
+TEST_F(HostPaths, AWordNamingNoHostPathIsAnError) {
+    File("A.OST");
+    for (const std::vector<std::string>& words :
+         {std::vector<std::string>{"NOSUCH", "SUB\\*.OST"}, std::vector<std::string>{"/V", "no such.ans"}}) {
+        SCOPED_TRACE(::testing::PrintToString(words));
+        EXPECT_EQ(RunPx(dir / "c", SnapBrowser() + " Esc", words), 1);
+        EXPECT_EQ(ReadFile(dir / "stderr.txt"), "px: " + words[words[0] == "/V" ? 1 : 0] + ": No such file or directory\n");
+        EXPECT_FALSE(fs::exists(SnapPath("browser.bin")));
+    }
+}
+
 TEST_F(HostPaths, HelpVersionAndBadOptions) {
     const fs::path out = dir / "out.txt";
     const std::string px = "'" + std::string(kPxBinary) + "'";
@@ -131,6 +145,8 @@ TEST_F(HostPaths, HelpVersionAndBadOptions) {
     EXPECT_EQ(help.rfind("Usage: px [host options] [--] [DIRECTORY | FILE | PACK.ZIP]", 0), 0u) << help;
     EXPECT_NE(help.find("/?"), std::string::npos);
     EXPECT_NE(help.find("*.*"), std::string::npos);
+    EXPECT_EQ(RunProgram({"/bin/sh", "-c", px + " -h > '" + out.string() + "'"}), 0);
+    EXPECT_EQ(ReadFile(out), help);
     EXPECT_EQ(RunProgram({"/bin/sh", "-c", px + " --version > '" + out.string() + "'"}), 0);
     EXPECT_EQ(ReadFile(out), "px (Pembrix) 3.0\n");
     EXPECT_EQ(RunProgram({kPxBinary, "--help-me"}, out), 2);

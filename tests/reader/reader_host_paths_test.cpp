@@ -48,8 +48,10 @@ TEST_F(ReaderHostPaths, DirectoryOrDataFileNamesDriveC) {
         {"'" + (issue / "fenk-04.dat").string() + "'", 255, ""},
         {"empty", 100, ""},
         {"'my issue/other.dat'", 2, "is not named FENK-04.DAT"},
-        // A word that names nothing on the host goes to DOS, which reader ignores.
-        {"nothing", 255, ""},
+        // A word that names nothing on the host is an error; a DOS file
+        // specification goes to DOS, which reader ignores.
+        {"nothing", 1, "reader: nothing: No such file or directory\n"},
+        {"'C:\\'", 255, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.words);
