@@ -410,7 +410,7 @@ public:
         worker.busy = true;
         worker.task = std::move(task);
         if (message.size() > kMostMessageBytes || send(worker.socket, message.data(), message.size(), MSG_NOSIGNAL) < 0) {
-            // The answer comes as the worker's end.
+            // The piece fails, and the worker is replaced.
             Lost(idle, "it could not be handed to a worker", true);
         }
     }
