@@ -394,15 +394,18 @@ struct Slot {
 
 class Export final : public WalkSink {
 public:
+    // The workers are started as the pieces come, up to `jobs`.
     Export(const WorkSettings& settings, int jobs, std::FILE* index, Progress& progress)
-        : settings_(settings), index_(index), progress_(progress) {
-        workers_.resize(static_cast<std::size_t>(jobs));
-        for (std::size_t w = 0; w < workers_.size(); ++w) Start(w);
-    }
+        : settings_(settings), jobs_(static_cast<std::size_t>(jobs)), index_(index), progress_(progress) {}
 
     void Piece(PieceTask task) override {
-        std::size_t idle = 0;
-        while (!Room() || (idle = IdleWorker()) == workers_.size()) Service();
+        while (!Room()) Service();
+        std::size_t idle = IdleWorker();
+        if (idle == workers_.size() && workers_.size() < jobs_) {
+            workers_.emplace_back();
+            Start(idle);
+        }
+        while ((idle = IdleWorker()) == workers_.size()) Service();
         task.sequence = next_++;
         window_.emplace_back();
         std::vector<uint8_t> message = EncodeTask(task);
@@ -559,6 +562,7 @@ private:
     }
 
     const WorkSettings& settings_;
+    std::size_t jobs_;
     std::FILE* index_;
     Progress& progress_;
     std::vector<Worker> workers_;
