@@ -409,12 +409,26 @@ public:
         task.sequence = next_++;
         window_.emplace_back();
         std::vector<uint8_t> message = EncodeTask(task);
+        if (message.size() > kMostMessageBytes) {
+            PieceRecord record;
+            record.source = task.source;
+            if (task.inPack) record.member = task.member;
+            record.format = task.format;
+            record.reason = "its names are too long to hand to a worker";
+            Complete(task.sequence, false, IndexLine(record));
+            return;
+        }
         Worker& worker = workers_[idle];
         worker.busy = true;
         worker.task = std::move(task);
-        if (message.size() > kMostMessageBytes || send(worker.socket, message.data(), message.size(), MSG_NOSIGNAL) < 0) {
-            // The piece fails, and the worker is replaced.
-            Lost(idle, "it could not be handed to a worker", true);
+        // A worker that ended while it had nothing to do is replaced, and
+        // the piece goes to the new one.
+        for (int attempt = 0; send(worker.socket, message.data(), message.size(), MSG_NOSIGNAL) < 0; ++attempt) {
+            if (attempt == 1) {
+                Lost(idle, "it could not be handed to a worker", true);
+                return;
+            }
+            Replace(idle);
         }
     }
 
@@ -480,15 +494,31 @@ private:
         host::HoldStopSignals(false);
     }
 
-    // The worker ended while it had a piece: the piece failed, and a new
-    // worker takes its place.
-    void Lost(std::size_t w, const std::string& why, bool stop) {
+    // Ends worker w (when `stop`) and waits for it; its status.
+    int End(std::size_t w, bool stop) {
         Worker& worker = workers_[w];
         close(worker.socket);
+        worker.socket = -1;
         int status = 0;
         if (stop) kill(worker.pid, SIGKILL);
         while (waitpid(worker.pid, &status, 0) < 0 && errno == EINTR) {
         }
+        return status;
+    }
+
+    void Replace(std::size_t w) {
+        End(w, true);
+        const PieceTask task = std::move(workers_[w].task);
+        Start(w);
+        workers_[w].busy = true;
+        workers_[w].task = task;
+    }
+
+    // The worker ended while it had a piece: the piece failed, and a new
+    // worker takes its place.
+    void Lost(std::size_t w, const std::string& why, bool stop) {
+        Worker& worker = workers_[w];
+        const int status = End(w, stop);
         std::string reason = why;
         if (reason.empty()) {
             reason = WIFSIGNALED(status) ? "its export ended with signal " + std::to_string(WTERMSIG(status))
@@ -500,7 +530,6 @@ private:
         record.format = worker.task.format;
         record.reason = reason;
         Complete(worker.task.sequence, false, IndexLine(record));
-        worker.socket = -1;
         Start(w);
     }
 

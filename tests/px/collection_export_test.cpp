@@ -541,3 +541,64 @@ TEST(CollectionExport, CorpusPiecesOneAfterAnotherAreTheSingleExports) {
 
 }  // namespace
 }  // namespace pxtest
+
+namespace pxtest {
+namespace {
+
+std::vector<pid_t> ChildrenOf(pid_t parent) {
+    std::vector<pid_t> children;
+    std::ifstream in("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children");
+    for (pid_t pid = 0; in >> pid;) children.push_back(pid);
+    return children;
+}
+
+// A worker killed from outside takes its one piece with it: that piece is
+// listed with the signal, a new worker takes the rest, the status is 1.
+TEST(CollectionExport, AWorkerThatDiesFailsOnlyItsPiece) {
+    const TempDir temp("px-collection-worker-");
+    const fs::path in = temp.Path() / "in";
+    for (int i = 0; i < 10; ++i) Write(in / ("long" + std::to_string(i) + ".ans"), Art(3000, i));
+    const fs::path out = temp.Path() / "out";
+    const fs::path errors = temp.Path() / "err.txt";
+    std::vector<std::string> argv = {kPxBinary, "--export", "--jobs", "2", in.string(), out.string()};
+    const pid_t child = fork();
+    if (child == 0) {
+        const int error = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(error, STDERR_FILENO);
+        std::vector<char*> raw;
+        for (std::string& word : argv) raw.push_back(word.data());
+        raw.push_back(nullptr);
+        execv(raw[0], raw.data());
+        _exit(127);
+    }
+    ASSERT_GT(child, 0);
+    // Once the first picture is there, both workers are at work.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::vector<pid_t> workers;
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::error_code ignored;
+        workers = ChildrenOf(child);
+        if (workers.size() == 2 && fs::exists(out / "in" / "long0.ans.png", ignored)) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_EQ(workers.size(), 2u);
+    kill(workers[1], SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << ReadFile(errors);
+    const std::vector<std::string> index = Lines(out / "index.jsonl");
+    EXPECT_EQ(index.size(), 10u);
+    int failed = 0;
+    for (const std::string& line : index) {
+        if (Field(line, "status") == "done") continue;
+        ++failed;
+        EXPECT_EQ(Field(line, "reason"), "its export ended with signal 9") << line;
+        EXPECT_FALSE(fs::exists(out / (Field(line, "source") + ".png"))) << line;
+    }
+    EXPECT_EQ(failed, 1);
+    EXPECT_NE(ReadFile(errors).find("1 of 10 pieces failed"), std::string::npos) << ReadFile(errors);
+}
+
+}  // namespace
+}  // namespace pxtest
