@@ -244,11 +244,17 @@ bool ReadWhole(const std::string& path, std::vector<uint8_t>& bytes) {
     return !in.bad();
 }
 
+// The text colours of PX's own palette, as TextColours gives them once the
+// program has loaded it: also for the pieces drawn without running it.
 std::array<uint8_t, 48> StandardColours() {
-    const auto colours = TextColours();
-    std::array<uint8_t, 48> standard{};
-    std::copy(colours.begin(), colours.end(), standard.begin());
-    return standard;
+    std::array<uint8_t, 48> colours{};
+    for (int c = 0; c < 16; ++c) {
+        const int reg = pc::AttributePaletteRegister(c);
+        for (int k = 0; k < 3; ++k) {
+            colours[c * 3 + k] = static_cast<uint8_t>((BuiltInTextPalette[reg * 3 + k] * 255 + 31) / 63);
+        }
+    }
+    return colours;
 }
 
 // The font a SAUCE record names, for a canvas that has none of its own.
@@ -354,8 +360,13 @@ int RunExport(int argc, char** argv) {
 
     const bool cellFormat = format == ArtFormat::XBin || format == ArtFormat::Adf || format == ArtFormat::Idf ||
                             format == ArtFormat::Tundra || (format == ArtFormat::Bin && followSauce);
+    // ANSI wider than the renderer's 80 columns, as its SAUCE record says.
+    const bool wideAnsi = followSauce && format == ArtFormat::Ansi && sauce.present && sauce.dataType == 1 &&
+                          sauce.fileType <= 2 && sauce.tinfo1 > 80 &&
+                          sauce.tinfo1 <= 1024;
     ArtCanvas canvas;
-    if (cellFormat && ReadCanvas(format, bytes, sauce, canvas)) {
+    if (wideAnsi) RenderAnsiCanvas(bytes.data(), bytes.size(), sauce.tinfo1, canvas);
+    if (wideAnsi || (cellFormat && ReadCanvas(format, bytes, sauce, canvas))) {
         if (format == ArtFormat::Tundra || followSauce) TakeSauceFont(sauce, canvas);
         if (followSauce && format != ArtFormat::XBin) TakeSauceFlags(sauce, canvas, look);
         SetPath(Made.output, output);

@@ -105,7 +105,7 @@ bool Matches(const uint8_t* data, std::size_t size, std::size_t at, const char* 
 class ColumnTracker {
 public:
     void Byte(uint8_t c) {
-        if (c == '\r') column_ = 0;
+        if (c == '\r' || c == '\n') column_ = 0;
         else if (c == '\b') column_ = column_ > 0 ? column_ - 1 : 0;
         else if (c != '\n' && c != 0x1B) column_ = (column_ + 1) % 80;
     }

@@ -86,6 +86,12 @@ bool ReadBinCells(const uint8_t* data, std::size_t size, uint16_t columns, ArtCa
 std::string PcboardToAnsi(const uint8_t* data, std::size_t size);
 std::string AvatarToAnsi(const uint8_t* data, std::size_t size);
 
+// An ANSI piece on a screen of the given width, as wide as its SAUCE record
+// says: colours, cursor moves, clears, the cursor saved and restored; the
+// picture grows downwards with no window, its blank lines at the bottom
+// dropped.
+void RenderAnsiCanvas(const uint8_t* data, std::size_t size, uint16_t columns, ArtCanvas& canvas);
+
 // The nearest of the 16 colours of the palette to 0xRRGGBB.
 uint8_t NearestColour(uint32_t rgb, const std::array<uint8_t, 48>& palette);
 
