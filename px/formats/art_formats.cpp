@@ -73,6 +73,12 @@ uint32_t LinesFor(std::size_t count, uint16_t columns) {
     return static_cast<uint32_t>(std::min<std::size_t>(lines, kMaxCanvasCells / columns));
 }
 
+// bytes of cells from source, when there are any.
+void CopyCells(ArtCanvas& canvas, const uint8_t* source, std::size_t bytes) {
+    bytes = std::min(bytes - bytes % 2, canvas.cells.size());
+    if (bytes > 0) std::memcpy(canvas.cells.data(), source, bytes);
+}
+
 void CopyPalette(const uint8_t* source, std::array<uint8_t, 48>& palette) {
     for (int i = 0; i < 48; ++i) palette[i] = source[i] & 0x3F;
 }
@@ -226,8 +232,7 @@ bool ReadXBin(const uint8_t* data, std::size_t size, ArtCanvas& canvas) {
     const std::size_t total = canvas.cells.size();
     std::size_t out = 0;
     if (!(flags & 0x04)) {
-        const std::size_t bytes = std::min(total, available - available % 2);
-        std::memcpy(canvas.cells.data(), data + at, bytes);
+        CopyCells(canvas, data + at, std::min(total, available));
         return true;
     }
     while (out < total && at < end) {
@@ -273,7 +278,7 @@ bool ReadAdf(const uint8_t* data, std::size_t size, ArtCanvas& canvas) {
     canvas.font.assign(data + 1 + kAdfPaletteBytes, data + kCellsAt);
     const std::size_t bytes = end - kCellsAt;
     SizeCanvas(canvas, 80, LinesFor(bytes / 2, 80));
-    std::memcpy(canvas.cells.data(), data + kCellsAt, std::min(bytes - bytes % 2, canvas.cells.size()));
+    CopyCells(canvas, data + kCellsAt, bytes);
     return true;
 }
 
@@ -319,7 +324,8 @@ bool ReadTundra(const uint8_t* data, std::size_t size, ArtCanvas& canvas) {
     if (!StartsWith(data, size, kTundraId, kTundraHeaderBytes)) return false;
     const std::size_t end = std::max(DataEnd(data, size), kTundraHeaderBytes);
     constexpr uint32_t kColumns = 80;
-    constexpr uint32_t kMaxLines = kMaxCanvasCells / kColumns;
+    // A move may name any row: a screen drawn by hand is never this long.
+    constexpr uint32_t kMaxLines = 10000;
     struct Cell {
         uint8_t character = kBlank;
         uint32_t foreground = 0xAAAAAA;
@@ -378,7 +384,7 @@ bool ReadBinCells(const uint8_t* data, std::size_t size, uint16_t columns, ArtCa
     if (columns == 0) return false;
     const std::size_t bytes = DataEnd(data, size);
     SizeCanvas(canvas, columns, LinesFor(bytes / 2, columns));
-    std::memcpy(canvas.cells.data(), data, std::min(bytes - bytes % 2, canvas.cells.size()));
+    CopyCells(canvas, data, bytes);
     return true;
 }
 
