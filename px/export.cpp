@@ -237,10 +237,19 @@ std::string UpperExtension(const std::string& path) {
     return extension;
 }
 
+// False for anything but a regular file that reads: the export then
+// reports it as it always has.
 bool ReadWhole(const std::string& path, std::vector<uint8_t>& bytes) {
+    std::error_code code;
+    if (!fs::is_regular_file(path, code)) return false;
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    try {
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::exception&) {
+        bytes.clear();
+        return false;
+    }
     return !in.bad();
 }
 
