@@ -5,7 +5,9 @@
 // other code pages are the console fonts laid out in that code page.
 #include "px/export_fonts.h"
 
+#ifndef __EMSCRIPTEN__
 #include <zlib.h>
+#endif
 
 #include <algorithm>
 #include <map>
@@ -22,7 +24,14 @@ namespace {
 #define PEMBRIX_CONSOLE_FONTS "/usr/share/consolefonts"
 #endif
 
+// The page has no console fonts (and no zlib): every name but the ROM's
+// falls back there.
 bool ReadGzip(const std::string& path, std::vector<uint8_t>& bytes) {
+#ifdef __EMSCRIPTEN__
+    (void)path;
+    (void)bytes;
+    return false;
+#else
     gzFile file = gzopen(path.c_str(), "rb");
     if (file == nullptr) return false;
     bytes.clear();
@@ -34,6 +43,7 @@ bool ReadGzip(const std::string& path, std::vector<uint8_t>& bytes) {
     }
     gzclose(file);
     return got >= 0 && !bytes.empty();
+#endif
 }
 
 struct PsfFont {

@@ -24,9 +24,12 @@ constexpr const char* kSummary =
 A DOS word that names no host directory or file, a switch, and every word
 after --root DIR, go to PX's command line unchanged.
 
-  px --export [--nine-dot] ART.ANS PICTURE.png|.bin
+  px --export [--nine-dot] [--sauce] ART.ANS PICTURE.png|.bin
                  renders ART.ANS as PX shows it and writes the picture, in
-                 8-dot cells or with --nine-dot the VGA's 9-dot cells
+                 8-dot cells or with --nine-dot the VGA's 9-dot cells; XBin,
+                 ADF, IDF, TundraDraw, PCBoard and Avatar pieces in their
+                 own width, palette and font; --sauce follows the SAUCE
+                 record's width, iCE flag, letter spacing, aspect and font
 )";
 
 void OpenAtStart(const std::string& dosPath) { px::StartFile.Assign(dosPath); }
