@@ -367,7 +367,19 @@ bool ReadTundra(const uint8_t* data, std::size_t size, ArtCanvas& canvas) {
             ++row;
         }
     }
-    SizeCanvas(canvas, kColumns, static_cast<uint32_t>(cells.size() / kColumns));
+    // Lines of blanks on black at the end are no part of the picture, as
+    // for an ANSI piece.
+    auto blankLine = [&cells](std::size_t line) {
+        return std::all_of(cells.begin() + static_cast<std::ptrdiff_t>(line * kColumns),
+                           cells.begin() + static_cast<std::ptrdiff_t>((line + 1) * kColumns), [](const Cell& cell) {
+                               return (cell.character == kBlank || cell.character == 0 || cell.character == 0xFF) &&
+                                      cell.background == 0;
+                           });
+    };
+    std::size_t lines = cells.size() / kColumns;
+    while (lines > 0 && blankLine(lines - 1)) --lines;
+    cells.resize(lines * kColumns);
+    SizeCanvas(canvas, kColumns, static_cast<uint32_t>(lines));
     canvas.trueColours.resize(cells.size() * 2);
     for (std::size_t i = 0; i < cells.size(); ++i) {
         canvas.cells[i * 2] = cells[i].character;

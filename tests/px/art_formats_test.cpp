@@ -183,6 +183,15 @@ TEST(Tundra, ExactColoursAndTheirNearestAttributes) {
     EXPECT_EQ(canvas.cells[(80 + 79) * 2 + 1], 0x4E);  // the colours stay
     EXPECT_EQ(canvas.trueColours[(80 + 79) * 2], 0xFFFF55u);
 
+    // Blank lines on black at the end are dropped; one on blue is not.
+    const std::string blanks = "\x01" + Be32(5) + Be32(0) + "  ";
+    const std::vector<uint8_t> trailing = Bytes(header + "a" + blanks);
+    ASSERT_TRUE(px::ReadTundra(trailing.data(), trailing.size(), canvas));
+    EXPECT_EQ(canvas.lines, 1u);
+    const std::vector<uint8_t> blue = Bytes(header + "a" + "\x01" + Be32(5) + Be32(0) + "\x04 " + Be32(0xAA));
+    ASSERT_TRUE(px::ReadTundra(blue.data(), blue.size(), canvas));
+    EXPECT_EQ(canvas.lines, 6u);
+
     const std::vector<uint8_t> cut = Bytes(header + "a\x02" "b\xFF");
     ASSERT_TRUE(px::ReadTundra(cut.data(), cut.size(), canvas));
     EXPECT_EQ(canvas.cells[0], 'a');

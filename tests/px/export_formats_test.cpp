@@ -128,6 +128,7 @@ TEST_F(ExportFormats, TundraPieceInItsOwnColours) {
     if (!fs::exists(kAnsilove / "bs-alove.tnd")) GTEST_SKIP() << "no corpus";
     const Picture picture = Export(kAnsilove / "bs-alove.tnd");
     ASSERT_EQ(picture.width, 640);
+    EXPECT_EQ(picture.height, 60 * 16);  // its last shades one line lower than the ANSI piece has them
     std::set<std::vector<int>> colours;
     for (int y = 0; y < picture.height; y += 2) {
         for (int x = 0; x < picture.width; ++x) colours.insert(Rgb(picture, x, y));
