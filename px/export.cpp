@@ -368,7 +368,7 @@ int RunExport(int argc, char** argv) {
     host::HoldStopSignals(false);
 
     const bool cellFormat = format == ArtFormat::XBin || format == ArtFormat::Adf || format == ArtFormat::Idf ||
-                            format == ArtFormat::Tundra || (format == ArtFormat::Bin && followSauce);
+                            format == ArtFormat::Tundra || (format == ArtFormat::Bin && (followSauce || !ownFormat));
     // ANSI wider than the renderer's 80 columns, as its SAUCE record says.
     const bool wideAnsi = followSauce && format == ArtFormat::Ansi && sauce.present && sauce.dataType == 1 &&
                           sauce.fileType <= 2 && sauce.tinfo1 > 80 &&

@@ -159,6 +159,13 @@ bool ViewOtherFormat(const PathText& path) {
         case ArtFormat::Tundra: read = ReadTundra(bytes.data(), bytes.size(), canvas); break;
         case ArtFormat::Pcboard: text = PcboardToAnsi(bytes.data(), bytes.size()); break;
         case ArtFormat::Avatar: text = AvatarToAnsi(bytes.data(), bytes.size()); break;
+        case ArtFormat::Bin: {
+            // Binary text by its SAUCE record, at the width the record gives.
+            const SauceFacts sauce = ReadSauceFacts(bytes.data(), bytes.size());
+            const uint16_t columns = sauce.fileType > 0 ? static_cast<uint16_t>(sauce.fileType * 2) : kWideRowCells;
+            read = ReadBinCells(bytes.data(), bytes.size(), columns, canvas);
+            break;
+        }
         default: return false;
     }
     bytes.clear();

@@ -201,6 +201,10 @@ TEST_F(ExportFormats, SauceBinWidthAndFonts) {
     EXPECT_EQ(followed.height, 2 * 8);
     EXPECT_EQ(last_.error, "");
 
+    // Binary text by its record under another extension needs no option.
+    const fs::path other = Write("NARROW.DAT", cells + "\x1A" + Sauce(5, 20, 0, 0x01, "IBM VGA50"));
+    EXPECT_EQ(Export(other).width, 40 * 8);
+
     const fs::path amiga = Write("AMIGA.BIN", cells + "\x1A" + Sauce(5, 20, 0, 0x01, "Amiga Topaz 1"));
     const Picture fallback = Export(amiga, {"--sauce"});
     EXPECT_EQ(fallback.height, 2 * 16);
