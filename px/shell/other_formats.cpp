@@ -2,8 +2,9 @@
 // into what the viewer already shows (ANSI text for the 80-column ones, the
 // 160-column records of a BIN file for wider ones) in a scratch file of
 // its own, and viewed from there: its palette goes to the DAC in place of
-// the text colours, its font to the character generator when it has the
-// text mode's cell height. The scratch file is removed afterwards.
+// the text colours, its font to the character generator when it has a text
+// mode's cell height (8 or 16 lines; the text mode of that height is used
+// for it). The scratch file is removed afterwards.
 #include "px/shell/other_formats.h"
 
 #include <algorithm>
@@ -189,6 +190,10 @@ bool ViewOtherFormat(const PathText& path) {
         ViewFontHeight = canvas.fontHeight;
         std::copy_n(canvas.font.begin(), std::min<std::size_t>(canvas.font.size(), ViewFont.size()), ViewFont.begin());
     }
+    // A font of the other text mode's cell height is shown in that mode.
+    const uint16_t chosenMode = Settings.DisplayMode;
+    if (ViewFontHeight == 8 && chosenMode == mode::Text25) Settings.DisplayMode = mode::Text50;
+    if (ViewFontHeight == 16 && chosenMode == mode::Text50) Settings.DisplayMode = mode::Text25;
     WideFile = wide;
     if (mode::IsText(Settings.DisplayMode)) {
         ViewPalette = TextPalette;
@@ -198,6 +203,7 @@ bool ViewOtherFormat(const PathText& path) {
         ViewGreyPalette = VgaGreyPalette;
     }
     ViewTextFile(scratch);
+    Settings.DisplayMode = chosenMode;
     ViewFontHeight = 0;
     TextPalette = textColours;
     TextGreyPalette = textGreys;

@@ -75,6 +75,24 @@ TEST_F(ViewFormats, XBinPaletteAndFontOnTheScreen) {
     EXPECT_EQ(ReadFile(dir_ / "browser.dac"), ReadFile(dir_ / "after-ansi.dac"));
 }
 
+// An 8-line font is shown in the 50-line text mode, whichever text mode is
+// chosen, and the browser gets its own font back.
+TEST_F(ViewFormats, EightLineFontInTheFiftyLineMode) {
+    std::string font(8 * 256, '\0');
+    font['Q' * 8] = '\xFF';
+    const std::string header = std::string("XBIN\x1A") + Le16(1) + Le16(1) + '\x08' + '\x02';
+    const fs::path piece = Write("SMALL.XB", header + font + "Q\x0F");
+    View(piece, "wait:300 snap:" + (dir_ / "small.png").string() + " Esc", "browser.png");
+    Picture picture;
+    ASSERT_TRUE(ReadPicture(dir_ / "small.png", picture));
+    // One line of 50, in the middle: row 24 of 8 pixel rows.
+    const int top = 24 * 8;
+    const uint8_t* lit = picture.At(3, top);
+    const uint8_t* dark = picture.At(3, top + 1);
+    EXPECT_EQ((std::vector<int>{lit[0], lit[1], lit[2]}), (std::vector<int>{255, 255, 255}));
+    EXPECT_EQ((std::vector<int>{dark[0], dark[1], dark[2]}), (std::vector<int>{0, 0, 0}));
+}
+
 // 120 columns: the wide view's window pans over the 40 beyond the 80th.
 TEST_F(ViewFormats, WideXBinPans) {
     std::string cells;
