@@ -77,10 +77,11 @@ TEST_F(ExportFormats, PcboardPieceIsItsAnsiPiece) {
     EXPECT_EQ(ReadFile(dir_ / "bs-alove.pcb.png"), ReadFile(dir_ / "bs-alove.ans.png"));
 }
 
-// The XBin and the ADF hold the ANSI piece's cells in its palette, and
-// their own fonts: the picture is the ANSI piece's wherever a glyph of
-// their font is the ROM font's, and only there may it differ.
-TEST_F(ExportFormats, XBinAndAdfPiecesAreTheAnsiPieceInTheirFonts) {
+// The XBin and the ADF hold the ANSI piece's cells (blanks as NULs or
+// spaces) in its palette, with fonts of their own that differ from the ROM
+// font only in glyphs the piece draws black on black: the pictures are the
+// ANSI piece's, pixel for pixel.
+TEST_F(ExportFormats, XBinAndAdfPiecesAreTheAnsiPiece) {
     if (!fs::exists(kAnsilove / "bs-alove.xb")) GTEST_SKIP() << "no corpus";
     const std::vector<uint8_t> ansiCells = Cells(kAnsilove / "bs-alove.ans");
     const Picture ansi = Export(kAnsilove / "bs-alove.ans");
@@ -96,29 +97,13 @@ TEST_F(ExportFormats, XBinAndAdfPiecesAreTheAnsiPieceInTheirFonts) {
             const bool blankAlike = i % 2 == 0 && (cells[i] | 0x20) == 0x20 && (ansiCells[i] | 0x20) == 0x20;
             ASSERT_TRUE(cells[i] == ansiCells[i] || blankAlike) << "byte " << i;
         }
+        // The font is the piece's own, not the ROM's.
         const std::string file = ReadFile(kAnsilove / piece.name);
-        const uint8_t* font = reinterpret_cast<const uint8_t*>(file.data()) + piece.fontAt;
-        std::set<int> ownGlyphs;
-        for (int c = 0; c < 256; ++c) {
-            if (std::memcmp(font + c * 16, pc::VideoFont16() + c * 16, 16) != 0) ownGlyphs.insert(c);
-        }
+        EXPECT_NE(std::memcmp(file.data() + piece.fontAt, pc::VideoFont16(), 256 * 16), 0);
         const Picture picture = Export(kAnsilove / piece.name);
         ASSERT_EQ(picture.width, ansi.width);
         ASSERT_EQ(picture.height, ansi.height);
-        int samePixels = 0;
-        int ownGlyphCells = 0;
-        for (int y = 0; y < picture.height; ++y) {
-            for (int x = 0; x < picture.width; ++x) {
-                const int character = cells[(y / 16) * 160 + (x / 8) * 2];
-                if (ownGlyphs.count(character) != 0) {
-                    ownGlyphCells += (x % 8 == 0 && y % 16 == 0);
-                    continue;
-                }
-                ASSERT_EQ(Rgb(picture, x, y), Rgb(ansi, x, y)) << "pixel " << x << "," << y;
-                ++samePixels;
-            }
-        }
-        EXPECT_GT(samePixels, picture.width * picture.height * 9 / 10) << ownGlyphCells << " cells in own glyphs";
+        EXPECT_TRUE(picture.rgb == ansi.rgb);
     }
 }
 
