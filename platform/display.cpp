@@ -68,7 +68,7 @@ void RenderText(Frame& frame, bool blinkPhaseOn, bool cursorPhaseOn, CellWidth c
     const int rows = VideoTextRows();
     const int cellHeight = rows == 50 ? 8 : 16;
     const int cellWidth = DotsPerCell(cells);
-    const uint8_t* font = cellHeight == 8 ? VideoFont8Address() : VideoFont16();
+    const uint8_t* font = VideoTextFont();
     const uint8_t* text = TextMemory();
     const bool blink = VideoBlinkEnabled();
     frame.width = 80 * cellWidth;

@@ -49,6 +49,14 @@ void VideoSelect400Lines();
 // 8x8 font (50 rows) into the text mode in force.
 void VideoLoadRomFont8x16();
 void VideoLoadRomFont8x8();
+// AX=1110h (and 1100h), BL=0: a user font of count characters from first,
+// bytesPerCharacter bytes each, into the character generator. Only fonts of
+// the text mode's own cell height (16 lines at 25 rows, 8 at 50) are taken:
+// the number of rows stays; false otherwise. A mode set or a ROM font load
+// brings the ROM's glyphs back.
+bool VideoLoadUserFont(const uint8_t* glyphs, uint16_t count, uint16_t first, uint8_t bytesPerCharacter);
+// The glyphs the text mode shows, 256 characters of its cell height.
+const uint8_t* VideoTextFont();
 // Text rows of the current text mode: 25 or 50.
 int VideoTextRows();
 // AX=1130h, BH=03h: the ROM 8x8 font; characters 0-127 at the address,

@@ -1,9 +1,13 @@
-// px --export [--nine-dot] IN OUT: renders IN as a viewing with scrollback
-// on would, in the 80x25 window, and writes every line that reaches the
-// scrollback to OUT: ".bin" the raw cells (160 bytes a line), ".png" the
-// picture in the 8x16 font with the text palette and iCE colours, in 8-dot
-// cells (640 pixels wide) or with --nine-dot the VGA's 9-dot cells (720).
-// No screen, no window.
+// px --export [--nine-dot] [--sauce] IN OUT: renders IN as a viewing with
+// scrollback on would, in the 80x25 window, and writes every line that
+// reaches the scrollback to OUT: ".bin" the raw cells (160 bytes a line),
+// ".png" the picture in the 8x16 font with the text palette and iCE colours,
+// in 8-dot cells (640 pixels wide) or with --nine-dot the VGA's 9-dot cells
+// (720). No screen, no window.
+// XBin, ADF, IDF and TundraDraw pieces are drawn from their cells at their
+// own width, palette and font (".bin": columns x 2 bytes a line), PCBoard
+// and Avatar screens rendered as the ANSI they mean. --sauce follows the
+// SAUCE record's width, iCE flag, letter spacing, aspect ratio and font.
 // SIGINT, SIGTERM, SIGHUP or SIGQUIT remove the temporary directory and a
 // partly written OUT, and end the process with 128 + signal.
 #pragma once
@@ -26,6 +30,10 @@ int RunExport(int argc, char** argv);
 // the caller to remove with the rest), and the lines that reached the
 // scrollback in cells, 160 bytes a line. False with a message in error.
 bool RenderExportCells(const std::filesystem::path& input, const std::filesystem::path& drive,
+                       std::vector<uint8_t>& cells, std::string& error);
+// The same for an input already placed in drive as INPUT.ART (a stream
+// translated into ANSI first); input names it in messages.
+bool RenderPlacedCells(const std::filesystem::path& input, const std::filesystem::path& drive,
                        std::vector<uint8_t>& cells, std::string& error);
 
 // Pixel row y of the export's picture of cells (16 rows a line, 8 or 9

@@ -92,6 +92,39 @@ TEST_F(CoreDisplay, FiftyRowsUseTheEightLineFont) {
     EXPECT_EQ(Pixel(632, 49 * 8 + 4), kWhite);
 }
 
+// AX=1110h: a user font of the mode's cell height replaces the glyphs it
+// names; another height is refused; a mode set or a ROM font load brings the
+// ROM's glyphs back.
+TEST_F(CoreDisplay, UserFontShowsUntilTheRomFontComesBack) {
+    std::array<uint8_t, 2 * 16> glyphs{};
+    glyphs[16] = 0xFF;  // 'B': its top scan line only
+    PutCell(0, 0, 'A', 0x0F);
+    PutCell(0, 1, 'B', 0x0F);
+    PutCell(0, 2, 219, 0x0F);
+    ASSERT_TRUE(pc::VideoLoadUserFont(glyphs.data(), 2, 'A', 16));
+    Render();
+    for (int y : {0, 5, 15}) EXPECT_EQ(Pixel(3, y), kBlack) << y;  // 'A' blank
+    EXPECT_EQ(Pixel(9, 0), kWhite);
+    EXPECT_EQ(Pixel(9, 1), kBlack);
+    EXPECT_EQ(Pixel(17, 8), kWhite);  // the full block is the ROM's still
+
+    std::array<uint8_t, 8> eightLines{};
+    EXPECT_FALSE(pc::VideoLoadUserFont(eightLines.data(), 1, 219, 8));
+    pc::VideoLoadRomFont8x16();
+    Render();
+    EXPECT_EQ(Pixel(9, 8), kWhite);  // 'B' of the ROM font again
+    EXPECT_EQ(Pixel(9, 0), kBlack);
+
+    pc::VideoLoadRomFont8x8();
+    ASSERT_TRUE(pc::VideoLoadUserFont(eightLines.data(), 1, 219, 8));
+    Render();
+    EXPECT_EQ(Pixel(17, 3), kBlack);
+    pc::VideoSetMode(0x03);
+    PutCell(0, 2, 219, 0x0F);
+    Render();
+    EXPECT_EQ(Pixel(17, 3), kWhite);
+}
+
 TEST_F(CoreDisplay, CursorIsDrawnOnlyWhenVisibleAndInItsPhase) {
     PutCell(2, 3, ' ', 0x07);
     pc::VideoSetCursorPos(2, 3);
