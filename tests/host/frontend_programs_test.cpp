@@ -75,6 +75,23 @@ double TitleSeconds(const std::string& trace) {
     return -1;
 }
 
+// From the first to the last palette write of the reader's title fade and
+// menu fade-in, one write per retrace, in seconds.
+double FadeSeconds(const std::string& trace) {
+    std::istringstream lines(trace);
+    std::string line;
+    long long first = -1;
+    long long last = -1;
+    while (std::getline(lines, line)) {
+        const std::size_t blank = line.find(' ');
+        if (blank == std::string::npos || line.compare(blank + 1, 8, "dac-port") != 0) continue;
+        const long long at = std::stoll(line.substr(0, blank));
+        if (first < 0) first = at;
+        last = at;
+    }
+    return first < 0 ? -1 : (last - first) / 1e6;
+}
+
 // Where the window test runs: xvfb-run, which CI always has.
 bool XvfbRunMissing() { return std::system("command -v xvfb-run >/dev/null 2>&1") != 0; }
 bool InCi() { return std::getenv("CI") != nullptr; }
@@ -210,19 +227,31 @@ TEST_F(FrontendPrograms, WindowUnderXvfbEndsAsHeadless) {
     EXPECT_EQ(ReadFile(dir_ / "stderr.txt"), "");
 }
 
-TEST_F(FrontendPrograms, ReaderTitleKeepsItsTimeInTheWindow) {
+// The title keeps its 2.5 s, and the fades after it count retraces: 70 a
+// second in the window as headless, however long a picture takes on the
+// virtual X server's software drawing.
+TEST_F(FrontendPrograms, ReaderTitleAndFadesKeepTheirTimeInTheWindow) {
     if (XvfbRunMissing()) {
         if (InCi()) FAIL() << "xvfb-run is missing: scripts/setup installs it";
         GTEST_SKIP() << "xvfb-run is not installed";
     }
+    const std::string headlessTrace = (dir_ / "headless.txt").string();
+    const std::string headless = "'" + kReader + "' --headless --root '" + kReaderRoot + "' --trace '" +
+                                 headlessTrace + "' --keys 'wait:6000 Esc' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(headless.c_str()) >> 8, 255);
+    const double expected = FadeSeconds(ReadFile(headlessTrace));
+    ASSERT_GT(expected, 1.0);
+
     const std::string trace = (dir_ / "trace.txt").string();
     const int status = RunInWindow("'" + kReader + "' --window --root '" + kReaderRoot + "' --trace '" + trace +
-                                       "' --keys 'wait:4000 Esc'",
+                                       "' --keys 'wait:6000 Esc'",
                                    dir_ / "stderr.txt", 160);
     EXPECT_EQ(status, 255);
-    const double title = TitleSeconds(ReadFile(trace));
+    const std::string seen = ReadFile(trace);
+    const double title = TitleSeconds(seen);
     EXPECT_GE(title, 2.5);
     EXPECT_LT(title, 3.5);
+    EXPECT_NEAR(FadeSeconds(seen), expected, expected * 0.03);
 }
 
 }  // namespace
