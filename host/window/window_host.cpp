@@ -185,7 +185,8 @@ void WindowHost::Draw() {
         SDL_ShowCursor(pointerShown_ ? SDL_ENABLE : SDL_DISABLE);
     }
     if (!changes_.PictureDue(now)) return;
-    std::swap(frame_, shown_);
+    // The frame is rendered again in place: only its changed cells are.
+    *shown_ = *frame_;
     pc::RenderFrame(*frame_, BlinkPhaseOn(now), CursorPhaseOn(now), pc::CellWidth::NineDots);
     Show(redrawAll_);
     drawCost_us_ = pc::NowMicroseconds() - now;
