@@ -49,8 +49,8 @@
 // script ends while the program waits for input; 130 when the window is
 // closed or Ctrl-C is typed in the terminal; 128 + n after signal n
 // (SIGINT, SIGTERM, SIGHUP, SIGQUIT; the first one when several come) in
-// every front-end, which ends the
-// program as any other end does, so it leaves no scratch file behind.
+// every front-end, which ends the program as any other end does, so it
+// leaves no scratch file behind.
 #pragma once
 
 #include <string>
