@@ -104,8 +104,9 @@ struct PtyRun {
 };
 
 // Runs PX with --terminal on a new pseudo-terminal of 80 x 25 and ends it
-// the given way once it has taken the terminal.
-PtyRun RunOnPty(const std::vector<std::string>& args, Ending ending) {
+// the given way once it has taken the terminal (its output holds `taken`).
+PtyRun RunOnPty(const std::vector<std::string>& args, Ending ending, const char* term = "xterm-256color",
+                const char* taken = kEnterScreen) {
     PtyRun run;
     winsize size{};
     size.ws_col = 80;
@@ -120,7 +121,7 @@ PtyRun RunOnPty(const std::vector<std::string>& args, Ending ending) {
         unsetenv("DISPLAY");
         unsetenv("WAYLAND_DISPLAY");
         unsetenv("COLORTERM");
-        setenv("TERM", "xterm-256color", 1);
+        setenv("TERM", term, 1);
         execv(argv[0], argv.data());
         _exit(127);
     }
@@ -135,7 +136,7 @@ PtyRun RunOnPty(const std::vector<std::string>& args, Ending ending) {
         const ssize_t count = read(master, bytes, sizeof bytes);
         if (count <= 0) break;
         run.output.append(bytes, static_cast<std::size_t>(count));
-        if (!ended && run.output.find(kEnterScreen) != std::string::npos) {
+        if (!ended && run.output.find(taken) != std::string::npos) {
             ended = true;
             switch (ending) {
             case Ending::Escape: write(master, "\x1b", 1); break;
@@ -180,6 +181,23 @@ TEST_F(FrontendPrograms, TerminalIsGivenBackOnEveryEnding) {
             EXPECT_NE(run.output.find("\r\n", leave), std::string::npos);
         }
     }
+}
+
+// The Linux console, as its terminfo entry has it: eight colours (bright
+// ones in bold), no alternate screen, the older mouse reports; the screen
+// cleared on leaving instead.
+TEST_F(FrontendPrograms, TheTerminalDoesWhatTerminfoSays) {
+    const PtyRun run = RunOnPty({kPx, "--terminal", "--root", (dir_ / "c").string()}, Ending::Escape, "linux", "\x1b[?1000h");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.output.find("F1"), std::string::npos);
+    EXPECT_EQ(run.output.find("\x1b[38;5;"), std::string::npos);
+    EXPECT_EQ(run.output.find("\x1b[38;2;"), std::string::npos);
+    EXPECT_EQ(run.output.find(kEnterScreen), std::string::npos);
+    EXPECT_EQ(run.output.find("\x1b[?1006h"), std::string::npos);
+    EXPECT_NE(run.output.find("\x1b[?1000h"), std::string::npos);
+    EXPECT_NE(run.output.find("\x1b[?1000l"), std::string::npos);
+    EXPECT_NE(run.output.find(";47m"), std::string::npos);
+    EXPECT_NE(run.output.find("\x1b[1;"), std::string::npos);
 }
 
 TEST_F(FrontendPrograms, ReaderTitleKeepsItsTimeInTheTerminal) {
