@@ -272,8 +272,11 @@ TEST(FrontendJobControl, ATerminateFollowedByAHangUpEndsCleanlyEveryTime) {
         std::this_thread::sleep_for(std::chrono::microseconds(pauses_us[run % 4]));
         kill(shell.Job(), SIGHUP);
         const int status = shell.Ended();
-        if (pauses_us[run % 4] >= 1000) EXPECT_EQ(status, 128 + SIGTERM);
-        else EXPECT_TRUE(status == 128 + SIGTERM || status == 128 + SIGHUP) << status;
+        if (pauses_us[run % 4] >= 1000) {
+            EXPECT_EQ(status, 128 + SIGTERM);
+        } else {
+            EXPECT_TRUE(status == 128 + SIGTERM || status == 128 + SIGHUP) << status;
+        }
         EXPECT_FALSE(fs::exists(folder.Path() / "SCROLL.DAT"));
         EXPECT_NE(shell.output.find(kLeaveScreen, before), std::string::npos);
         EXPECT_TRUE(Cooked(shell.Modes()));

@@ -207,7 +207,9 @@ TEST_F(FrontendRealClock, TheRetraceKeeps70HzHoweverLongAPictureTakes) {
         const uint64_t elapsed = clock.now - start;
         EXPECT_GE(elapsed, 139u * 14'286u);
         EXPECT_LE(elapsed, 140u * 14'286u + 20'000u);
-        if (slow) EXPECT_EQ(window.presents, 141);
+        if (slow) {
+            EXPECT_EQ(window.presents, 141);
+        }
     }
 }
 
