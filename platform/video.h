@@ -118,10 +118,13 @@ uint16_t CellDots(uint8_t character, uint8_t fontRow, CellWidth cells);
 // blinkPhaseOn chooses whether blinking characters are shown (true) or
 // hidden; the cursor is drawn, across the whole cell, when it is visible
 // and cursorPhaseOn is true.
+// A text frame rendered again into the same Frame redraws only the cells
+// that changed since (`rendering` tells the renderer it is the same one).
 struct Frame {
     int width = 0;
     int height = 0;
     std::array<uint8_t, 720 * 400 * 3> rgb{};
+    uint64_t rendering = 0;
 };
 void RenderFrame(Frame& frame, bool blinkPhaseOn = true, bool cursorPhaseOn = false,
                  CellWidth cells = CellWidth::EightDots);

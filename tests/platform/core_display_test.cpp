@@ -1,4 +1,5 @@
 // The picture RenderFrame makes of a small known screen in each mode.
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -230,6 +231,48 @@ TEST_F(CoreDisplay, Mode0DhShowsColours8To15ThroughDac16To23KeptOnPurpose) {
     Render();
     // DAC 23, the grey 24.
     EXPECT_EQ(Pixel(0, 0), (Rgb{97, 97, 97}));
+}
+
+}  // namespace
+
+namespace {
+
+// A frame rendered again in place, after each kind of change, is the
+// picture a fresh frame gets: a character, an attribute, the DAC, the
+// cursor moving and blinking, the blink phase, the font's rows.
+TEST_F(CoreDisplay, RenderingAgainInPlaceMatchesAFreshRendering) {
+    auto fresh = std::make_unique<pc::Frame>();
+    for (int cell = 0; cell < 80 * 25; ++cell) PutCell(cell / 80, cell % 80, 'A' + cell % 26, cell % 256);
+    pc::VideoSetCursorPos(3, 4);
+    struct Step {
+        const char* name;
+        void (*change)();
+        bool blinkPhaseOn;
+        bool cursorPhaseOn;
+    };
+    const Step steps[] = {
+        {"first", [] {}, true, true},
+        {"a character", [] { pc::TextMemory()[10 * 160 + 20] = 'Z'; }, true, true},
+        {"an attribute", [] { pc::TextMemory()[79 * 2 + 1] = 0x4F; }, true, true},
+        {"the DAC", [] { pc::VideoSetDacRegister(1, 63, 0, 0); }, true, true},
+        {"the cursor moves", [] { pc::VideoSetCursorPos(24, 79); }, true, true},
+        {"the cursor blinks off", [] {}, true, false},
+        {"the blink phase", [] {}, false, false},
+        {"blinking off", [] { pc::VideoSetBlink(false); }, false, false},
+        {"fifty rows", [] { pc::VideoLoadRomFont8x8(); }, false, true},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        for (const pc::CellWidth cells : {pc::CellWidth::NineDots, pc::CellWidth::EightDots}) {
+            pc::RenderFrame(*frame, step.blinkPhaseOn, step.cursorPhaseOn, cells);
+            *fresh = pc::Frame{};
+            pc::RenderFrame(*fresh, step.blinkPhaseOn, step.cursorPhaseOn, cells);
+            EXPECT_EQ(frame->width, fresh->width) << step.name;
+            const auto used = static_cast<std::ptrdiff_t>(fresh->width) * fresh->height * 3;
+            EXPECT_TRUE(std::equal(frame->rgb.begin(), frame->rgb.begin() + used, fresh->rgb.begin()))
+                << step.name << " " << static_cast<int>(cells);
+        }
+    }
 }
 
 }  // namespace
