@@ -263,7 +263,9 @@ TEST(FrontendJobControl, ATerminateFollowedByAHangUpEndsCleanlyEveryTime) {
     const int pauses_us[] = {0, 200, 1000, 3000};
     for (int run = 0; run < 20; ++run) {
         SCOPED_TRACE(run);
-        ShellOnPty shell({kPx, "--terminal", art.string(), "/B:ON"}, 80, 25);
+        // With --root the scratch file lies in the folder, as the DOS program
+        // keeps it, where the test can see it come and go; /V views the piece.
+        ShellOnPty shell({kPx, "--terminal", "--root", folder.Path().string(), "/B:ON", "/V", "LONG.ANS"}, 80, 25);
         ASSERT_GT(shell.Job(), 0);
         ASSERT_TRUE(shell.ReadUntil("Line "));
         ASSERT_TRUE(fs::exists(folder.Path() / "SCROLL.DAT"));
