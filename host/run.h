@@ -50,8 +50,9 @@
 // The process exits with the program's exit code; 124 when a headless
 // script ends while the program waits for input; 130 when the window is
 // closed or Ctrl-C is typed in the terminal; 128 + n after signal n
-// (SIGINT, SIGTERM, SIGHUP, SIGQUIT) in every front-end, which ends the
-// program as any other end does, so it leaves no scratch file behind.
+// (SIGINT, SIGTERM, SIGHUP, SIGQUIT; the first one when several come) in
+// every front-end, which ends the program as any other end does, so it
+// leaves no scratch file behind.
 #pragma once
 
 #include <string>

@@ -1,9 +1,11 @@
 // The video BIOS, int 10h: mode set (00h), cursor shape (01h) and position
 // (02h/03h, page 0), scroll up (06h), teletype output (0Eh), the ROM font
-// loads (1112h 8x8, 1114h 8x16) and the 8x8 font address (1130h), and the
-// 400 scan-line selection (1202h). The DAC functions live in vga_dac.cpp,
+// loads (1112h 8x8, 1114h 8x16), the user font load (1100h/1110h) into the
+// character generator, the 8x8 font address (1130h), and the 400 scan-line
+// selection (1202h). The DAC functions live in vga_dac.cpp,
 // the blink switch in vga_attr.cpp.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 
@@ -25,6 +27,14 @@ uint16_t gCursorShape = kDefaultCursorShape;
 uint8_t gCursorRow = 0;
 uint8_t gCursorColumn = 0;
 bool gSelect400Lines = false;
+// The character generator's glyphs as the text mode shows them: the ROM
+// font of the mode's cell height until a user font is loaded over it.
+std::array<uint8_t, 256 * 16> gCharacterGenerator{};
+
+void LoadRomGlyphs() {
+    const uint8_t* rom = gTextRows == 50 ? vga::Font8x8() : VideoFont16();
+    std::memcpy(gCharacterGenerator.data(), rom, gTextRows == 50 ? 256 * 8 : 256 * 16);
+}
 
 std::string ModeName(uint8_t mode) {
     constexpr char kHex[] = "0123456789ABCDEF";
@@ -43,6 +53,7 @@ void EnterMode(uint8_t mode) {
     vga::LoadDefaultAttributes(mode);
     vga::ResetBlink();
     vga::ResetSequencer();
+    LoadRomGlyphs();
 }
 
 void ScrollTextUp(int lines, uint8_t fill, int top, int left, int bottom, int right) {
@@ -92,14 +103,28 @@ void VideoSelect400Lines() {
 void VideoLoadRomFont8x16() {
     if (gMode != 0x03) return;
     gTextRows = 25;
+    LoadRomGlyphs();
     Trace("font 8x16");
 }
 
 void VideoLoadRomFont8x8() {
     if (gMode != 0x03) return;
     gTextRows = 50;
+    LoadRomGlyphs();
     Trace("font 8x8");
 }
+
+bool VideoLoadUserFont(const uint8_t* glyphs, uint16_t count, uint16_t first, uint8_t bytesPerCharacter) {
+    const int cellHeight = gTextRows == 50 ? 8 : 16;
+    if (gMode != 0x03 || bytesPerCharacter != cellHeight || first > 255) return false;
+    const int last = std::min<int>(first + count, 256);
+    std::memcpy(gCharacterGenerator.data() + first * cellHeight, glyphs,
+                static_cast<std::size_t>(last - first) * cellHeight);
+    Trace("user font");
+    return true;
+}
+
+const uint8_t* VideoTextFont() { return gCharacterGenerator.data(); }
 
 int VideoTextRows() { return gTextRows; }
 

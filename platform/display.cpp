@@ -10,6 +10,7 @@
 // each pixel from bit (7 - x%8) of byte y*40 + x/8 in planes 0-3 and sends
 // that colour through the palette registers.
 // DAC components are 6-bit; the screen gets them as v*255/63, rounded.
+#include <algorithm>
 #include <array>
 
 #include "platform/video.h"
@@ -64,11 +65,39 @@ void PutCellLine(uint8_t* p, uint16_t dots, const Rgb* pair) {
     }
 }
 
+// What the last text rendering drew, so that the next one into the same
+// frame draws only the cells that differ: a modem's few characters or a
+// blinking word instead of the whole screen.
+struct TextRendering {
+    uint64_t stamp = 0;
+    int rows = 0;
+    int cellWidth = 0;
+    bool blink = false;
+    bool blinkPhaseOn = false;
+    // The cell the cursor covered, row -1 for none, and its lines.
+    int cursorRow = -1;
+    int cursorColumn = 0;
+    int cursorFirst = 0;
+    int cursorLast = -1;
+    std::array<Rgb, 16> colours{};
+    std::array<uint8_t, 50 * 160> text{};
+    std::array<uint8_t, 256 * 16> font{};
+};
+TextRendering gLastText;
+uint64_t gRenderings = 0;
+
+bool SameColours(const std::array<Rgb, 16>& a, const std::array<Rgb, 16>& b) {
+    for (int i = 0; i < 16; ++i) {
+        if (a[i].r != b[i].r || a[i].g != b[i].g || a[i].b != b[i].b) return false;
+    }
+    return true;
+}
+
 void RenderText(Frame& frame, bool blinkPhaseOn, bool cursorPhaseOn, CellWidth cells) {
     const int rows = VideoTextRows();
     const int cellHeight = rows == 50 ? 8 : 16;
     const int cellWidth = DotsPerCell(cells);
-    const uint8_t* font = cellHeight == 8 ? VideoFont8Address() : VideoFont16();
+    const uint8_t* font = VideoTextFont();
     const uint8_t* text = TextMemory();
     const bool blink = VideoBlinkEnabled();
     frame.width = 80 * cellWidth;
@@ -81,14 +110,33 @@ void RenderText(Frame& frame, bool blinkPhaseOn, bool cursorPhaseOn, CellWidth c
     // The sixteen colours a cell can take, through the palette registers.
     std::array<Rgb, 16> colours{};
     for (int i = 0; i < 16; ++i) colours[i] = DacColour(AttributePaletteRegister(i));
-    const int cursorRow = VideoCursorRow();
+    const bool cursorDrawn = cursorLast >= cursorFirst;
+    const int cursorRow = cursorDrawn ? VideoCursorRow() : -1;
     const int cursorColumn = VideoCursorColumn();
     const std::size_t rowBytes = static_cast<std::size_t>(frame.width) * 3;
+    const std::size_t fontBytes = static_cast<std::size_t>(256) * cellHeight;
+
+    TextRendering& last = gLastText;
+    // Whether the frame holds the last rendering, with everything the whole
+    // picture depends on unchanged: then only changed cells are drawn.
+    const bool incremental = frame.rendering != 0 && frame.rendering == last.stamp && last.rows == rows &&
+                             last.cellWidth == cellWidth && last.blink == blink &&
+                             SameColours(last.colours, colours) &&
+                             std::equal(font, font + fontBytes, last.font.begin());
+    const bool blinkChanged = last.blinkPhaseOn != blinkPhaseOn;
+    const bool cursorMoved = last.cursorRow != cursorRow || last.cursorColumn != cursorColumn ||
+                             last.cursorFirst != cursorFirst || last.cursorLast != cursorLast;
 
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < 80; ++column) {
             const uint8_t character = text[row * 160 + column * 2];
             const uint8_t attribute = text[row * 160 + column * 2 + 1];
+            const bool cursorHere = row == cursorRow && column == cursorColumn;
+            if (incremental && last.text[row * 160 + column * 2] == character &&
+                last.text[row * 160 + column * 2 + 1] == attribute && !(blink && blinkChanged && (attribute & 0x80)) &&
+                !(cursorMoved && (cursorHere || (row == last.cursorRow && column == last.cursorColumn)))) {
+                continue;
+            }
             int background = (attribute >> 4) & 7;
             bool hidden = false;
             if (attribute & 0x80) {
@@ -96,7 +144,6 @@ void RenderText(Frame& frame, bool blinkPhaseOn, bool cursorPhaseOn, CellWidth c
                 else background |= 8;
             }
             const Rgb pair[2] = {colours[background], colours[attribute & 15]};
-            const bool cursorHere = row == cursorRow && column == cursorColumn;
             const uint8_t* glyph = font + character * cellHeight;
             uint8_t* cell = &frame.rgb[static_cast<std::size_t>(row) * cellHeight * rowBytes +
                                        static_cast<std::size_t>(column) * cellWidth * 3];
@@ -109,9 +156,24 @@ void RenderText(Frame& frame, bool blinkPhaseOn, bool cursorPhaseOn, CellWidth c
             }
         }
     }
+
+    last.stamp = ++gRenderings;
+    frame.rendering = last.stamp;
+    last.rows = rows;
+    last.cellWidth = cellWidth;
+    last.blink = blink;
+    last.blinkPhaseOn = blinkPhaseOn;
+    last.cursorRow = cursorRow;
+    last.cursorColumn = cursorColumn;
+    last.cursorFirst = cursorFirst;
+    last.cursorLast = cursorLast;
+    last.colours = colours;
+    std::copy(text, text + rows * 160, last.text.begin());
+    std::copy(font, font + fontBytes, last.font.begin());
 }
 
 void RenderLinear(Frame& frame) {
+    frame.rendering = 0;
     frame.width = 320;
     frame.height = 200;
     std::array<Rgb, 256> colours{};
@@ -123,6 +185,7 @@ void RenderLinear(Frame& frame) {
 }
 
 void RenderPlanar(Frame& frame) {
+    frame.rendering = 0;
     frame.width = 320;
     frame.height = 200;
     std::array<Rgb, 16> colours{};

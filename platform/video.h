@@ -49,6 +49,14 @@ void VideoSelect400Lines();
 // 8x8 font (50 rows) into the text mode in force.
 void VideoLoadRomFont8x16();
 void VideoLoadRomFont8x8();
+// AX=1110h (and 1100h), BL=0: a user font of count characters from first,
+// bytesPerCharacter bytes each, into the character generator. Only fonts of
+// the text mode's own cell height (16 lines at 25 rows, 8 at 50) are taken:
+// the number of rows stays; false otherwise. A mode set or a ROM font load
+// brings the ROM's glyphs back.
+bool VideoLoadUserFont(const uint8_t* glyphs, uint16_t count, uint16_t first, uint8_t bytesPerCharacter);
+// The glyphs the text mode shows, 256 characters of its cell height.
+const uint8_t* VideoTextFont();
 // Text rows of the current text mode: 25 or 50.
 int VideoTextRows();
 // AX=1130h, BH=03h: the ROM 8x8 font; characters 0-127 at the address,
@@ -110,10 +118,13 @@ uint16_t CellDots(uint8_t character, uint8_t fontRow, CellWidth cells);
 // blinkPhaseOn chooses whether blinking characters are shown (true) or
 // hidden; the cursor is drawn, across the whole cell, when it is visible
 // and cursorPhaseOn is true.
+// A text frame rendered again into the same Frame redraws only the cells
+// that changed since (`rendering` tells the renderer it is the same one).
 struct Frame {
     int width = 0;
     int height = 0;
     std::array<uint8_t, 720 * 400 * 3> rgb{};
+    uint64_t rendering = 0;
 };
 void RenderFrame(Frame& frame, bool blinkPhaseOn = true, bool cursorPhaseOn = false,
                  CellWidth cells = CellWidth::EightDots);

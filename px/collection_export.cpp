@@ -39,14 +39,15 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kUsage =
-    "usage: px --export [--nine-dot] IN OUT            (OUT ending in .png or .bin)\n"
-    "       px --export [--nine-dot] [--thumbnails SIZE] [--shard K/N] [--jobs N] INPUT... OUTDIR\n";
+    "usage: px --export [--nine-dot] [--sauce] IN OUT  (OUT ending in .png or .bin)\n"
+    "       px --export [--nine-dot] [--sauce] [--thumbnails SIZE] [--shard K/N] [--jobs N] INPUT... OUTDIR\n";
 constexpr int kMostJobs = 256;
 // Index lines kept back while an earlier piece is still being exported.
 constexpr std::size_t kWindow = 4096;
 
 struct Command {
     pc::CellWidth cellWidth = pc::CellWidth::EightDots;
+    bool followSauce = false;
     int thumbnailSize = 0;
     uint64_t shard = 1;
     uint64_t shards = 1;
@@ -86,6 +87,8 @@ bool ParseCommand(int argc, char** argv, Command& command, std::string& error) {
             optionsEnd = true;
         } else if (word == "--nine-dot") {
             command.cellWidth = pc::CellWidth::NineDots;
+        } else if (word == "--sauce") {
+            command.followSauce = true;
         } else if (word == "--thumbnails") {
             if (!value(text)) return false;
             if (!ParseNumber(text, number) || number < 1 || number > 4096) {
@@ -607,7 +610,8 @@ private:
 // ended: a run with others keeps none of the outputs it finds.
 std::string SettingsStamp(const Command& command) {
     return std::string("px --export " PEMBRIX_VERSION "\ncells ") +
-           std::to_string(pc::DotsPerCell(command.cellWidth)) + "\nthumbnails " +
+           std::to_string(pc::DotsPerCell(command.cellWidth)) + "\nsauce " + (command.followSauce ? "1" : "0") +
+           "\nthumbnails " +
            std::to_string(command.thumbnailSize) + "\n";
 }
 
@@ -642,7 +646,7 @@ bool IsCollectionExport(int argc, char** argv) {
     for (int i = 2; i < argc; ++i) {
         const std::string_view word = argv[i];
         if (word == "--thumbnails" || word == "--shard" || word == "--jobs") return true;
-        if (word != "--nine-dot") words.push_back(word);
+        if (word != "--nine-dot" && word != "--sauce") words.push_back(word);
     }
     if (words.size() != 2) return words.size() > 2;
     const std::string_view in = words[0];
@@ -705,6 +709,7 @@ int RunCollectionExport(int argc, char** argv) {
     const std::string stamp = SettingsStamp(command);
     WorkSettings settings;
     settings.cellWidth = command.cellWidth;
+    settings.followSauce = command.followSauce;
     settings.thumbnailSize = command.thumbnailSize;
     settings.outputFolder = outputFolder;
     settings.mayKeep = ReadSmallFile(outputFolder, stampName) == stamp;

@@ -15,7 +15,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <cctype>
 #include <memory>
 
 #include "host/common/png_writer.h"
@@ -87,16 +90,20 @@ private:
 struct WorkerFiles {
     int partialFolder = -1;
     char partialName[NAME_MAX + 1] = {};
-    char scratchInput[PATH_MAX] = {};
-    char scratchLines[PATH_MAX] = {};
+    char piece[PATH_MAX] = {};         // the piece's bytes, under its own ending
+    char driveInput[PATH_MAX] = {};    // drive C:'s INPUT.ART and SCROLL.DAT
+    char driveLines[PATH_MAX] = {};
+    char drive[PATH_MAX] = {};
     char scratch[PATH_MAX] = {};
 };
 WorkerFiles Files;
 
 void RemoveWorkerFiles() {
     if (Files.partialFolder >= 0 && Files.partialName[0] != '\0') unlinkat(Files.partialFolder, Files.partialName, 0);
-    if (Files.scratchInput[0] != '\0') unlink(Files.scratchInput);
-    if (Files.scratchLines[0] != '\0') unlink(Files.scratchLines);
+    if (Files.piece[0] != '\0') unlink(Files.piece);
+    if (Files.driveInput[0] != '\0') unlink(Files.driveInput);
+    if (Files.driveLines[0] != '\0') unlink(Files.driveLines);
+    if (Files.drive[0] != '\0') rmdir(Files.drive);
     if (Files.scratch[0] != '\0') rmdir(Files.scratch);
 }
 
@@ -146,47 +153,6 @@ int OpenOutputFolder(int root, const std::string& base, bool make, std::string& 
     return folder;
 }
 
-// Writes one output: under ".NAME.partial" first, renamed to NAME when it is
-// whole; nothing of it is left when it fails.
-bool WriteOutput(int folder, const std::string& name, const std::function<bool(std::FILE*)>& write,
-                 std::string& reason) {
-    const std::string partial = "." + name + ".partial";
-    unlinkat(folder, partial.c_str(), 0);
-    SetPartial(folder, partial);
-    const int descriptor =
-        openat(folder, partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (descriptor < 0) {
-        reason = std::strerror(errno);
-        SetPartial(-1, "");
-        return false;
-    }
-    std::FILE* file = fdopen(descriptor, "wb");
-    bool written = file != nullptr && write(file);
-    if (!written) reason = errno != 0 ? std::strerror(errno) : "the picture could not be made";
-    if (file != nullptr) {
-        if (std::fclose(file) != 0 && written) {
-            reason = std::strerror(errno);
-            written = false;
-        }
-    } else {
-        close(descriptor);
-    }
-    if (written && renameat(folder, partial.c_str(), folder, name.c_str()) != 0) {
-        reason = std::strerror(errno);
-        written = false;
-    }
-    if (!written) unlinkat(folder, partial.c_str(), 0);
-    SetPartial(-1, "");
-    return written;
-}
-
-bool NewerThan(int folder, const std::string& name, const struct timespec& source) {
-    struct stat info {};
-    if (fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) return false;
-    return info.st_mtim.tv_sec > source.tv_sec ||
-           (info.st_mtim.tv_sec == source.tv_sec && info.st_mtim.tv_nsec > source.tv_nsec);
-}
-
 // Width and height from a PNG file's header.
 bool PngSize(int folder, const std::string& name, int& width, int& height) {
     const int descriptor = openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -200,6 +166,35 @@ bool PngSize(int folder, const std::string& name, int& width, int& height) {
     width = big(head + 16);
     height = big(head + 20);
     return width > 0 && height > 0;
+}
+
+// The name an output has while it is written: hidden, and with the
+// picture's ending, which the export looks at.
+std::string PartialName(const std::string& name) { return "." + name + ".partial.png"; }
+
+// Writes one output: under its partial name first, renamed to NAME when it
+// is whole; nothing of it is left when it fails. `write` is given the path
+// of the partial file through the folder's descriptor, so that no link on
+// the way is followed; the file itself is made anew.
+bool WriteOutput(int folder, const std::string& name, const std::function<bool(const std::string&)>& write,
+                 int& width, int& height) {
+    const std::string partial = PartialName(name);
+    unlinkat(folder, partial.c_str(), 0);
+    SetPartial(folder, partial);
+    const std::string path = "/proc/self/fd/" + std::to_string(folder) + "/" + partial;
+    bool written = write(path);
+    written = written && PngSize(folder, partial, width, height) &&
+              renameat(folder, partial.c_str(), folder, name.c_str()) == 0;
+    if (!written) unlinkat(folder, partial.c_str(), 0);
+    SetPartial(-1, "");
+    return written;
+}
+
+bool NewerThan(int folder, const std::string& name, const struct timespec& source) {
+    struct stat info {};
+    if (fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) return false;
+    return info.st_mtim.tv_sec > source.tv_sec ||
+           (info.st_mtim.tv_sec == source.tv_sec && info.st_mtim.tv_nsec > source.tv_nsec);
 }
 
 // ---- Reading pieces.
@@ -277,94 +272,165 @@ bool ReadMember(OpenPack& open, const PieceTask& task, std::vector<uint8_t>& byt
 
 // ---- One piece.
 
-PieceAnswer ExportPiece(const PieceTask& task, const WorkSettings& settings, const std::string& scratch,
-                        OpenPack& pack) {
-    PieceRecord record;
-    record.source = task.source;
-    if (task.inPack) record.member = task.member;
-    record.format = task.format;
-    PieceAnswer answer;
-    answer.sequence = task.sequence;
-    auto finish = [&](bool done) {
+// The ending of a name, letters and digits only (the export tells formats
+// by it), or none.
+std::string SafeEnding(const std::string& name) {
+    const std::size_t slash = name.rfind('/');
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+    std::string ending;
+    for (std::size_t i = dot + 1; i < name.size() && ending.size() < 8; ++i) {
+        if (std::isalnum(static_cast<unsigned char>(name[i]))) ending += name[i];
+    }
+    return ending;
+}
+
+// A message about the scratch copy or the partial file, about the piece.
+std::string Mentioning(std::string message, const std::string& path, const std::string& instead) {
+    for (std::size_t at = message.find(path); !path.empty() && at != std::string::npos; at = message.find(path, at))
+        message.replace(at, path.size(), instead);
+    return message;
+}
+
+void EmptyFolder(const std::string& folder) {
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
+        std::filesystem::remove(entry.path(), ignored);
+    }
+}
+
+class PieceExport {
+public:
+    PieceExport(const WorkSettings& settings, const std::string& scratch)
+        : settings_(settings), scratch_(scratch), drive_(scratch + "/drive") {}
+
+    PieceAnswer Run(const PieceTask& task, OpenPack& pack) {
+        PieceRecord record;
+        record.source = task.source;
+        if (task.inPack) record.member = task.member;
+        record.format = task.format;
+        PieceAnswer answer;
+        answer.sequence = task.sequence;
+        const bool done = Export(task, pack, record);
         record.done = done;
         answer.done = done;
         answer.line = IndexLine(record);
+        host::HoldStopSignals(true);
+        unlink(Files.piece);
+        Files.piece[0] = '\0';
+        host::HoldStopSignals(false);
         return answer;
-    };
-
-    std::vector<uint8_t> bytes;
-    struct timespec modified {};
-    const bool read = task.inPack ? ReadMember(pack, task, bytes, modified, record.reason)
-                                  : ReadWholeFile(task.hostPath, bytes, modified, record.reason);
-    if (!read) return finish(false);
-    record.size = bytes.size();
-    record.sha256 = Sha256Hex(bytes);
-    record.sauce = ReadSauceFields(bytes);
-
-    std::string leaf;
-    const int folder = OpenOutputFolder(settings.outputFolder, task.outputBase, true, leaf);
-    if (folder < 0) {
-        record.reason = std::string("its output folder cannot be made (") + std::strerror(errno) + ")";
-        return finish(false);
     }
-    const std::string picture = PictureName(leaf);
-    const std::string thumbnail = ThumbnailName(leaf);
-    record.picture = PictureName(task.outputBase);
-    if (settings.thumbnailSize > 0) record.thumbnail = ThumbnailName(task.outputBase);
-    const int dots = pc::DotsPerCell(settings.cellWidth);
 
-    // Outputs newer than the source, made with these settings, are kept.
-    int width = 0;
-    int height = 0;
-    if (settings.mayKeep && NewerThan(folder, picture, modified) &&
-        (settings.thumbnailSize == 0 || NewerThan(folder, thumbnail, modified)) &&
-        PngSize(folder, picture, width, height) && width % dots == 0 && height % kCellHeight == 0) {
+private:
+    bool Export(const PieceTask& task, OpenPack& pack, PieceRecord& record) {
+        std::vector<uint8_t> bytes;
+        struct timespec modified {};
+        const bool read = task.inPack ? ReadMember(pack, task, bytes, modified, record.reason)
+                                      : ReadWholeFile(task.hostPath, bytes, modified, record.reason);
+        if (!read) return false;
+        record.size = bytes.size();
+        record.sha256 = Sha256Hex(bytes);
+        record.sauce = ReadSauceFields(bytes);
+
+        // The piece's bytes under its own ending, as the export reads a file.
+        const std::string ending = SafeEnding(task.inPack ? task.member : task.source);
+        const std::string piece = scratch_ + "/PIECE" + (ending.empty() ? "" : "." + ending);
+        host::HoldStopSignals(true);
+        SetText(Files.piece, piece);
+        host::HoldStopSignals(false);
+        {
+            std::ofstream out(piece, std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            if (!out) {
+                record.reason = "its scratch copy cannot be written";
+                return false;
+            }
+        }
+
+        std::string leaf;
+        const int folder = OpenOutputFolder(settings_.outputFolder, task.outputBase, true, leaf);
+        if (folder < 0) {
+            record.reason = std::string("its output folder cannot be made (") + std::strerror(errno) + ")";
+            return false;
+        }
+        const bool done = Outputs(task, piece, folder, leaf, modified, record);
         close(folder);
-        record.width = width;
-        record.height = height;
-        record.columns = width / dots;
-        record.lines = height / kCellHeight;
-        return finish(true);
+        return done;
     }
 
-    std::vector<uint8_t> cells;
-    int stopCode = 0;
-    switch (RenderPieceBytes(scratch, bytes, cells, stopCode)) {
-    case PieceRender::Done: break;
-    case PieceRender::Stopped: record.reason = "rendering stopped with code " + std::to_string(stopCode); break;
-    case PieceRender::Unreadable: record.reason = "PX cannot open it"; break;
-    case PieceRender::NoLines: record.reason = "rendering left no lines"; break;
+    bool Outputs(const PieceTask& task, const std::string& piece, int folder, const std::string& leaf,
+                 const struct timespec& modified, PieceRecord& record) {
+        const std::string picture = PictureName(leaf);
+        const std::string thumbnail = ThumbnailName(leaf);
+        record.picture = PictureName(task.outputBase);
+        if (settings_.thumbnailSize > 0) record.thumbnail = ThumbnailName(task.outputBase);
+        std::string error;
+        ExportedPiece facts;
+
+        // Outputs newer than the source, made with these settings, are kept
+        // when their index line can be told without drawing them again.
+        if (settings_.mayKeep && NewerThan(folder, picture, modified) &&
+            (settings_.thumbnailSize == 0 || NewerThan(folder, thumbnail, modified)) &&
+            PngSize(folder, picture, record.width, record.height) &&
+            ExportPiece(piece, "look.png", settings_.cellWidth, settings_.followSauce, drive_, facts, error, true)) {
+            if (facts.columns > 0) {
+                record.columns = static_cast<int>(facts.columns);
+                record.lines = static_cast<int>(facts.lines);
+                return true;
+            }
+            if (facts.plainText && record.height % kCellHeight == 0) {
+                record.columns = 80;
+                record.lines = record.height / kCellHeight;
+                return true;
+            }
+        }
+
+        EmptyFolder(drive_);
+        facts = ExportedPiece();
+        if (!WriteOutput(
+                folder, picture,
+                [&](const std::string& path) {
+                    const bool made = ExportPiece(piece, path, settings_.cellWidth, settings_.followSauce, drive_,
+                                                  facts, error, false);
+                    error = Mentioning(Mentioning(error, path, "its picture"), piece, "it");
+                    return made;
+                },
+                record.width, record.height)) {
+            record.reason = error.empty() ? "its picture cannot be written" : error;
+            return false;
+        }
+        record.columns = static_cast<int>(facts.columns);
+        record.lines = std::max<int>(1, static_cast<int>(facts.lines));
+        if (settings_.thumbnailSize == 0) return true;
+
+        // As the desktop's thumbnailer makes it (px --thumbnail): the first
+        // screen of the piece rendered as text art, in 8-dot cells.
+        std::vector<uint8_t> cells = std::move(facts.textCells);
+        if (cells.empty()) {
+            EmptyFolder(drive_);
+            if (!RenderExportCells(piece, drive_, cells, error)) {
+                record.reason = "its thumbnail cannot be made (" + Mentioning(error, piece, "it") + ")";
+                return false;
+            }
+        }
+        const ThumbnailPicture small = TextArtThumbnail(std::move(cells), settings_.thumbnailSize);
+        int width = 0;
+        int height = 0;
+        if (!WriteOutput(
+                folder, thumbnail,
+                [&](const std::string& path) { return host::WritePng(path, small.width, small.height, small.rgb.data()); },
+                width, height)) {
+            record.reason = "its thumbnail cannot be written";
+            return false;
+        }
+        return true;
     }
-    if (!record.reason.empty()) {
-        close(folder);
-        return finish(false);
-    }
-    record.columns = 80;
-    record.lines = std::max<int>(1, static_cast<int>(cells.size() / kLineBytes));
-    record.width = 80 * dots;
-    record.height = record.lines * kCellHeight;
-    std::string reason;
-    bool written = WriteOutput(
-        folder, picture, [&](std::FILE* file) { return WritePicture(file, cells, settings.cellWidth); }, reason);
-    if (written && settings.thumbnailSize > 0) {
-        // As the desktop's thumbnailer makes it (px --thumbnail), whatever
-        // the picture's cell width.
-        const ThumbnailPicture small = TextArtThumbnail(cells, settings.thumbnailSize);
-        written = WriteOutput(
-            folder, thumbnail,
-            [&](std::FILE* file) { return host::WritePng(file, small.width, small.height, small.rgb.data()); },
-            reason);
-        if (!written) reason = "its thumbnail cannot be written (" + reason + ")";
-    } else if (!written) {
-        reason = "its picture cannot be written (" + reason + ")";
-    }
-    close(folder);
-    if (!written) {
-        record.reason = reason;
-        return finish(false);
-    }
-    return finish(true);
-}
+
+    const WorkSettings& settings_;
+    std::string scratch_;
+    std::string drive_;
+};
 
 }  // namespace
 
@@ -424,21 +490,28 @@ void RunWorker(int socket, const WorkSettings& settings) {
     if (const char* temp = std::getenv("TMPDIR"); temp != nullptr && temp[0] != '\0') scratch = temp;
     scratch += "/px-export-XXXXXX";
     if (mkdtemp(scratch.data()) == nullptr) _exit(3);
+    const std::string drive = scratch + "/drive";
+    if (mkdir(drive.c_str(), 0700) != 0) {
+        rmdir(scratch.c_str());
+        _exit(3);
+    }
     SetText(Files.scratch, scratch);
-    SetText(Files.scratchInput, scratch + "/INPUT.ART");
-    SetText(Files.scratchLines, scratch + "/SCROLL.DAT");
+    SetText(Files.drive, drive);
+    SetText(Files.driveInput, drive + "/INPUT.ART");
+    SetText(Files.driveLines, drive + "/SCROLL.DAT");
     host::InstallStopSignals(RemoveWorkerFiles, false);
     host::HoldStopSignals(false);
 
     std::vector<uint8_t> message(kMostMessageBytes);
     OpenPack pack;
+    PieceExport exporter(settings, scratch);
     for (;;) {
         const ssize_t got = recv(socket, message.data(), message.size(), 0);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) break;
         PieceTask task;
         if (!DecodeTask(message.data(), static_cast<std::size_t>(got), task)) break;
-        PieceAnswer answer = ExportPiece(task, settings, scratch, pack);
+        PieceAnswer answer = exporter.Run(task, pack);
         std::vector<uint8_t> reply = EncodeAnswer(answer);
         if (reply.size() > kMostMessageBytes) {
             PieceRecord record;
@@ -453,6 +526,7 @@ void RunWorker(int socket, const WorkSettings& settings) {
         if (send(socket, reply.data(), reply.size(), MSG_NOSIGNAL) < 0) break;
     }
     host::HoldStopSignals(true);
+    EmptyFolder(drive);
     RemoveWorkerFiles();
     _exit(0);
 }

@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +23,9 @@
 #include "host/common/stop_signals.h"
 #include "platform/machine.h"
 #include "platform/video.h"
+#include "px/export_canvas.h"
+#include "px/export_fonts.h"
+#include "px/formats/art_formats.h"
 #include "px/render/ansi.h"
 #include "px/shell/startup.h"
 #include "px/view/palettes.h"
@@ -158,9 +160,7 @@ void PictureRow(const std::vector<uint8_t>& cells, pc::CellWidth cellWidth, int 
     }
 }
 
-}  // namespace
-
-bool WritePicture(std::FILE* file, std::vector<uint8_t> cells, pc::CellWidth cellWidth) {
+bool WritePicture(const std::string& path, std::vector<uint8_t> cells, pc::CellWidth cellWidth) {
     // An empty picture is one blank line: a PNG has at least one row.
     if (cells.empty()) {
         for (int column = 0; column < 80; ++column) cells.insert(cells.end(), {' ', 0x07});
@@ -168,15 +168,8 @@ bool WritePicture(std::FILE* file, std::vector<uint8_t> cells, pc::CellWidth cel
     const int lines = static_cast<int>(cells.size() / kLineBytes);
     const auto colours = TextColours();
     return host::WritePalettePng(
-        file, 80 * pc::DotsPerCell(cellWidth), lines * kCellHeight, colours.data(), 16,
+        path, 80 * pc::DotsPerCell(cellWidth), lines * kCellHeight, colours.data(), 16,
         [&cells, cellWidth](int y, uint8_t* row) { PictureRow(cells, cellWidth, y, row); });
-}
-
-namespace {
-
-bool WritePicture(const std::string& path, const std::vector<uint8_t>& cells, pc::CellWidth cellWidth) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
-    return file && px::WritePicture(file.get(), cells, cellWidth) && std::fclose(file.release()) == 0;
 }
 
 bool WriteCells(const std::string& path, const std::vector<uint8_t>& cells) {
@@ -229,54 +222,123 @@ struct InterruptCleanUp {
     InterruptCleanUp& operator=(const InterruptCleanUp&) = delete;
 };
 
-// Renders the input placed in the scratch drive on this process's machine,
-// powered on afresh, and reads back the lines it left in SCROLL.DAT.
-PieceRender RenderPlacedInput(const fs::path& scratch, std::vector<uint8_t>& cells, int& stopCode) {
-    pc::MachineConfig config;
-    config.virtualTime = true;
-    config.rootDirectory = scratch.string();
-    config.mousePresent = false;
-    pc::AttachHost(nullptr);
-    pc::ResetMachine(config);
-    try {
-        ParseCommandLine();
-        RenderFile(PathText(std::string("C:\\") + kInputName));
-    } catch (const pc::ProgramExit& exit) {
-        stopCode = exit.code;
-        return PieceRender::Stopped;
-    }
-    if (!RenderOpened) return PieceRender::Unreadable;
-    if (!ReadRecords(scratch, cells)) return PieceRender::NoLines;
-    return PieceRender::Done;
-}
-
 int Fail(const std::string& message) {
     std::cerr << "px: " << message << "\n";
     return 1;
 }
 
-}  // namespace
+// How a picture of cells is drawn when its format or its SAUCE record says.
+struct Look {
+    pc::CellWidth cellWidth = pc::CellWidth::EightDots;
+    bool legacyAspect = false;
+};
 
-PieceRender RenderPieceBytes(const std::string& scratch, const std::vector<uint8_t>& bytes,
-                             std::vector<uint8_t>& cells, int& stopCode) {
-    // The last piece's files go first: PX would take another scratch name
-    // beside a SCROLL.DAT that is there.
-    std::error_code ignored;
-    for (const auto& entry : fs::directory_iterator(scratch, ignored)) fs::remove(entry.path(), ignored);
-    const fs::path input = fs::path(scratch) / kInputName;
-    {
-        std::ofstream out(input, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        if (!out) return PieceRender::Unreadable;
-    }
-    return RenderPlacedInput(scratch, cells, stopCode);
+std::string UpperExtension(const std::string& path) {
+    std::string extension = fs::path(path).extension().string();
+    if (!extension.empty()) extension.erase(0, 1);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return extension;
 }
 
+// False for anything but a regular file that reads: the export then
+// reports it as it always has.
+bool ReadWhole(const std::string& path, std::vector<uint8_t>& bytes) {
+    std::error_code code;
+    if (!fs::is_regular_file(path, code)) return false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    try {
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::exception&) {
+        bytes.clear();
+        return false;
+    }
+    return !in.bad();
+}
+
+// The text colours of PX's own palette, as TextColours gives them once the
+// program has loaded it: also for the pieces drawn without running it.
+std::array<uint8_t, 48> StandardColours() {
+    std::array<uint8_t, 48> colours{};
+    for (int c = 0; c < 16; ++c) {
+        const int reg = pc::AttributePaletteRegister(c);
+        for (int k = 0; k < 3; ++k) {
+            colours[c * 3 + k] = static_cast<uint8_t>((BuiltInTextPalette[reg * 3 + k] * 255 + 31) / 63);
+        }
+    }
+    return colours;
+}
+
+// The font a SAUCE record names, for a canvas that has none of its own.
+void TakeSauceFont(const SauceFacts& sauce, ArtCanvas& canvas) {
+    if (!sauce.present || !canvas.font.empty() || sauce.fontName.empty()) return;
+    std::string note;
+    uint8_t height = 16;
+    std::vector<uint8_t> glyphs;
+    if (!LoadSauceFont(sauce.fontName, glyphs, height, note)) {
+        std::cerr << "px: " << note << "\n";
+        return;
+    }
+    canvas.font = std::move(glyphs);
+    canvas.fontHeight = height;
+}
+
+// The iCE flag, the letter spacing and the aspect ratio of a SAUCE record.
+void TakeSauceFlags(const SauceFacts& sauce, ArtCanvas& canvas, Look& look) {
+    if (!sauce.present) return;
+    canvas.iceColours = (sauce.flags & kSauceNonBlink) != 0;
+    const uint8_t spacing = sauce.flags & kSauceSpacingMask;
+    if (spacing == kSauceEightDots) look.cellWidth = pc::CellWidth::EightDots;
+    if (spacing == kSauceNineDots) look.cellWidth = pc::CellWidth::NineDots;
+    look.legacyAspect = (sauce.flags & kSauceAspectMask) == kSauceLegacyAspect;
+}
+
+// The canvas of a cell format; false when the bytes are not that format
+// after all, and the export renders them as text.
+bool ReadCanvas(ArtFormat format, const std::vector<uint8_t>& bytes, const SauceFacts& sauce, ArtCanvas& canvas) {
+    switch (format) {
+        case ArtFormat::XBin: return ReadXBin(bytes.data(), bytes.size(), canvas);
+        case ArtFormat::Adf: return ReadAdf(bytes.data(), bytes.size(), canvas);
+        case ArtFormat::Idf: return ReadIdf(bytes.data(), bytes.size(), canvas);
+        case ArtFormat::Tundra: return ReadTundra(bytes.data(), bytes.size(), canvas);
+        case ArtFormat::Bin: {
+            uint16_t columns = kLineBytes;
+            if (sauce.present && sauce.dataType == 5 && sauce.fileType > 0) columns = sauce.fileType * 2;
+            return ReadBinCells(bytes.data(), bytes.size(), columns, canvas);
+        }
+        default: return false;
+    }
+}
+
+// The 80-column cells of a rendering as a canvas in the standard colours.
+ArtCanvas CanvasOfCells(const std::vector<uint8_t>& cells) {
+    ArtCanvas canvas;
+    canvas.columns = 80;
+    canvas.lines = static_cast<uint32_t>(cells.size() / kLineBytes);
+    canvas.cells = cells;
+    return canvas;
+}
+
+bool WriteOutput(OutputKind kind, const std::string& output, const ArtCanvas& canvas, const Look& look) {
+    if (kind == OutputKind::Cells) return WriteCanvasCells(output, canvas);
+    return WriteCanvasPicture(output, canvas, look.cellWidth, look.legacyAspect, StandardColours());
+}
+
+}  // namespace
+
 int RunExport(int argc, char** argv) {
-    const bool nineDot = argc >= 3 && std::string_view(argv[2]) == "--nine-dot";
-    const int first = nineDot ? 3 : 2;
+    bool nineDot = false;
+    bool followSauce = false;
+    int first = 2;
+    for (; first < argc; ++first) {
+        const std::string_view option(argv[first]);
+        if (option == "--nine-dot" && !nineDot) nineDot = true;
+        else if (option == "--sauce" && !followSauce) followSauce = true;
+        else break;
+    }
     if (argc != first + 2) {
-        std::cerr << "usage: px --export [--nine-dot] IN OUT   (OUT ending in .bin or .png)\n";
+        std::cerr << "usage: px --export [--nine-dot] [--sauce] IN OUT   (OUT ending in .bin or .png)\n";
         return 2;
     }
     const pc::CellWidth cellWidth = nineDot ? pc::CellWidth::NineDots : pc::CellWidth::EightDots;
@@ -294,37 +356,134 @@ int RunExport(int argc, char** argv) {
     }
     InterruptCleanUp interrupted(scratch.path());
     host::HoldStopSignals(false);
+
     std::string error;
+    ExportedPiece piece;
+    if (!ExportPiece(input, output, cellWidth, followSauce, scratch.path(), piece, error, false)) return Fail(error);
+    return 0;
+}
+
+bool ExportPiece(const std::string& input, const std::string& output, pc::CellWidth cellWidth, bool followSauce,
+                 const std::filesystem::path& scratch, ExportedPiece& piece, std::string& error, bool lookOnly) {
+    OutputKind kind = OutputKind::Cells;
+    if (!KindOf(output, kind)) {
+        error = output + ": the output must end in .bin or .png";
+        return false;
+    }
+    // ANS, ASC, BIN and PCX files are rendered as they always are unless the
+    // SAUCE record is to be followed; anything else is looked at first.
+    const std::string extension = UpperExtension(input);
+    const bool ownFormat = extension == "ANS" || extension == "ASC" || extension == "BIN" || extension == "PCX";
+    ArtFormat format = ArtFormat::Ansi;
+    std::vector<uint8_t> bytes;
+    SauceFacts sauce;
+    if ((!ownFormat || followSauce) && ReadWhole(input, bytes)) {
+        format = DetectArtFormat(bytes.data(), bytes.size(), extension);
+        sauce = ReadSauceFacts(bytes.data(), bytes.size());
+    }
+    Look look;
+    look.cellWidth = cellWidth;
+
+    const bool cellFormat = format == ArtFormat::XBin || format == ArtFormat::Adf || format == ArtFormat::Idf ||
+                            format == ArtFormat::Tundra || (format == ArtFormat::Bin && (followSauce || !ownFormat));
+    // ANSI wider than the renderer's 80 columns, as its SAUCE record says.
+    const bool wideAnsi = followSauce && format == ArtFormat::Ansi && sauce.present && sauce.dataType == 1 &&
+                          sauce.fileType <= 2 && sauce.tinfo1 > 80 &&
+                          sauce.tinfo1 <= 1024;
+    ArtCanvas canvas;
+    if (wideAnsi) RenderAnsiCanvas(bytes.data(), bytes.size(), sauce.tinfo1, canvas);
+    if (wideAnsi || (cellFormat && ReadCanvas(format, bytes, sauce, canvas))) {
+        if (format == ArtFormat::Tundra || followSauce) TakeSauceFont(sauce, canvas);
+        if (followSauce && format != ArtFormat::XBin) TakeSauceFlags(sauce, canvas, look);
+        piece.columns = canvas.columns;
+        piece.lines = canvas.lines;
+        if (lookOnly) return true;
+        SetPath(Made.output, output);
+        if (!WriteOutput(kind, output, canvas, look)) {
+            const std::string reason = std::strerror(errno);
+            std::error_code ignored;
+            fs::remove(output, ignored);
+            error = "cannot write " + output + ": " + reason;
+            return false;
+        }
+        Made.output[0] = '\0';
+        return true;
+    }
+    // Drawn from the rendering's 80-column lines, 16 rows each, unless the
+    // SAUCE record changes the font or the shape.
+    piece.plainText = !(followSauce && sauce.present);
+    if (lookOnly) return true;
+
     std::vector<uint8_t> cells;
-    if (!RenderExportCells(input, scratch.path(), cells, error)) return Fail(error);
+    bool rendered = false;
+    if (format == ArtFormat::Pcboard || format == ArtFormat::Avatar) {
+        // The stream's codes as the ANSI sequences that do the same.
+        const std::string text = format == ArtFormat::Pcboard ? PcboardToAnsi(bytes.data(), bytes.size())
+                                                              : AvatarToAnsi(bytes.data(), bytes.size());
+        std::ofstream(scratch / kInputName, std::ios::binary) << text;
+        rendered = RenderPlacedCells(input, scratch, cells, error);
+    } else {
+        rendered = RenderExportCells(input, scratch, cells, error);
+    }
+    if (!rendered) return false;
     SetPath(Made.output, output);
-    const bool written =
-        kind == OutputKind::Cells ? WriteCells(output, cells) : WritePicture(output, cells, cellWidth);
+    bool written = false;
+    if (followSauce && sauce.present) {
+        ArtCanvas rendered = CanvasOfCells(cells);
+        TakeSauceFont(sauce, rendered);
+        TakeSauceFlags(sauce, rendered, look);
+        written = WriteOutput(kind, output, rendered, look);
+    } else {
+        written = kind == OutputKind::Cells ? WriteCells(output, cells) : WritePicture(output, cells, cellWidth);
+    }
     if (!written) {
         const std::string reason = std::strerror(errno);
         std::error_code ignored;
         fs::remove(output, ignored);
-        return Fail("cannot write " + output + ": " + reason);
+        error = "cannot write " + output + ": " + reason;
+        return false;
     }
     Made.output[0] = '\0';
-    return 0;
+    piece.columns = 80;
+    piece.lines = static_cast<uint32_t>(cells.size() / kLineBytes);
+    piece.textCells = std::move(cells);
+    return true;
 }
 
 bool RenderExportCells(const std::filesystem::path& input, const std::filesystem::path& drive,
                        std::vector<uint8_t>& cells, std::string& error) {
-    const std::string name = input.string();
     if (!PlaceInput(input, drive / kInputName, error)) {
-        error = "cannot read " + name + ": " + error;
+        error = "cannot read " + input.string() + ": " + error;
         return false;
     }
-    int stopCode = 0;
-    switch (RenderPlacedInput(drive, cells, stopCode)) {
-    case PieceRender::Done: return true;
-    case PieceRender::Stopped: error = "rendering " + name + " stopped with code " + std::to_string(stopCode); break;
-    case PieceRender::Unreadable: error = "cannot read " + name; break;
-    case PieceRender::NoLines: error = "rendering " + name + " left no lines"; break;
+    return RenderPlacedCells(input, drive, cells, error);
+}
+
+bool RenderPlacedCells(const std::filesystem::path& input, const std::filesystem::path& drive,
+                       std::vector<uint8_t>& cells, std::string& error) {
+    const std::string name = input.string();
+    pc::MachineConfig config;
+    config.virtualTime = true;
+    config.rootDirectory = drive.string();
+    config.mousePresent = false;
+    pc::AttachHost(nullptr);
+    pc::ResetMachine(config);
+    try {
+        ParseCommandLine();
+        RenderFile(PathText(std::string("C:\\") + kInputName));
+    } catch (const pc::ProgramExit& exit) {
+        error = "rendering " + name + " stopped with code " + std::to_string(exit.code);
+        return false;
     }
-    return false;
+    if (!RenderOpened) {
+        error = "cannot read " + name;
+        return false;
+    }
+    if (!ReadRecords(drive, cells)) {
+        error = "rendering " + name + " left no lines";
+        return false;
+    }
+    return true;
 }
 
 void ExportPictureRow(const std::vector<uint8_t>& cells, pc::CellWidth cellWidth, int y, uint8_t* row) {

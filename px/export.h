@@ -1,16 +1,19 @@
-// px --export [--nine-dot] IN OUT: renders IN as a viewing with scrollback
-// on would, in the 80x25 window, and writes every line that reaches the
-// scrollback to OUT: ".bin" the raw cells (160 bytes a line), ".png" the
-// picture in the 8x16 font with the text palette and iCE colours, in 8-dot
-// cells (640 pixels wide) or with --nine-dot the VGA's 9-dot cells (720).
-// No screen, no window.
+// px --export [--nine-dot] [--sauce] IN OUT: renders IN as a viewing with
+// scrollback on would, in the 80x25 window, and writes every line that
+// reaches the scrollback to OUT: ".bin" the raw cells (160 bytes a line),
+// ".png" the picture in the 8x16 font with the text palette and iCE colours,
+// in 8-dot cells (640 pixels wide) or with --nine-dot the VGA's 9-dot cells
+// (720). No screen, no window.
+// XBin, ADF, IDF and TundraDraw pieces are drawn from their cells at their
+// own width, palette and font (".bin": columns x 2 bytes a line), PCBoard
+// and Avatar screens rendered as the ANSI they mean. --sauce follows the
+// SAUCE record's width, iCE flag, letter spacing, aspect ratio and font.
 // SIGINT, SIGTERM, SIGHUP or SIGQUIT remove the temporary directory and a
 // partly written OUT, and end the process with 128 + signal.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -28,25 +31,33 @@ int RunExport(int argc, char** argv);
 // scrollback in cells, 160 bytes a line. False with a message in error.
 bool RenderExportCells(const std::filesystem::path& input, const std::filesystem::path& drive,
                        std::vector<uint8_t>& cells, std::string& error);
+// The same for an input already placed in drive as INPUT.ART (a stream
+// translated into ANSI first); input names it in messages.
+bool RenderPlacedCells(const std::filesystem::path& input, const std::filesystem::path& drive,
+                       std::vector<uint8_t>& cells, std::string& error);
+
+// What one export made, for the collection export's index: the piece's
+// cells across and down, and the 80-column lines of its rendering as text
+// art when its picture was drawn from them (none for the cell formats).
+struct ExportedPiece {
+    uint32_t columns = 0;  // known once drawn, or at once for the cell formats
+    uint32_t lines = 0;
+    bool plainText = false;  // 80 columns of 16-row lines in the 8x16 font
+    std::vector<uint8_t> textCells;
+};
+
+// The export of one host file to OUT as px --export [--nine-dot] [--sauce]
+// makes it, on this process's machine powered on afresh, with scratch an
+// empty folder that becomes drive C: (what the rendering leaves there is
+// the caller's to remove). False with a message in error, and no OUT.
+// lookOnly: nothing is rendered or written, only what is known before.
+bool ExportPiece(const std::string& input, const std::string& output, pc::CellWidth cellWidth, bool followSauce,
+                 const std::filesystem::path& scratch, ExportedPiece& piece, std::string& error, bool lookOnly);
 
 // Pixel row y of the export's picture of cells (16 rows a line, 8 or 9
 // pixels a cell) as colour numbers 0-15 of ExportColours.
 void ExportPictureRow(const std::vector<uint8_t>& cells, pc::CellWidth cellWidth, int y, uint8_t* row);
 // The 16 text colours of the export's picture as 8-bit red, green, blue.
 std::array<uint8_t, 48> ExportColours();
-
-// One piece after another in one process (the collection export) ----------
-
-enum class PieceRender { Done, Unreadable, Stopped, NoLines };
-
-// Renders a piece held in memory as the export does, on this process's
-// machine powered on afresh: `scratch` is an existing folder that becomes
-// drive C: and keeps the piece and SCROLL.DAT between calls. The lines come
-// out in `cells`, 160 bytes each; stopCode is the program's exit code when
-// it stopped.
-PieceRender RenderPieceBytes(const std::string& scratch, const std::vector<uint8_t>& bytes,
-                             std::vector<uint8_t>& cells, int& stopCode);
-// The picture of `cells` as the export writes it, into an open file.
-bool WritePicture(std::FILE* file, std::vector<uint8_t> cells, pc::CellWidth cellWidth);
 
 }  // namespace px

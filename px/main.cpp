@@ -9,6 +9,7 @@
 #endif
 #include "px/shell/main_program.h"
 #include "px/thumbnail.h"
+#include "px/shell/other_formats.h"
 #include "px/view/scrollback.h"
 
 namespace {
@@ -30,9 +31,12 @@ a backslash) and every word after --root DIR go to PX's command line
 unchanged; a first other word that names no host file or directory is an
 error ("No such file or directory", exit status 1).
 
-  px --export [--nine-dot] ART.ANS PICTURE.png|.bin
+  px --export [--nine-dot] [--sauce] ART.ANS PICTURE.png|.bin
                  renders ART.ANS as PX shows it and writes the picture, in
-                 8-dot cells or with --nine-dot the VGA's 9-dot cells
+                 8-dot cells or with --nine-dot the VGA's 9-dot cells; XBin,
+                 ADF, IDF, TundraDraw, PCBoard and Avatar pieces in their
+                 own width, palette and font; --sauce follows the SAUCE
+                 record's width, iCE flag, letter spacing, aspect and font
   px --thumbnail SIZE ART PICTURE.png
                  the first screen a viewing shows of ART (a piece, a BIN
                  screen, a PCX image, or a pack's first piece), at most SIZE
@@ -61,5 +65,6 @@ int main(int argc, char** argv) {
     const int status = host::Run(argc, argv, program);
     // A viewing stopped from outside leaves no scratch file behind.
     px::DiscardScrollbackFile();
+    px::DiscardOtherFormatScratch();
     return status;
 }

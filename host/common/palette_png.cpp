@@ -164,15 +164,6 @@ private:
 bool WritePalettePng(const std::string& path, int width, int height, const uint8_t* paletteRgb,
                      int colours, const std::function<void(int y, uint8_t* row)>& fillRow) {
     if (colours < 1 || colours > 256 || width < 1 || height < 1) return false;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"),
-                                                         &std::fclose);
-    if (!file) return false;
-    return WritePalettePng(file.get(), width, height, paletteRgb, colours, fillRow);
-}
-
-bool WritePalettePng(std::FILE* file, int width, int height, const uint8_t* paletteRgb, int colours,
-                     const std::function<void(int y, uint8_t* row)>& fillRow) {
-    if (colours < 1 || colours > 256 || width < 1 || height < 1) return false;
     Layout layout;
     layout.width = width;
     layout.height = height;
@@ -181,7 +172,10 @@ bool WritePalettePng(std::FILE* file, int width, int height, const uint8_t* pale
     layout.bandRows = static_cast<int>(std::max<std::size_t>(1, kBandBytes / layout.lineBytes));
     layout.bands = (height + layout.bandRows - 1) / layout.bandRows;
 
-    PngFile png(file);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"),
+                                                         &std::fclose);
+    if (!file) return false;
+    PngFile png(file.get());
     static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     png.Write(kSignature, sizeof kSignature);
     std::array<uint8_t, 13> header{};
@@ -240,7 +234,7 @@ bool WritePalettePng(std::FILE* file, int width, int height, const uint8_t* pale
     }
     for (std::thread& thread : threads) thread.join();
     png.Chunk("IEND", nullptr, 0);
-    return !failed && png.ok() && std::fflush(file) == 0;
+    return !failed && png.ok() && std::fflush(file.get()) == 0;
 }
 
 }  // namespace host

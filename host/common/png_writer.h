@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -11,8 +10,6 @@ namespace host {
 
 // rgb holds width * height pixels of three bytes, rows from the top.
 bool WritePng(const std::string& path, int width, int height, const uint8_t* rgb);
-// The same into an open file, left open.
-bool WritePng(std::FILE* file, int width, int height, const uint8_t* rgb);
 
 // A picture of at most 256 palette colours (paletteRgb: colours entries of
 // red, green, blue), produced a row at a time: fillRow(y, row) puts the
@@ -22,8 +19,5 @@ bool WritePng(std::FILE* file, int width, int height, const uint8_t* rgb);
 // once: it must only read what it shares.
 bool WritePalettePng(const std::string& path, int width, int height, const uint8_t* paletteRgb,
                      int colours, const std::function<void(int y, uint8_t* row)>& fillRow);
-// The same into an open file, left open.
-bool WritePalettePng(std::FILE* file, int width, int height, const uint8_t* paletteRgb, int colours,
-                     const std::function<void(int y, uint8_t* row)>& fillRow);
 
 }  // namespace host

@@ -75,6 +75,7 @@ void RestoreStopSignals() {
         // to end a process that hangs on its way out.
         for (int signal : kStopSignals) std::signal(signal, SIG_IGN);
         gCleanUp = nullptr;
+        alarm(kCleanUpSeconds);
     }
     sigprocmask(SIG_SETMASK, &before, nullptr);
 }

@@ -22,7 +22,8 @@ using UrgentCleanUp = void (*)();
 void InstallStopSignals(UrgentCleanUp cleanUp, bool deferred);
 // The front-end is gone. Before any signal came: the signals' default
 // actions again. After one: later ones stay ignored (the process is on its
-// way out with the first one's status) and the watchdog keeps running.
+// way out with the first one's status), and the watchdog gives the rest of
+// the way out 5 s.
 void RestoreStopSignals();
 // Throws HostClosed{128 + signal} the first time it is called after a
 // deferred signal came.

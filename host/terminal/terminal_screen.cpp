@@ -69,10 +69,9 @@ bool SameRow(const ScreenGrid& a, int rowA, const ScreenGrid& b, int rowB) {
 
 }  // namespace
 
-int NearestAnsiColour(Rgb colour, bool bright) {
+int NearestAnsiColour(Rgb colour) {
     int best = 0;
-    const int count = bright ? 16 : 8;
-    for (int i = 1; i < count; ++i) {
+    for (int i = 1; i < 16; ++i) {
         const Rgb& c = kAnsiColours[i];
         if (DistanceSquared(colour, c.r, c.g, c.b) < DistanceSquared(colour, kAnsiColours[best].r,
                                                                        kAnsiColours[best].g, kAnsiColours[best].b)) {
@@ -139,7 +138,7 @@ TerminalScreen::Pen TerminalScreen::PenOf(const ScreenCell& cell) const {
                 static_cast<uint32_t>(NearestAnsiColour(cell.background))};
     case ColourDepth::Ansi8:
         return {static_cast<uint32_t>(NearestAnsiColour(cell.foreground)),
-                static_cast<uint32_t>(NearestAnsiColour(cell.background, false))};
+                static_cast<uint32_t>(NearestAnsiColour(cell.background) & 7)};
     case ColourDepth::Monochrome: return {};
     }
     return {};

@@ -41,9 +41,9 @@ enum class ColourDepth { TrueColour, Palette256, Ansi16, Ansi8, Monochrome };
 // The nearest colour of the xterm 256-colour palette's cube and grey ramp.
 int NearestXtermColour(Rgb colour);
 // The nearest of the sixteen ANSI colours (0 black, 1 red, ... 7 white,
-// 8-15 their bright forms), as a VGA shows them; of the first eight only
-// when bright is false.
-int NearestAnsiColour(Rgb colour, bool bright = true);
+// 8-15 their bright forms), as a VGA shows them. Where only eight are
+// there, a bright colour takes its dark form.
+int NearestAnsiColour(Rgb colour);
 
 // How the terminal scrolls a band of rows: a scroll region (ESC [ t ; b r)
 // and the strings that move its lines up one (at its bottom) and down one

@@ -6,14 +6,7 @@ namespace host {
 
 bool WritePng(const std::string&, int, int, const uint8_t*) { return false; }
 
-bool WritePng(std::FILE*, int, int, const uint8_t*) { return false; }
-
 bool WritePalettePng(const std::string&, int, int, const uint8_t*, int,
-                     const std::function<void(int y, uint8_t* row)>&) {
-    return false;
-}
-
-bool WritePalettePng(std::FILE*, int, int, const uint8_t*, int,
                      const std::function<void(int y, uint8_t* row)>&) {
     return false;
 }

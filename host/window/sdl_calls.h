@@ -6,6 +6,7 @@
 #include "host/window/sdl_library.h"
 
 #define SDL_CloseAudioDevice (::host::Sdl().SDL_CloseAudioDevice)
+#define SDL_ConvertPixels (::host::Sdl().SDL_ConvertPixels)
 #define SDL_CreateWindow (::host::Sdl().SDL_CreateWindow)
 #define SDL_DestroyWindow (::host::Sdl().SDL_DestroyWindow)
 #define SDL_FillRect (::host::Sdl().SDL_FillRect)

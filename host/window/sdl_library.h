@@ -15,6 +15,7 @@ namespace host {
 
 #define PEMBRIX_SDL_FUNCTIONS(X) \
     X(SDL_CloseAudioDevice) \
+    X(SDL_ConvertPixels) \
     X(SDL_CreateWindow) \
     X(SDL_DestroyWindow) \
     X(SDL_FillRect) \

@@ -185,7 +185,8 @@ void WindowHost::Draw() {
         SDL_ShowCursor(pointerShown_ ? SDL_ENABLE : SDL_DISABLE);
     }
     if (!changes_.PictureDue(now)) return;
-    std::swap(frame_, shown_);
+    // The frame is rendered again in place: only its changed cells are.
+    *shown_ = *frame_;
     pc::RenderFrame(*frame_, BlinkPhaseOn(now), CursorPhaseOn(now), pc::CellWidth::NineDots);
     Show(redrawAll_);
     drawCost_us_ = pc::NowMicroseconds() - now;
@@ -193,7 +194,7 @@ void WindowHost::Draw() {
 
 void WindowHost::Show(bool everything) {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
-    if (surface == nullptr || surface->format->BytesPerPixel != 4) return;
+    if (surface == nullptr) return;
     const PictureRect picture = FitPicture(surface->w, surface->h);
     const bool newSize = frame_->width != shown_->width || frame_->height != shown_->height;
     if (!scaler_.Matches(frame_->width, frame_->height, picture.width, picture.height)) {
@@ -213,9 +214,24 @@ void WindowHost::Show(bool everything) {
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
     if (everything) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
     const SDL_PixelFormat& format = *surface->format;
-    const PixelLayout layout{format.Rshift, format.Gshift, format.Bshift};
-    auto* origin = static_cast<uint8_t*>(surface->pixels) + picture.y * surface->pitch + picture.x * 4;
-    scaler_.Scale(frame_->rgb.data(), area, origin, surface->pitch, layout);
+    if (format.BytesPerPixel == 4) {
+        const PixelLayout layout{format.Rshift, format.Gshift, format.Bshift};
+        auto* origin = static_cast<uint8_t*>(surface->pixels) + picture.y * surface->pitch + picture.x * 4;
+        scaler_.Scale(frame_->rgb.data(), area, origin, surface->pitch, layout);
+    } else if (!area.Empty()) {
+        // Another depth (a 16-bit display): scaled into 32-bit pixels, then
+        // converted by SDL.
+        const int width = area.right - area.left;
+        const int height = area.bottom - area.top;
+        converted_.resize(static_cast<std::size_t>(picture.width) * picture.height);
+        auto* pixels = reinterpret_cast<uint8_t*>(converted_.data());
+        scaler_.Scale(frame_->rgb.data(), area, pixels, picture.width * 4, PixelLayout{});
+        const uint8_t* from = pixels + (static_cast<std::size_t>(area.top) * picture.width + area.left) * 4;
+        auto* to = static_cast<uint8_t*>(surface->pixels) + (picture.y + area.top) * surface->pitch +
+                   (picture.x + area.left) * format.BytesPerPixel;
+        SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_RGB888, from, picture.width * 4, format.format, to,
+                          surface->pitch);
+    }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     if (everything) {
         SDL_UpdateWindowSurface(window_);

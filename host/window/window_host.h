@@ -72,6 +72,8 @@ private:
     // The shortest time between two pictures: the display's refresh.
     uint64_t refresh_us_ = 16'667;
     uint64_t drawCost_us_ = 0;
+    // The picture's pixels for a window that has no 32-bit ones.
+    std::vector<uint32_t> converted_;
     std::unique_ptr<SpeakerAudio> audio_;
     ScreenChanges changes_;
     bool pointerShown_ = false;

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "px/pcx/pcx_viewer.h"
+#include "px/shell/other_formats.h"
 #include "px/sys/services.h"
 #include "px/view/palettes.h"
 #include "px/view/screen_mode.h"
@@ -31,6 +32,7 @@ void ViewFile(const PathText& path) {
         ViewPcxFile(path);
         return;
     }
+    if (ViewOtherFormat(path)) return;
     WideFile = extension == "BIN";
     if (mode::IsText(Settings.DisplayMode)) {
         ViewPalette = TextPalette;

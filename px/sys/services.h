@@ -32,6 +32,7 @@ void SetVideoMode(uint8_t mode);  // int 10h AH=00h
 void Select400Lines();            // int 10h AX=1202h BL=30h
 void LoadRomFont8x16();           // int 10h AX=1114h
 void LoadRomFont8x8();            // int 10h AX=1112h
+void LoadUserFont(const uint8_t* glyphs, uint8_t height);  // int 10h AX=1110h, 256 characters
 void SetDacRegister(uint16_t index, uint8_t red, uint8_t green, uint8_t blue);
 void GetDacBlock(uint16_t first, uint16_t count, uint8_t* rgb);
 void SetDacPalette(const uint8_t* rgb768);

@@ -52,6 +52,7 @@ void SetVideoMode(uint8_t mode) { pc::VideoSetMode(mode); }
 void Select400Lines() { pc::VideoSelect400Lines(); }
 void LoadRomFont8x16() { pc::VideoLoadRomFont8x16(); }
 void LoadRomFont8x8() { pc::VideoLoadRomFont8x8(); }
+void LoadUserFont(const uint8_t* glyphs, uint8_t height) { pc::VideoLoadUserFont(glyphs, 256, 0, height); }
 
 void SetDacRegister(uint16_t index, uint8_t red, uint8_t green, uint8_t blue) {
     pc::VideoSetDacRegister(index, red, green, blue);

@@ -6,6 +6,9 @@
 
 namespace px {
 
+std::array<uint8_t, 256 * 16> ViewFont{};
+uint8_t ViewFontHeight = 0;
+
 void SetScreenMode(uint16_t screenMode) {
     const PaletteTable& text = Settings.GreyOn ? TextGreyPalette : TextPalette;
     const PaletteTable& vga = Settings.GreyOn ? VgaGreyPalette : VgaPalette;
@@ -19,12 +22,14 @@ void SetScreenMode(uint16_t screenMode) {
             Select400Lines();
             SetVideoMode(0x03);
             LoadRomFont8x16();
+            if (ViewFontHeight == 16) LoadUserFont(ViewFont.data(), 16);
             SetDacPalette(text.data());
             break;
         case mode::Text50:
             Select400Lines();
             SetVideoMode(0x03);
             LoadRomFont8x8();
+            if (ViewFontHeight == 8) LoadUserFont(ViewFont.data(), 8);
             SetDacPalette(text.data());
             break;
         case mode::Vga25:

@@ -75,6 +75,23 @@ double TitleSeconds(const std::string& trace) {
     return -1;
 }
 
+// From the first to the last palette write of the reader's title fade and
+// menu fade-in, one write per retrace, in seconds.
+double FadeSeconds(const std::string& trace) {
+    std::istringstream lines(trace);
+    std::string line;
+    long long first = -1;
+    long long last = -1;
+    while (std::getline(lines, line)) {
+        const std::size_t blank = line.find(' ');
+        if (blank == std::string::npos || line.compare(blank + 1, 8, "dac-port") != 0) continue;
+        const long long at = std::stoll(line.substr(0, blank));
+        if (first < 0) first = at;
+        last = at;
+    }
+    return first < 0 ? -1 : (last - first) / 1e6;
+}
+
 // Where the window test runs: xvfb-run, which CI always has.
 bool XvfbRunMissing() { return std::system("command -v xvfb-run >/dev/null 2>&1") != 0; }
 bool InCi() { return std::getenv("CI") != nullptr; }
@@ -87,8 +104,9 @@ struct PtyRun {
 };
 
 // Runs PX with --terminal on a new pseudo-terminal of 80 x 25 and ends it
-// the given way once it has taken the terminal.
-PtyRun RunOnPty(const std::vector<std::string>& args, Ending ending) {
+// the given way once it has taken the terminal (its output holds `taken`).
+PtyRun RunOnPty(const std::vector<std::string>& args, Ending ending, const char* term = "xterm-256color",
+                const char* taken = kEnterScreen) {
     PtyRun run;
     winsize size{};
     size.ws_col = 80;
@@ -103,7 +121,7 @@ PtyRun RunOnPty(const std::vector<std::string>& args, Ending ending) {
         unsetenv("DISPLAY");
         unsetenv("WAYLAND_DISPLAY");
         unsetenv("COLORTERM");
-        setenv("TERM", "xterm-256color", 1);
+        setenv("TERM", term, 1);
         execv(argv[0], argv.data());
         _exit(127);
     }
@@ -118,7 +136,7 @@ PtyRun RunOnPty(const std::vector<std::string>& args, Ending ending) {
         const ssize_t count = read(master, bytes, sizeof bytes);
         if (count <= 0) break;
         run.output.append(bytes, static_cast<std::size_t>(count));
-        if (!ended && run.output.find(kEnterScreen) != std::string::npos) {
+        if (!ended && run.output.find(taken) != std::string::npos) {
             ended = true;
             switch (ending) {
             case Ending::Escape: EXPECT_EQ(write(master, "\x1b", 1), 1); break;
@@ -163,6 +181,23 @@ TEST_F(FrontendPrograms, TerminalIsGivenBackOnEveryEnding) {
             EXPECT_NE(run.output.find("\r\n", leave), std::string::npos);
         }
     }
+}
+
+// The Linux console, as its terminfo entry has it: eight colours (bright
+// ones in bold), no alternate screen, the older mouse reports; the screen
+// cleared on leaving instead.
+TEST_F(FrontendPrograms, TheTerminalDoesWhatTerminfoSays) {
+    const PtyRun run = RunOnPty({kPx, "--terminal", "--root", (dir_ / "c").string()}, Ending::Escape, "linux", "\x1b[?1000h");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.output.find("F1"), std::string::npos);
+    EXPECT_EQ(run.output.find("\x1b[38;5;"), std::string::npos);
+    EXPECT_EQ(run.output.find("\x1b[38;2;"), std::string::npos);
+    EXPECT_EQ(run.output.find(kEnterScreen), std::string::npos);
+    EXPECT_EQ(run.output.find("\x1b[?1006h"), std::string::npos);
+    EXPECT_NE(run.output.find("\x1b[?1000h"), std::string::npos);
+    EXPECT_NE(run.output.find("\x1b[?1000l"), std::string::npos);
+    EXPECT_NE(run.output.find(";47m"), std::string::npos);
+    EXPECT_NE(run.output.find("\x1b[1;"), std::string::npos);
 }
 
 TEST_F(FrontendPrograms, ReaderTitleKeepsItsTimeInTheTerminal) {
@@ -210,19 +245,31 @@ TEST_F(FrontendPrograms, WindowUnderXvfbEndsAsHeadless) {
     EXPECT_EQ(ReadFile(dir_ / "stderr.txt"), "");
 }
 
-TEST_F(FrontendPrograms, ReaderTitleKeepsItsTimeInTheWindow) {
+// The title keeps its 2.5 s, and the fades after it count retraces: 70 a
+// second in the window as headless, however long a picture takes on the
+// virtual X server's software drawing.
+TEST_F(FrontendPrograms, ReaderTitleAndFadesKeepTheirTimeInTheWindow) {
     if (XvfbRunMissing()) {
         if (InCi()) FAIL() << "xvfb-run is missing: scripts/setup installs it";
         GTEST_SKIP() << "xvfb-run is not installed";
     }
+    const std::string headlessTrace = (dir_ / "headless.txt").string();
+    const std::string headless = "'" + kReader + "' --headless --root '" + kReaderRoot + "' --trace '" +
+                                 headlessTrace + "' --keys 'wait:6000 Esc' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(headless.c_str()) >> 8, 255);
+    const double expected = FadeSeconds(ReadFile(headlessTrace));
+    ASSERT_GT(expected, 1.0);
+
     const std::string trace = (dir_ / "trace.txt").string();
     const int status = RunInWindow("'" + kReader + "' --window --root '" + kReaderRoot + "' --trace '" + trace +
-                                       "' --keys 'wait:4000 Esc'",
+                                       "' --keys 'wait:6000 Esc'",
                                    dir_ / "stderr.txt", 160);
     EXPECT_EQ(status, 255);
-    const double title = TitleSeconds(ReadFile(trace));
+    const std::string seen = ReadFile(trace);
+    const double title = TitleSeconds(seen);
     EXPECT_GE(title, 2.5);
     EXPECT_LT(title, 3.5);
+    EXPECT_NEAR(FadeSeconds(seen), expected, expected * 0.03);
 }
 
 }  // namespace

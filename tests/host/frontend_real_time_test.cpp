@@ -169,6 +169,50 @@ TEST_F(FrontendRealClock, AStallIsMadeUpBy50MillisecondsAtMost) {
     EXPECT_EQ(clock.now - start, 1000u);
 }
 
+// A window that takes 20 ms to show every other frame (more than a whole
+// frame each time): a program that counts 140 retraces, as a fade does,
+// still takes 140 frames of 1/70 s, give or take the last picture, and
+// sees every retrace; with no picture cost at all the same.
+TEST_F(FrontendRealClock, TheRetraceKeeps70HzHoweverLongAPictureTakes) {
+    class SlowWindow : public pc::Host {
+    public:
+        explicit SlowWindow(FakeClock& clock) : clock_(clock) {}
+        void Idle() override {}
+        void Poll() override {}
+        void Present() override {
+            if (++presents % 2 == 0) clock_.now += 20'000;
+        }
+        int presents = 0;
+
+    private:
+        FakeClock& clock_;
+    };
+    for (const bool slow : {false, true}) {
+        SCOPED_TRACE(slow);
+        pc::ResetMachine(pc::Config());
+        SlowWindow window(clock);
+        CostlyHost quick(&clock, 0, 0, 0);
+        if (slow) pc::AttachHost(&window);
+        else pc::AttachHost(&quick);
+        // In step with the retrace first, as a program's first wait puts it.
+        while (!(pc::InPort(0x3DA) & 8)) {
+        }
+        const uint64_t start = clock.now;
+        for (int frame = 0; frame < 140; ++frame) {
+            while (pc::InPort(0x3DA) & 8) {
+            }
+            while (!(pc::InPort(0x3DA) & 8)) {
+            }
+        }
+        const uint64_t elapsed = clock.now - start;
+        EXPECT_GE(elapsed, 139u * 14'286u);
+        EXPECT_LE(elapsed, 140u * 14'286u + 20'000u);
+        if (slow) {
+            EXPECT_EQ(window.presents, 141);
+        }
+    }
+}
+
 // An idle call learns whether the program let time pass since the one
 // before: then it must not sleep, the program keeps its own time.
 TEST_F(FrontendRealTime, IdleCallsKnowWhetherTheProgramWaitedSinceTheLastOne) {

@@ -1,4 +1,5 @@
 // The picture RenderFrame makes of a small known screen in each mode.
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -90,6 +91,39 @@ TEST_F(CoreDisplay, FiftyRowsUseTheEightLineFont) {
     EXPECT_EQ(frame->height, 400);
     EXPECT_EQ(Pixel(632, 49 * 8 + 3), kBlack);
     EXPECT_EQ(Pixel(632, 49 * 8 + 4), kWhite);
+}
+
+// AX=1110h: a user font of the mode's cell height replaces the glyphs it
+// names; another height is refused; a mode set or a ROM font load brings the
+// ROM's glyphs back.
+TEST_F(CoreDisplay, UserFontShowsUntilTheRomFontComesBack) {
+    std::array<uint8_t, 2 * 16> glyphs{};
+    glyphs[16] = 0xFF;  // 'B': its top scan line only
+    PutCell(0, 0, 'A', 0x0F);
+    PutCell(0, 1, 'B', 0x0F);
+    PutCell(0, 2, 219, 0x0F);
+    ASSERT_TRUE(pc::VideoLoadUserFont(glyphs.data(), 2, 'A', 16));
+    Render();
+    for (int y : {0, 5, 15}) EXPECT_EQ(Pixel(3, y), kBlack) << y;  // 'A' blank
+    EXPECT_EQ(Pixel(9, 0), kWhite);
+    EXPECT_EQ(Pixel(9, 1), kBlack);
+    EXPECT_EQ(Pixel(17, 8), kWhite);  // the full block is the ROM's still
+
+    std::array<uint8_t, 8> eightLines{};
+    EXPECT_FALSE(pc::VideoLoadUserFont(eightLines.data(), 1, 219, 8));
+    pc::VideoLoadRomFont8x16();
+    Render();
+    EXPECT_EQ(Pixel(9, 8), kWhite);  // 'B' of the ROM font again
+    EXPECT_EQ(Pixel(9, 0), kBlack);
+
+    pc::VideoLoadRomFont8x8();
+    ASSERT_TRUE(pc::VideoLoadUserFont(eightLines.data(), 1, 219, 8));
+    Render();
+    EXPECT_EQ(Pixel(17, 3), kBlack);
+    pc::VideoSetMode(0x03);
+    PutCell(0, 2, 219, 0x0F);
+    Render();
+    EXPECT_EQ(Pixel(17, 3), kWhite);
 }
 
 TEST_F(CoreDisplay, CursorIsDrawnOnlyWhenVisibleAndInItsPhase) {
@@ -197,6 +231,48 @@ TEST_F(CoreDisplay, Mode0DhShowsColours8To15ThroughDac16To23KeptOnPurpose) {
     Render();
     // DAC 23, the grey 24.
     EXPECT_EQ(Pixel(0, 0), (Rgb{97, 97, 97}));
+}
+
+}  // namespace
+
+namespace {
+
+// A frame rendered again in place, after each kind of change, is the
+// picture a fresh frame gets: a character, an attribute, the DAC, the
+// cursor moving and blinking, the blink phase, the font's rows.
+TEST_F(CoreDisplay, RenderingAgainInPlaceMatchesAFreshRendering) {
+    auto fresh = std::make_unique<pc::Frame>();
+    for (int cell = 0; cell < 80 * 25; ++cell) PutCell(cell / 80, cell % 80, 'A' + cell % 26, cell % 256);
+    pc::VideoSetCursorPos(3, 4);
+    struct Step {
+        const char* name;
+        void (*change)();
+        bool blinkPhaseOn;
+        bool cursorPhaseOn;
+    };
+    const Step steps[] = {
+        {"first", [] {}, true, true},
+        {"a character", [] { pc::TextMemory()[10 * 160 + 20] = 'Z'; }, true, true},
+        {"an attribute", [] { pc::TextMemory()[79 * 2 + 1] = 0x4F; }, true, true},
+        {"the DAC", [] { pc::VideoSetDacRegister(1, 63, 0, 0); }, true, true},
+        {"the cursor moves", [] { pc::VideoSetCursorPos(24, 79); }, true, true},
+        {"the cursor blinks off", [] {}, true, false},
+        {"the blink phase", [] {}, false, false},
+        {"blinking off", [] { pc::VideoSetBlink(false); }, false, false},
+        {"fifty rows", [] { pc::VideoLoadRomFont8x8(); }, false, true},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        for (const pc::CellWidth cells : {pc::CellWidth::NineDots, pc::CellWidth::EightDots}) {
+            pc::RenderFrame(*frame, step.blinkPhaseOn, step.cursorPhaseOn, cells);
+            *fresh = pc::Frame{};
+            pc::RenderFrame(*fresh, step.blinkPhaseOn, step.cursorPhaseOn, cells);
+            EXPECT_EQ(frame->width, fresh->width) << step.name;
+            const auto used = static_cast<std::ptrdiff_t>(fresh->width) * fresh->height * 3;
+            EXPECT_TRUE(std::equal(frame->rgb.begin(), frame->rgb.begin() + used, fresh->rgb.begin()))
+                << step.name << " " << static_cast<int>(cells);
+        }
+    }
 }
 
 }  // namespace

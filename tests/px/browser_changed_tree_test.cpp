@@ -274,6 +274,18 @@ TEST_F(ChangedTree, NoFileIsMovedOntoTheScratchDrive) {
     }
 }
 
+// A viewing of a piece in one of the scene's other formats goes through a
+// scratch copy; a run stopped in the middle of it (here: its script ends)
+// leaves none behind, in the faithful current directory or anywhere.
+TEST_F(ChangedTree, AStoppedViewingOfAnXBinLeavesNoScratchCopy) {
+    const fs::path piece = PEMBRIX_SOURCE_DIR "/../shared/corpus/ansilove/bs-alove.xb";
+    if (!fs::exists(piece)) GTEST_SKIP() << "no corpus";
+    fs::copy_file(piece, dir / "c/ART.XB");
+    const Tree before = Everything();
+    EXPECT_EQ(Run("Enter wait:300", {"*.XB"}).exitCode, 124);
+    EXPECT_EQ(Everything(), before);
+}
+
 // A pack is read where it lies: a signal while it is mounted, or a kill
 // once its list is up and a piece is being viewed, leaves the temporary
 // folder as it was.

@@ -431,13 +431,16 @@ void LongCollection(const fs::path& in, int pieces) {
     for (int i = 0; i < pieces; ++i) Write(in / ("long" + std::to_string(i) + ".ans"), Art(3000, i));
 }
 
+// A file an output is written to before it is whole (".NAME.partial.png").
+bool IsPartial(const std::string& name) { return name.find(".partial") != std::string::npos; }
+
 // Every picture there is whole: a PNG signature, and its last chunk IEND.
 void ExpectNoPartialPicture(const fs::path& out, const std::string& what) {
     static const std::string kSignature = "\x89PNG\r\n\x1a\n";
     static const std::string kEnd("\0\0\0\0IEND\xae\x42\x60\x82", 12);
     for (const auto& entry : fs::recursive_directory_iterator(out)) {
         const std::string name = entry.path().filename().string();
-        if (name.ends_with(".partial") || !name.ends_with(".png")) continue;
+        if (IsPartial(name) || !name.ends_with(".png")) continue;
         const std::string bytes = ReadFile(entry.path());
         EXPECT_TRUE(bytes.starts_with(kSignature) && bytes.ends_with(kEnd)) << what << ": " << entry.path();
     }
@@ -493,7 +496,7 @@ TEST(CollectionExport, AStoppedRunLeavesNoPartialPictureAndTheNextOneCompletes) 
         if (signal == SIGTERM) {
             EXPECT_TRUE(fs::is_empty(scratch));
             for (const auto& entry : fs::recursive_directory_iterator(out)) {
-                EXPECT_FALSE(entry.path().string().ends_with(".partial")) << entry.path();
+                EXPECT_FALSE(IsPartial(entry.path().filename().string())) << entry.path();
             }
         }
 
@@ -502,7 +505,7 @@ TEST(CollectionExport, AStoppedRunLeavesNoPartialPictureAndTheNextOneCompletes) 
         EXPECT_EQ(Lines(out / "index.jsonl").size(), 12u);
         ExpectNoPartialPicture(out, "again");
         for (const auto& entry : fs::recursive_directory_iterator(out)) {
-            EXPECT_FALSE(entry.path().string().ends_with(".partial")) << entry.path();
+            EXPECT_FALSE(IsPartial(entry.path().filename().string())) << entry.path();
         }
     }
 }

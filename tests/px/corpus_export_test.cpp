@@ -41,8 +41,10 @@ TEST(CorpusExport, EveryPieceRenders) {
         const fs::path mine = out / std::to_string(worker);
         fs::create_directories(mine);
         for (std::size_t i = next++; i < pieces.size(); i = next++) {
-            for (const char* kind : {"out.png", "out.bin"}) {
-                const ExportResult result = RunExport(pieces[i], mine / kind, mine / "stderr.txt");
+            for (const char* kind : {"out.png", "out.bin", "sauce.png"}) {
+                const std::vector<std::string> options =
+                    std::string(kind) == "sauce.png" ? std::vector<std::string>{"--sauce"} : std::vector<std::string>{};
+                const ExportResult result = RunExport(pieces[i], mine / kind, mine / "stderr.txt", {}, options);
                 if (result.exitCode != 0 || !result.error.empty() || !fs::exists(mine / kind)) {
                     std::lock_guard<std::mutex> lock(failuresLock);
                     failures.push_back(pieces[i].string() + " (" + kind + "): exit " +
