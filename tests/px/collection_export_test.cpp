@@ -167,6 +167,14 @@ TEST(CollectionExport, PicturesAreTheSingleExportsAndTheIndexDescribesThem) {
         EXPECT_EQ(ReadFile(out / "site" / "pack.zip" / (member.name + ".png")), single(temp.Path() / "member.ans"))
             << member.name;
     }
+    // With --sauce, as px --export --sauce makes them.
+    const fs::path sauced = temp.Path() / "sauced";
+    ASSERT_EQ(Export(temp.Path() / "err.txt", {"--sauce", "--jobs", "2", collection.top.string(), sauced.string()}).exitCode, 0);
+    for (const char* piece : {"sauce.ans", "a.ans"}) {
+        const fs::path picture = temp.Path() / "single-sauce.png";
+        ASSERT_EQ(RunExport(collection.top / piece, picture, temp.Path() / "single-err.txt", {}, {"--sauce"}).exitCode, 0);
+        EXPECT_EQ(ReadFile(sauced / "site" / (std::string(piece) + ".png")), ReadFile(picture)) << piece;
+    }
     EXPECT_FALSE(fs::exists(out / "site" / "readme.md.png"));
     EXPECT_FALSE(fs::exists(out / "site" / "pack.zip" / "PROGRAM.EXE.png"));
 
