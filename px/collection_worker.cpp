@@ -486,10 +486,16 @@ void RunWorker(int socket, const WorkSettings& settings) {
     // a run the last long pieces take the cores the other workers left.
 
     host::HoldStopSignals(true);
-    std::string scratch = "/tmp";
-    if (const char* temp = std::getenv("TMPDIR"); temp != nullptr && temp[0] != '\0') scratch = temp;
-    scratch += "/px-export-XXXXXX";
-    if (mkdtemp(scratch.data()) == nullptr) _exit(3);
+    // In $TMPDIR, or in /tmp when that names no folder to make one in.
+    std::string scratch;
+    if (const char* temp = std::getenv("TMPDIR"); temp != nullptr && temp[0] != '\0') {
+        scratch = std::string(temp) + "/px-export-XXXXXX";
+        if (mkdtemp(scratch.data()) == nullptr) scratch.clear();
+    }
+    if (scratch.empty()) {
+        scratch = "/tmp/px-export-XXXXXX";
+        if (mkdtemp(scratch.data()) == nullptr) _exit(3);
+    }
     const std::string drive = scratch + "/drive";
     if (mkdir(drive.c_str(), 0700) != 0) {
         rmdir(scratch.c_str());
