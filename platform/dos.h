@@ -1,5 +1,6 @@
 // DOS (int 21h) as far as the programs use it: drives backed by host
-// directories, the current drive and directory, memory blocks, directory
+// folders, packs and a private scratch space in memory (platform/drive.h),
+// the current drive and directory, memory blocks, directory
 // search with the default transfer area, attributes, handles, date and time,
 // and standard output through the platform's ANSI console driver.
 //
@@ -7,9 +8,11 @@
 // A host name that does not fit 8.3 is shown in a shortened form by which it
 // can also be opened; a name stays with its file for the whole run (see
 // dos_names.cpp). A host dot-file is hidden; a file without write permission
-// is read-only. No path can reach outside a drive's host directory: ".." at
-// the root stays at the root, links that lead out are not shown, and no
-// write follows a link out of a drive.
+// is read-only. No path can reach outside a drive's host folder: ".." at
+// the root stays at the root, links that lead out are not shown, and every
+// open resolves its path beneath the drive's root when it is made, so no
+// read or write follows a link out of a drive, whatever changed since the
+// listing.
 //
 // Error codes are DOS's: 2 file not found, 3 path not found, 4 too many open
 // files, 5 access denied, 6 invalid handle, 8 not enough memory, 9 invalid

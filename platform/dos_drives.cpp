@@ -1,12 +1,13 @@
-// DOS drives (A: to Z:) over host directories, the current drive and the
-// current directory of each drive (AH=0Eh, 19h, 3Bh, 47h), and the
-// resolution of DOS paths to host paths.
+// DOS drives (A: to Z:) over their storage (platform/drive.h: host folders,
+// packs, the private scratch drive), the current drive and the current
+// directory of each drive (AH=0Eh, 19h, 3Bh, 47h), and the resolution of DOS
+// paths to the drives' directories.
 //
 // A path is "[D:][\]COMPONENT\COMPONENT...", "\" or "/" between components,
 // case-insensitive, ended by its first zero byte. Without a leading separator
 // it starts at the drive's current directory. "." and ".." are taken out
 // before anything is looked up, as DOS canonicalises a path; ".." at the root
-// stays at the root, so no path leaves a drive's host directory. Limits as
+// stays at the root, so no path leaves its drive. Limits as
 // DOS's: 127 characters for the path given and 63 for a directory (so that a
 // whole path such as "C:\ART\X.ANS" stays within 79); beyond them error 3.
 #include <algorithm>
