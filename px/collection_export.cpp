@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -741,9 +742,20 @@ int RunCollectionExport(int argc, char** argv) {
         return Usage(command.output + ": the index cannot be written (" + std::strerror(errno) + ")");
     }
 
-    std::string scratchRoot = (fs::temp_directory_path(made) / "px-export-XXXXXX").string();
+    // The workers' scratch folders, in $TMPDIR, or in /tmp when that names
+    // no folder to make one in.
+    std::string scratchRoot;
+    bool scratchMade = false;
     host::HoldStopSignals(true);
-    if (mkdtemp(scratchRoot.data()) == nullptr) {
+    if (const char* temp = std::getenv("TMPDIR"); temp != nullptr && temp[0] != '\0') {
+        scratchRoot = std::string(temp) + "/px-export-XXXXXX";
+        scratchMade = mkdtemp(scratchRoot.data()) != nullptr;
+    }
+    if (!scratchMade) {
+        scratchRoot = "/tmp/px-export-XXXXXX";
+        scratchMade = mkdtemp(scratchRoot.data()) != nullptr;
+    }
+    if (!scratchMade) {
         host::HoldStopSignals(false);
         std::fclose(index);
         unlinkat(outputFolder, partialIndex.c_str(), 0);
