@@ -15,9 +15,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -330,14 +332,21 @@ struct ParentFiles {
     pid_t workers[kMostJobs] = {};
     int outputFolder = -1;
     char partialIndex[NAME_MAX + 1] = {};
+    char scratchRoot[PATH_MAX] = {};
 };
 ParentFiles Parent;
 
+// Each worker removes its own scratch folder and partial output when it is
+// told to stop; the run's scratch folder goes once they are gone.
 void StopWorkers() {
     for (const pid_t pid : Parent.workers) {
         if (pid > 0) kill(pid, SIGTERM);
     }
+    for (const pid_t pid : Parent.workers) {
+        if (pid > 0) waitpid(pid, nullptr, 0);
+    }
     if (Parent.outputFolder >= 0 && Parent.partialIndex[0] != '\0') unlinkat(Parent.outputFolder, Parent.partialIndex, 0);
+    if (Parent.scratchRoot[0] != '\0') rmdir(Parent.scratchRoot);
 }
 
 // ---- The progress line on a terminal.
@@ -445,12 +454,7 @@ public:
     // Waits for every piece, then ends the workers.
     void Finish() {
         while (!window_.empty()) Service();
-        for (Worker& worker : workers_) {
-            close(worker.socket);
-            int status = 0;
-            while (waitpid(worker.pid, &status, 0) < 0 && errno == EINTR) {
-            }
-        }
+        for (std::size_t w = 0; w < workers_.size(); ++w) End(w, false);
         for (pid_t& pid : Parent.workers) pid = 0;
     }
 
@@ -506,6 +510,8 @@ private:
         if (stop) kill(worker.pid, SIGKILL);
         while (waitpid(worker.pid, &status, 0) < 0 && errno == EINTR) {
         }
+        std::error_code ignored;
+        fs::remove_all(WorkerScratch(settings_, worker.pid), ignored);
         return status;
     }
 
@@ -736,6 +742,30 @@ int RunCollectionExport(int argc, char** argv) {
         return Usage(command.output + ": the index cannot be written (" + std::strerror(errno) + ")");
     }
 
+    // The workers' scratch folders, in $TMPDIR, or in /tmp when that names
+    // no folder to make one in.
+    std::string scratchRoot;
+    bool scratchMade = false;
+    host::HoldStopSignals(true);
+    if (const char* temp = std::getenv("TMPDIR"); temp != nullptr && temp[0] != '\0') {
+        scratchRoot = std::string(temp) + "/px-export-XXXXXX";
+        scratchMade = mkdtemp(scratchRoot.data()) != nullptr;
+    }
+    if (!scratchMade) {
+        scratchRoot = "/tmp/px-export-XXXXXX";
+        scratchMade = mkdtemp(scratchRoot.data()) != nullptr;
+    }
+    if (!scratchMade) {
+        host::HoldStopSignals(false);
+        std::fclose(index);
+        unlinkat(outputFolder, partialIndex.c_str(), 0);
+        host::RestoreStopSignals();
+        return Usage("cannot create a temporary folder");
+    }
+    std::snprintf(Parent.scratchRoot, sizeof Parent.scratchRoot, "%s", scratchRoot.c_str());
+    host::HoldStopSignals(false);
+    settings.scratchRoot = scratchRoot;
+
     const int jobs = command.jobs > 0 ? command.jobs : std::min(Cores(), kMostJobs);
     Export run(settings, jobs, index, progress);
     Walker walker(command, run);
@@ -749,6 +779,8 @@ int RunCollectionExport(int argc, char** argv) {
     indexed = indexed && renameat(outputFolder, partialIndex.c_str(), outputFolder, indexName.c_str()) == 0;
     host::HoldStopSignals(true);
     Parent.partialIndex[0] = '\0';
+    rmdir(Parent.scratchRoot);
+    Parent.scratchRoot[0] = '\0';
     host::RestoreStopSignals();
     host::HoldStopSignals(false);
     if (!indexed) {

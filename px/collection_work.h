@@ -3,6 +3,8 @@
 // pair; and the worker's side.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -34,6 +36,7 @@ struct WorkSettings {
     int thumbnailSize = 0;   // 0: none
     bool mayKeep = false;    // outputs newer than the source are kept
     int outputFolder = -1;   // descriptor of the output folder
+    std::string scratchRoot;  // the run's scratch folder; each worker has one in it
 };
 
 std::vector<uint8_t> EncodeTask(const PieceTask& task);
@@ -47,6 +50,9 @@ constexpr std::size_t kMostMessageBytes = 256 * 1024;
 // The worker: takes tasks from `socket` until it closes, answers each, and
 // ends the process (never returns).
 [[noreturn]] void RunWorker(int socket, const WorkSettings& settings);
+
+// The scratch folder of a worker.
+std::string WorkerScratch(const WorkSettings& settings, pid_t worker);
 
 // The names the export gives a piece's outputs.
 std::string PictureName(const std::string& outputBase);

@@ -434,6 +434,10 @@ private:
 
 }  // namespace
 
+std::string WorkerScratch(const WorkSettings& settings, pid_t worker) {
+    return settings.scratchRoot + "/" + std::to_string(worker);
+}
+
 std::string PictureName(const std::string& outputBase) { return outputBase + ".png"; }
 std::string ThumbnailName(const std::string& outputBase) { return outputBase + ".thumb.png"; }
 
@@ -485,17 +489,11 @@ void RunWorker(int socket, const WorkSettings& settings) {
     // export does: most pieces are one band and take one, and at the end of
     // a run the last long pieces take the cores the other workers left.
 
+    // A folder of its own in the run's scratch folder, which the first
+    // process removes when the worker is gone, however it ended.
     host::HoldStopSignals(true);
-    // In $TMPDIR, or in /tmp when that names no folder to make one in.
-    std::string scratch;
-    if (const char* temp = std::getenv("TMPDIR"); temp != nullptr && temp[0] != '\0') {
-        scratch = std::string(temp) + "/px-export-XXXXXX";
-        if (mkdtemp(scratch.data()) == nullptr) scratch.clear();
-    }
-    if (scratch.empty()) {
-        scratch = "/tmp/px-export-XXXXXX";
-        if (mkdtemp(scratch.data()) == nullptr) _exit(3);
-    }
+    const std::string scratch = settings.scratchRoot + "/" + std::to_string(getpid());
+    if (mkdir(scratch.c_str(), 0700) != 0) _exit(3);
     const std::string drive = scratch + "/drive";
     if (mkdir(drive.c_str(), 0700) != 0) {
         rmdir(scratch.c_str());

@@ -571,9 +571,12 @@ TEST(CollectionExport, AWorkerThatDiesFailsOnlyItsPiece) {
     for (int i = 0; i < 10; ++i) Write(in / ("long" + std::to_string(i) + ".ans"), Art(3000, i));
     const fs::path out = temp.Path() / "out";
     const fs::path errors = temp.Path() / "err.txt";
+    const fs::path scratch = temp.Path() / "tmp";
+    fs::create_directories(scratch);
     std::vector<std::string> argv = {kPxBinary, "--export", "--jobs", "2", in.string(), out.string()};
     const pid_t child = fork();
     if (child == 0) {
+        setenv("TMPDIR", scratch.c_str(), 1);
         const int error = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(error, STDERR_FILENO);
         std::vector<char*> raw;
@@ -609,6 +612,8 @@ TEST(CollectionExport, AWorkerThatDiesFailsOnlyItsPiece) {
     }
     EXPECT_EQ(failed, 1);
     EXPECT_NE(ReadFile(errors).find("1 of 10 pieces failed"), std::string::npos) << ReadFile(errors);
+    // The killed worker's scratch files go with the rest.
+    EXPECT_TRUE(fs::is_empty(scratch));
 }
 
 }  // namespace
