@@ -21,8 +21,9 @@ constexpr const char* kSummary =
                  masks (*.OST and *.KOB); add '*.*' to list every file
   FILE           drive C: is the file's directory; PX shows the file at
                  once, then browses every file there with it highlighted
-  PACK.ZIP       an art pack as the read-only drive D: beside drive C: (its
-                 directory); PX browses every file in it
+  PACK           an art pack (ZIP, LHA, RAR, 7z, ISO 9660) as the read-only
+                 drive D: beside drive C: (its directory), read where it
+                 lies; PX browses every file in it
   PX switches    /M: /B: /SS: /SEC: /A: /G: /I: /S: /V /L: /P, and a DOS
                  file specification such as '*.ANS' or C:\ART\*.*;
                  'px --terminal /?' shows them on PX's own usage screen
@@ -58,7 +59,7 @@ int main(int argc, char** argv) {
     host::Program program;
     program.entry = px::MainProgram;
     program.version = "(Pembrix) " PEMBRIX_VERSION;
-    program.arguments = "[DIRECTORY | FILE | PACK.ZIP] [PX switches] [DOS file specification]";
+    program.arguments = "[DIRECTORY | FILE | PACK] [PX switches] [DOS file specification]";
     program.summary = kSummary;
     program.openAtStart = OpenAtStart;
     program.title = "Pembrix";

@@ -15,8 +15,9 @@ else the terminal when stdin and stdout are terminals, else headless):
 
 The machine:
   --root DIR             drive C: is DIR
-  --drive L=DIR          drive L: is DIR (repeatable); L=PACK.ZIP mounts an
-                         art pack, a ZIP archive, as a read-only drive
+  --drive L=DIR          drive L: is DIR (repeatable); L=PACK mounts an art
+                         pack (ZIP, LHA, RAR, 7z, ISO 9660) as a read-only
+                         drive
   --cd DOSPATH           the DOS current directory at start (default C:\)
   --clock "YYYY-MM-DD HH:MM:SS"
                          the DOS date and time at start (default: now)

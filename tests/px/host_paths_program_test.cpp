@@ -142,7 +142,7 @@ TEST_F(HostPaths, HelpVersionAndBadOptions) {
     const std::string px = "'" + std::string(kPxBinary) + "'";
     EXPECT_EQ(RunProgram({"/bin/sh", "-c", px + " --help > '" + out.string() + "'"}), 0);
     const std::string help = ReadFile(out);
-    EXPECT_EQ(help.rfind("Usage: px [host options] [--] [DIRECTORY | FILE | PACK.ZIP]", 0), 0u) << help;
+    EXPECT_EQ(help.rfind("Usage: px [host options] [--] [DIRECTORY | FILE | PACK]", 0), 0u) << help;
     EXPECT_NE(help.find("/?"), std::string::npos);
     EXPECT_NE(help.find("*.*"), std::string::npos);
     EXPECT_EQ(RunProgram({"/bin/sh", "-c", px + " -h > '" + out.string() + "'"}), 0);
@@ -152,7 +152,7 @@ TEST_F(HostPaths, HelpVersionAndBadOptions) {
     EXPECT_EQ(RunProgram({kPxBinary, "--help-me"}, out), 2);
     EXPECT_EQ(ReadFile(out),
               "px: unknown host option \"--help-me\"\n"
-              "Usage: px [host options] [--] [DIRECTORY | FILE | PACK.ZIP] [PX switches] [DOS file specification]\n"
+              "Usage: px [host options] [--] [DIRECTORY | FILE | PACK] [PX switches] [DOS file specification]\n"
               "Try 'px --help' for more.\n");
 }
 
