@@ -93,6 +93,7 @@ struct WorkerFiles {
     char piece[PATH_MAX] = {};         // the piece's bytes, under its own ending
     char driveInput[PATH_MAX] = {};    // drive C:'s INPUT.ART and SCROLL.DAT
     char driveLines[PATH_MAX] = {};
+    char made[PATH_MAX] = {};          // an output as its writer makes it
     char drive[PATH_MAX] = {};
     char scratch[PATH_MAX] = {};
 };
@@ -103,6 +104,7 @@ void RemoveWorkerFiles() {
     if (Files.piece[0] != '\0') unlink(Files.piece);
     if (Files.driveInput[0] != '\0') unlink(Files.driveInput);
     if (Files.driveLines[0] != '\0') unlink(Files.driveLines);
+    if (Files.made[0] != '\0') unlink(Files.made);
     if (Files.drive[0] != '\0') rmdir(Files.drive);
     if (Files.scratch[0] != '\0') rmdir(Files.scratch);
 }
@@ -172,21 +174,48 @@ bool PngSize(int folder, const std::string& name, int& width, int& height) {
 // picture's ending, which the export looks at.
 std::string PartialName(const std::string& name) { return "." + name + ".partial.png"; }
 
-// Writes one output: under its partial name first, renamed to NAME when it
-// is whole; nothing of it is left when it fails. `write` is given the path
-// of the partial file through the folder's descriptor, so that no link on
-// the way is followed; the file itself is made anew.
+// Copies a whole file into a new one made under name in the folder, where
+// no entry of that name may exist (a link planted there fails the copy).
+bool CopyIntoFolder(const char* from, int folder, const std::string& name) {
+    const int in = open(from, O_RDONLY | O_CLOEXEC);
+    if (in < 0) return false;
+    const int out = openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    bool copied = out >= 0;
+    char buffer[1 << 16];
+    while (copied) {
+        const ssize_t got = read(in, buffer, sizeof buffer);
+        if (got == 0) break;
+        copied = got > 0 && write(out, buffer, static_cast<size_t>(got)) == got;
+    }
+    if (out >= 0 && close(out) != 0) copied = false;
+    close(in);
+    return copied;
+}
+
+// Writes one output: its writer makes it in the worker's own scratch folder,
+// then it is copied under its partial name into a file made anew through
+// the output folder's descriptor (never through a link), and renamed to
+// NAME when whole; nothing of it is left when it fails.
 bool WriteOutput(int folder, const std::string& name, const std::function<bool(const std::string&)>& write,
                  int& width, int& height) {
     const std::string partial = PartialName(name);
-    unlinkat(folder, partial.c_str(), 0);
-    SetPartial(folder, partial);
-    const std::string path = "/proc/self/fd/" + std::to_string(folder) + "/" + partial;
-    bool written = write(path);
-    written = written && PngSize(folder, partial, width, height) &&
-              renameat(folder, partial.c_str(), folder, name.c_str()) == 0;
-    if (!written) unlinkat(folder, partial.c_str(), 0);
-    SetPartial(-1, "");
+    const std::string made = std::string(Files.scratch) + "/OUTPUT.png";
+    host::HoldStopSignals(true);
+    SetText(Files.made, made);
+    host::HoldStopSignals(false);
+    bool written = write(made) && PngSize(AT_FDCWD, made, width, height);
+    if (written) {
+        unlinkat(folder, partial.c_str(), 0);
+        SetPartial(folder, partial);
+        written = CopyIntoFolder(made.c_str(), folder, partial) &&
+                  renameat(folder, partial.c_str(), folder, name.c_str()) == 0;
+        if (!written) unlinkat(folder, partial.c_str(), 0);
+        SetPartial(-1, "");
+    }
+    unlink(made.c_str());
+    host::HoldStopSignals(true);
+    Files.made[0] = '\0';
+    host::HoldStopSignals(false);
     return written;
 }
 
