@@ -250,7 +250,8 @@ TEST(FrontendJobControl, SuspendGivesTheTerminalBackAndContinueDrawsItWhole) {
 }
 
 // SIGTERM and, a moment later, the hang-up of a closed terminal window:
-// the first signal's status every time, and the scratch file gone. Signals
+// the clean way out every time (the status of the signal PX took first,
+// the scratch file gone, the terminal given back), never a kill. Signals
 // that are both pending when PX next runs come in the kernel's order, the
 // lowest number first: then the hang-up is the first.
 TEST(FrontendJobControl, ATerminateFollowedByAHangUpEndsCleanlyEveryTime) {
@@ -274,11 +275,10 @@ TEST(FrontendJobControl, ATerminateFollowedByAHangUpEndsCleanlyEveryTime) {
         std::this_thread::sleep_for(std::chrono::microseconds(pauses_us[run % 4]));
         kill(shell.Job(), SIGHUP);
         const int status = shell.Ended();
-        if (pauses_us[run % 4] >= 1000) {
-            EXPECT_EQ(status, 128 + SIGTERM);
-        } else {
-            EXPECT_TRUE(status == 128 + SIGTERM || status == 128 + SIGHUP) << status;
-        }
+        // Which of the two PX takes first depends on whether both are pending
+        // when it next runs (then the kernel gives the hang-up first), which a
+        // loaded machine decides for any pause: either status, never a kill.
+        EXPECT_TRUE(status == 128 + SIGTERM || status == 128 + SIGHUP) << status;
         EXPECT_FALSE(fs::exists(folder.Path() / "SCROLL.DAT"));
         EXPECT_NE(shell.output.find(kLeaveScreen, before), std::string::npos);
         EXPECT_TRUE(Cooked(shell.Modes()));
