@@ -5,6 +5,7 @@
 // folder), with the peak memory of the processes. The corpus is
 // ../shared/corpus beside the sources, or the folder $PEMBRIX_CORPUS names.
 #include <benchmark/benchmark.h>
+#include "bench/scratch_folder.h"
 
 #include <sched.h>
 #include <sys/resource.h>
@@ -44,21 +45,9 @@ std::vector<fs::path> CorpusPieces() {
     return pieces;
 }
 
-class Scratch {
+class Scratch : public pxbench::ScratchFolder {
 public:
-    explicit Scratch(const std::string& name) {
-        path_ = fs::temp_directory_path() / ("px-collection-bench-" + name + "-" + std::to_string(::getpid()));
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-    }
-    ~Scratch() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
+    explicit Scratch(const std::string& name) : ScratchFolder("px-collection-bench-" + name, true) {}
 };
 
 int AllCores() {

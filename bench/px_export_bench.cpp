@@ -2,6 +2,7 @@
 // to a picture and to cells, and a long picture made here, so that the
 // figures do not need the corpus. Reports the picture's size in bytes.
 #include <benchmark/benchmark.h>
+#include "bench/scratch_folder.h"
 
 #include <unistd.h>
 
@@ -22,20 +23,10 @@ const fs::path kAnsilove = fs::exists(PEMBRIX_SOURCE_DIR "/../shared/corpus")
                                ? fs::path(PEMBRIX_SOURCE_DIR "/../shared/corpus/ansilove")
                                : fs::path(PEMBRIX_SOURCE_DIR "/../../shared/corpus/ansilove");
 
-class Scratch {
+// A folder of the benchmark's own.
+class Scratch : public pxbench::ScratchFolder {
 public:
-    Scratch() {
-        path_ = fs::temp_directory_path() / ("px-export-bench-" + std::to_string(::getpid()));
-        fs::create_directories(path_);
-    }
-    ~Scratch() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
+    Scratch() : ScratchFolder("px-export-bench") {}
 };
 
 // 3000 lines of 80 cells in changing colours and shades: 48000 pixel rows.

@@ -4,6 +4,7 @@
 // corpus, and a ZIP pack made here. The target: a few tens of milliseconds
 // for each.
 #include <benchmark/benchmark.h>
+#include "bench/scratch_folder.h"
 
 #include <unistd.h>
 
@@ -20,20 +21,10 @@ namespace fs = std::filesystem;
 
 const fs::path kCorpus = PEMBRIX_SOURCE_DIR "/../shared/corpus";
 
-class Scratch {
+// A folder of the benchmark's own.
+class Scratch : public pxbench::ScratchFolder {
 public:
-    Scratch() {
-        path_ = fs::temp_directory_path() / ("px-thumbnail-bench-" + std::to_string(::getpid()));
-        fs::create_directories(path_);
-    }
-    ~Scratch() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
+    Scratch() : ScratchFolder("px-thumbnail-bench") {}
 };
 
 Scratch& Folder() {

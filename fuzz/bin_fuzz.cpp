@@ -18,24 +18,7 @@
 
 namespace {
 
-constexpr std::array<uint16_t, 9> kKeys = {0x4F00, 0x4D00, 0x5100, 0x4700, 0x4B00,
-                                           0x5000, 0x4900, 0x4800, 13};
-
-// Each wait for a key gets the next one; Enter ends the viewing.
-class Pager : public pc::Host {
-public:
-    void Idle() override {
-        pc::KeyboardPush(kKeys[next_ % kKeys.size()]);
-        ++next_;
-        pc::AdvanceTo(pc::NowMicroseconds() + 1000);
-    }
-    void Poll() override {}
-    void Restart() { next_ = 0; }
-
-private:
-    std::size_t next_ = 0;
-};
-Pager User;
+fuzz::Pager User;
 
 constexpr uint16_t kModes[] = {px::mode::Text25, px::mode::Text50, px::mode::Vga25, px::mode::Vga50};
 

@@ -5,16 +5,36 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "px/shell/startup.h"
 
 namespace fuzz {
+
+// A user who pages through a viewing: each wait for a key gets the next
+// paging key; Enter ends the viewing.
+class Pager : public pc::Host {
+public:
+    void Idle() override {
+        static constexpr std::array<uint16_t, 9> kKeys = {0x4F00, 0x4D00, 0x5100, 0x4700, 0x4B00,
+                                                          0x5000, 0x4900, 0x4800, 13};
+        pc::KeyboardPush(kKeys[next_ % kKeys.size()]);
+        ++next_;
+        pc::AdvanceTo(pc::NowMicroseconds() + 1000);
+    }
+    void Poll() override {}
+    void Restart() { next_ = 0; }
+
+private:
+    std::size_t next_ = 0;
+};
 
 inline std::filesystem::path& Root() {
     static std::filesystem::path root;

@@ -95,32 +95,51 @@ bool PlaceInput(const fs::path& input, const fs::path& target, std::string& erro
     return !code;
 }
 
+// A whole file read in one go at its size; false when it cannot be read.
+bool ReadFileBytes(const fs::path& path, std::vector<uint8_t>& bytes) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    const std::streamoff size = in.tellg();
+    if (!in || size < 0) return false;
+    try {
+        bytes.resize(static_cast<std::size_t>(size));
+    } catch (const std::exception&) {
+        bytes.clear();
+        return false;
+    }
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(bytes.data()), size);
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return !in.bad();
+}
+
 bool ReadRecords(const fs::path& directory, std::vector<uint8_t>& cells) {
     for (const auto& entry : fs::directory_iterator(directory)) {
         std::string name = entry.path().filename().string();
         std::transform(name.begin(), name.end(), name.begin(),
                        [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
         if (name != "SCROLL.DAT") continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        cells.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (!ReadFileBytes(entry.path(), cells)) return false;
         cells.resize(cells.size() - cells.size() % kLineBytes);
         return true;
     }
     return false;
 }
 
-// The 16 text colours as the adapter shows them with the text palette, as
+// The 16 text colours as the adapter shows them with a palette table, as
 // 8-bit red, green, blue.
-std::array<uint8_t, 48> TextColours() {
+std::array<uint8_t, 48> ColoursOf(const PaletteTable& palette) {
     std::array<uint8_t, 48> colours{};
     for (int c = 0; c < 16; ++c) {
         const int reg = pc::AttributePaletteRegister(c);
         for (int k = 0; k < 3; ++k) {
-            colours[c * 3 + k] = static_cast<uint8_t>((TextPalette[reg * 3 + k] * 255 + 31) / 63);
+            colours[c * 3 + k] = static_cast<uint8_t>((palette[reg * 3 + k] * 255 + 31) / 63);
         }
     }
     return colours;
 }
+
+// With the text palette the program has loaded.
+std::array<uint8_t, 48> TextColours() { return ColoursOf(TextPalette); }
 
 // The eight pixels of a glyph row as bytes: 0xFF where a bit is set, the
 // leftmost pixel (bit 7) first in memory.
@@ -246,29 +265,12 @@ std::string UpperExtension(const std::string& path) {
 bool ReadWhole(const std::string& path, std::vector<uint8_t>& bytes) {
     std::error_code code;
     if (!fs::is_regular_file(path, code)) return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    try {
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    } catch (const std::exception&) {
-        bytes.clear();
-        return false;
-    }
-    return !in.bad();
+    return ReadFileBytes(path, bytes);
 }
 
 // The text colours of PX's own palette, as TextColours gives them once the
 // program has loaded it: also for the pieces drawn without running it.
-std::array<uint8_t, 48> StandardColours() {
-    std::array<uint8_t, 48> colours{};
-    for (int c = 0; c < 16; ++c) {
-        const int reg = pc::AttributePaletteRegister(c);
-        for (int k = 0; k < 3; ++k) {
-            colours[c * 3 + k] = static_cast<uint8_t>((BuiltInTextPalette[reg * 3 + k] * 255 + 31) / 63);
-        }
-    }
-    return colours;
-}
+std::array<uint8_t, 48> StandardColours() { return ColoursOf(BuiltInTextPalette); }
 
 // The font a SAUCE record names, for a canvas that has none of its own.
 void TakeSauceFont(const SauceFacts& sauce, ArtCanvas& canvas) {
