@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "host/common/pack_reader.h"
+#include "host/packs/pack_reader.h"
 #include "tests/host/raw_zip.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "host/common/utf8.h"
-#include "px/collection_record.h"
+#include "px/export/collection_record.h"
 
 namespace {
 

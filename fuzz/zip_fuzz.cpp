@@ -11,7 +11,7 @@
 #include <fstream>
 #include <string_view>
 
-#include "host/common/pack_reader.h"
+#include "host/packs/pack_reader.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/common/archive_drive.h"
+#include "host/packs/archive_drive.h"
 #include "host/common/dumps.h"
 #include "host/common/help.h"
 #include "host/common/options.h"

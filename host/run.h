@@ -19,7 +19,7 @@
 //   --root DIR            drive C: (default: the current directory)
 //   --drive L=DIR         a further drive; L=PACK.ZIP mounts an art pack
 //                         (a ZIP archive) as a read-only drive
-//                         (host/common/archive_drive.h)
+//                         (host/packs/archive_drive.h)
 //   --cd DOSPATH          DOS current directory at start (default C:\)
 //   --clock "YYYY-MM-DD HH:MM:SS"
 //   --free-memory KB      conventional memory free (default 600)

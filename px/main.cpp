@@ -3,12 +3,12 @@
 #include <string_view>
 
 #include "host/run.h"
-#include "px/export.h"
+#include "px/export/export.h"
 #ifndef __EMSCRIPTEN__
-#include "px/collection_export.h"
+#include "px/export/collection_export.h"
 #endif
 #include "px/shell/main_program.h"
-#include "px/thumbnail.h"
+#include "px/export/thumbnail.h"
 #include "px/shell/other_formats.h"
 #include "px/view/scrollback.h"
 

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <system_error>
 
-#include "host/common/pack_reader.h"
+#include "host/packs/pack_reader.h"
 
 namespace host {
 

@@ -1,7 +1,7 @@
 // Art packs as drives in the web build: the browser build has no archive
 // library, so a drive given as an archive is refused with a message; the
 // page reads a dropped or picked pack into drive C: itself (page/pembrix.js).
-#include "host/common/archive_drive.h"
+#include "host/packs/archive_drive.h"
 
 #include <filesystem>
 

@@ -1,7 +1,7 @@
 // Art packs in the web build: the page has no libarchive nor helper
 // programs, so a pack given as a drive is refused with a message; the page
 // reads dropped packs itself.
-#include "host/common/pack_reader.h"
+#include "host/packs/pack_reader.h"
 
 namespace host {
 

@@ -11,7 +11,7 @@
 #include "host/common/screen_signature.h"
 #include "host/common/typed_key.h"
 #include "host/web/dom_keys.h"
-#include "host/window/screen_layout.h"
+#include "host/common/screen_layout.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/video.h"

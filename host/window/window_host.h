@@ -23,7 +23,7 @@
 
 #include "host/common/real_time.h"
 #include "host/common/screen_signature.h"
-#include "host/window/screen_layout.h"
+#include "host/common/screen_layout.h"
 #include "host/window/sharp_scaler.h"
 #include "host/window/speaker_audio.h"
 #include "platform/machine.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "host/common/archive_drive.h"
-#include "host/common/pack_drive.h"
+#include "host/packs/archive_drive.h"
+#include "host/packs/pack_drive.h"
 #include "platform/dos.h"
 #include "platform/machine.h"
 #include "tests/host/archive_zip.h"

@@ -5,7 +5,7 @@
 #include <array>
 
 #include "host/common/typed_key.h"
-#include "host/window/screen_layout.h"
+#include "host/common/screen_layout.h"
 #include "host/window/sdl_keys.h"
 #include "platform/keyboard.h"
 

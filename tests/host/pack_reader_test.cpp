@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/common/pack_reader.h"
+#include "host/packs/pack_reader.h"
 #include "tests/host/raw_zip.h"
 
 namespace {

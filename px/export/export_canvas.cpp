@@ -1,7 +1,7 @@
 // The picture of a canvas is made a row at a time, as the export's own
 // picture is: each cell's colours are looked up once, then a glyph row's
 // eight dots are made as one word.
-#include "px/export_canvas.h"
+#include "px/export/export_canvas.h"
 
 #include <bit>
 #include <cstring>

@@ -1,9 +1,9 @@
 // The thumbnail front-end. ANSI and text art take the export's rendering
-// (px/export.h) and keep the top 25 lines of its picture; BIN screens and
+// (px/export/export.h) and keep the top 25 lines of its picture; BIN screens and
 // PCX images are shown by PX's own viewer on a headless machine whose
 // front-end takes the screen at the viewer's first wait for a key. The
 // picture is then averaged down to the size asked for.
-#include "px/thumbnail.h"
+#include "px/export/thumbnail.h"
 
 #include <algorithm>
 #include <array>
@@ -21,12 +21,12 @@
 
 #include <unistd.h>
 
-#include "host/common/pack_reader.h"
+#include "host/packs/pack_reader.h"
 #include "host/common/png_writer.h"
 #include "host/common/stop_signals.h"
 #include "platform/machine.h"
 #include "platform/video.h"
-#include "px/export.h"
+#include "px/export/export.h"
 #include "px/shell/startup.h"
 #include "px/shell/viewing.h"
 

@@ -1,4 +1,4 @@
-// Where the picture goes in the window: the 4:3 shape of a CRT (640x400
+// Where the picture goes in a window or a canvas: the 4:3 shape of a CRT (640x400
 // text and 320x200 graphics alike fill the tube), as large as fits,
 // centred, black bars on the sides or above and below.
 #pragma once

@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "host/common/pack_reader.h"
+#include "host/packs/pack_reader.h"
 
 namespace host::pack_detail {
 

@@ -1,4 +1,4 @@
-#include "host/window/screen_layout.h"
+#include "host/common/screen_layout.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "host/common/pack_reader.h"
+#include "host/packs/pack_reader.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <map>
 
-#include "host/common/pack_internal.h"
+#include "host/packs/pack_internal.h"
 #include "host/common/utf8.h"
 #include "platform/cp437.h"
 

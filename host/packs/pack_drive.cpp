@@ -1,4 +1,4 @@
-#include "host/common/pack_drive.h"
+#include "host/packs/pack_drive.h"
 
 #include <cstring>
 #include <list>

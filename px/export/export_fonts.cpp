@@ -3,7 +3,7 @@
 // followed by a code page. Code page 437 in 8x16 and 8x8 is the ROM's own;
 // 437 in 8x14 is a Unicode console font mapped onto the code page; the
 // other code pages are the console fonts laid out in that code page.
-#include "px/export_fonts.h"
+#include "px/export/export_fonts.h"
 
 #ifndef __EMSCRIPTEN__
 #include <zlib.h>

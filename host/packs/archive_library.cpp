@@ -1,4 +1,4 @@
-#include "host/common/archive_library.h"
+#include "host/packs/archive_library.h"
 
 #include <mutex>
 

@@ -13,7 +13,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "host/common/pack_internal.h"
+#include "host/packs/pack_internal.h"
 
 namespace host::pack_detail {
 namespace {

@@ -2,7 +2,7 @@
 // inputs in a fixed order (folders by name, packs in their own order), hands
 // the pieces of its shard to the workers it forked, and writes their index
 // lines in the walk's order, whatever order they come back in.
-#include "px/collection_export.h"
+#include "px/export/collection_export.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -30,9 +30,9 @@
 #include <vector>
 
 #include "host/common/stop_signals.h"
-#include "px/collection_packs.h"
-#include "px/collection_record.h"
-#include "px/collection_work.h"
+#include "px/export/collection_packs.h"
+#include "px/export/collection_record.h"
+#include "px/export/collection_work.h"
 
 namespace px {
 

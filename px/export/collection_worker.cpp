@@ -2,7 +2,7 @@
 // pack, the last pack kept open), renders it on this process's machine and
 // writes its outputs beneath the output folder's descriptor, each under a
 // temporary name in its folder first and renamed once it is whole.
-#include "px/collection_work.h"
+#include "px/export/collection_work.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -23,10 +23,10 @@
 
 #include "host/common/png_writer.h"
 #include "host/common/stop_signals.h"
-#include "px/collection_packs.h"
-#include "px/collection_record.h"
-#include "px/export.h"
-#include "px/thumbnail.h"
+#include "px/export/collection_packs.h"
+#include "px/export/collection_record.h"
+#include "px/export/export.h"
+#include "px/export/thumbnail.h"
 
 namespace px {
 

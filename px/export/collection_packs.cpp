@@ -1,10 +1,10 @@
 // The packs of a collection through the drives' pack reader (every format
 // it reads), its folders left out.
-#include "px/collection_packs.h"
+#include "px/export/collection_packs.h"
 
 #include <cstdint>
 
-#include "host/common/pack_reader.h"
+#include "host/packs/pack_reader.h"
 
 namespace px {
 

@@ -2,7 +2,7 @@
 // temporary directory that holds the input and SCROLL.DAT and is removed
 // afterwards, the renderer with the default settings, and the records
 // written out as cells or as a picture.
-#include "px/export.h"
+#include "px/export/export.h"
 
 #include <algorithm>
 #include <array>
@@ -23,8 +23,8 @@
 #include "host/common/stop_signals.h"
 #include "platform/machine.h"
 #include "platform/video.h"
-#include "px/export_canvas.h"
-#include "px/export_fonts.h"
+#include "px/export/export_canvas.h"
+#include "px/export/export_fonts.h"
 #include "px/formats/art_formats.h"
 #include "px/render/ansi.h"
 #include "px/shell/startup.h"

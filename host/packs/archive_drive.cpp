@@ -1,10 +1,10 @@
-#include "host/common/archive_drive.h"
+#include "host/packs/archive_drive.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 
-#include "host/common/pack_drive.h"
+#include "host/packs/pack_drive.h"
 
 namespace host {
 

@@ -3,7 +3,7 @@
 // the files that call libzip.
 #pragma once
 
-#include "host/common/zip_library.h"
+#include "host/packs/zip_library.h"
 
 #define zip_close (::host::Zip().zip_close)
 #define zip_compression_method_supported (::host::Zip().zip_compression_method_supported)

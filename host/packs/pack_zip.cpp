@@ -12,9 +12,9 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "host/common/archive_library.h"
-#include "host/common/pack_internal.h"
-#include "host/common/archive_calls.h"
+#include "host/packs/archive_library.h"
+#include "host/packs/pack_internal.h"
+#include "host/packs/archive_calls.h"
 
 namespace host::pack_detail {
 namespace {

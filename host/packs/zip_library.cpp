@@ -1,4 +1,4 @@
-#include "host/common/zip_library.h"
+#include "host/packs/zip_library.h"
 
 #include "host/common/shared_library.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "host/common/pack_reader.h"
+#include "host/packs/pack_reader.h"
 #include "platform/drive.h"
 
 namespace host {

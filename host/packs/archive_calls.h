@@ -3,7 +3,7 @@
 // libarchive's own headers, in the files that call libarchive.
 #pragma once
 
-#include "host/common/archive_library.h"
+#include "host/packs/archive_library.h"
 
 #define archive_entry_filetype (::host::Archive().archive_entry_filetype)
 #define archive_entry_hardlink (::host::Archive().archive_entry_hardlink)

@@ -1,4 +1,4 @@
-#include "px/collection_record.h"
+#include "px/export/collection_record.h"
 
 #include <openssl/evp.h>
 
