@@ -33,6 +33,7 @@
 #include "px/export/collection_packs.h"
 #include "px/export/collection_record.h"
 #include "px/export/collection_work.h"
+#include "px/export/export.h"
 
 namespace px {
 
@@ -40,16 +41,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kUsage =
-    "usage: px --export [--nine-dot] [--sauce] IN OUT  (OUT ending in .png or .bin)\n"
-    "       px --export [--nine-dot] [--sauce] [--thumbnails SIZE] [--shard K/N] [--jobs N] INPUT... OUTDIR\n";
+const std::string kUsage = std::string("usage: px --export ") + kLookOptionsUsage +
+                           " IN OUT  (OUT ending in .png or .bin)\n"
+                           "       px --export " +
+                           kLookOptionsUsage + " [--thumbnails SIZE] [--shard K/N] [--jobs N] INPUT... OUTDIR\n";
 constexpr int kMostJobs = 256;
 // Index lines kept back while an earlier piece is still being exported.
 constexpr std::size_t kWindow = 4096;
 
 struct Command {
-    pc::CellWidth cellWidth = pc::CellWidth::EightDots;
-    bool followSauce = false;
+    LookOptions look;
     int thumbnailSize = 0;
     uint64_t shard = 1;
     uint64_t shards = 1;
@@ -83,14 +84,15 @@ bool ParseCommand(int argc, char** argv, Command& command, std::string& error) {
         };
         std::string_view text;
         uint64_t number = 0;
+        int next = i;
         if (optionsEnd || word.empty() || word[0] != '-' || word == "-") {
             words.emplace_back(word);
         } else if (word == "--") {
             optionsEnd = true;
-        } else if (word == "--nine-dot") {
-            command.cellWidth = pc::CellWidth::NineDots;
-        } else if (word == "--sauce") {
-            command.followSauce = true;
+        } else if (TakeLookOption(argc, argv, next, command.look, error)) {
+            i = next - 1;
+        } else if (!error.empty()) {
+            return false;
         } else if (word == "--thumbnails") {
             if (!value(text)) return false;
             if (!ParseNumber(text, number) || number < 1 || number > 4096) {
@@ -615,10 +617,11 @@ private:
 // The settings a run's outputs were made with, kept beside its index once it
 // ended: a run with others keeps none of the outputs it finds.
 std::string SettingsStamp(const Command& command) {
-    return std::string("px --export " PEMBRIX_VERSION "\ncells ") +
-           std::to_string(pc::DotsPerCell(command.cellWidth)) + "\nsauce " + (command.followSauce ? "1" : "0") +
-           "\nthumbnails " +
-           std::to_string(command.thumbnailSize) + "\n";
+    const LookChoices& look = command.look.choices;
+    return std::string("px --export " PEMBRIX_VERSION "\ncells ") + (look.nineDots ? "9" : "8") + "\nsauce " +
+           (look.followSauce ? "1" : "0") + "\ncolumns " + std::to_string(look.columns) + "\nice " +
+           (look.ice ? (*look.ice ? "on" : "off") : "piece") + "\nfont " + look.font + "\naspect " +
+           (look.legacyAspect ? "1" : "0") + "\nthumbnails " + std::to_string(command.thumbnailSize) + "\n";
 }
 
 std::string ReadSmallFile(int folder, const std::string& name) {
@@ -714,8 +717,7 @@ int RunCollectionExport(int argc, char** argv) {
     const std::string stampName = "." + indexName + ".settings";
     const std::string stamp = SettingsStamp(command);
     WorkSettings settings;
-    settings.cellWidth = command.cellWidth;
-    settings.followSauce = command.followSauce;
+    settings.look = command.look.choices;
     settings.thumbnailSize = command.thumbnailSize;
     settings.outputFolder = outputFolder;
     settings.mayKeep = ReadSmallFile(outputFolder, stampName) == stamp;

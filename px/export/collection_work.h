@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/video.h"
+#include "px/formats/piece.h"
 
 namespace px {
 
@@ -31,8 +31,7 @@ struct PieceAnswer {
 };
 
 struct WorkSettings {
-    pc::CellWidth cellWidth = pc::CellWidth::EightDots;
-    bool followSauce = false;  // --sauce
+    LookChoices look;        // --nine-dot, --sauce, --columns, --ice, --font, --aspect
     int thumbnailSize = 0;   // 0: none
     bool mayKeep = false;    // outputs newer than the source are kept
     int outputFolder = -1;   // descriptor of the output folder

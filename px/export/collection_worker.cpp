@@ -84,28 +84,20 @@ private:
 };
 
 // ---- What a signal removes: the output being written, and the scratch
-// drive. Plain arrays set with the signals held, so that the handler only
-// unlinks.
+// folder it is made in. Plain arrays set with the signals held, so that the
+// handler only unlinks. The piece itself is drawn in memory.
 
 struct WorkerFiles {
     int partialFolder = -1;
     char partialName[NAME_MAX + 1] = {};
-    char piece[PATH_MAX] = {};         // the piece's bytes, under its own ending
-    char driveInput[PATH_MAX] = {};    // drive C:'s INPUT.ART and SCROLL.DAT
-    char driveLines[PATH_MAX] = {};
     char made[PATH_MAX] = {};          // an output as its writer makes it
-    char drive[PATH_MAX] = {};
     char scratch[PATH_MAX] = {};
 };
 WorkerFiles Files;
 
 void RemoveWorkerFiles() {
     if (Files.partialFolder >= 0 && Files.partialName[0] != '\0') unlinkat(Files.partialFolder, Files.partialName, 0);
-    if (Files.piece[0] != '\0') unlink(Files.piece);
-    if (Files.driveInput[0] != '\0') unlink(Files.driveInput);
-    if (Files.driveLines[0] != '\0') unlink(Files.driveLines);
     if (Files.made[0] != '\0') unlink(Files.made);
-    if (Files.drive[0] != '\0') rmdir(Files.drive);
     if (Files.scratch[0] != '\0') rmdir(Files.scratch);
 }
 
@@ -301,37 +293,16 @@ bool ReadMember(OpenPack& open, const PieceTask& task, std::vector<uint8_t>& byt
 
 // ---- One piece.
 
-// The ending of a name, letters and digits only (the export tells formats
-// by it), or none.
-std::string SafeEnding(const std::string& name) {
-    const std::size_t slash = name.rfind('/');
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-    std::string ending;
-    for (std::size_t i = dot + 1; i < name.size() && ending.size() < 8; ++i) {
-        if (std::isalnum(static_cast<unsigned char>(name[i]))) ending += name[i];
-    }
-    return ending;
-}
-
-// A message about the scratch copy or the partial file, about the piece.
+// A message about the file an output is made in, about the output.
 std::string Mentioning(std::string message, const std::string& path, const std::string& instead) {
     for (std::size_t at = message.find(path); !path.empty() && at != std::string::npos; at = message.find(path, at))
         message.replace(at, path.size(), instead);
     return message;
 }
 
-void EmptyFolder(const std::string& folder) {
-    std::error_code ignored;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
-        std::filesystem::remove(entry.path(), ignored);
-    }
-}
-
 class PieceExport {
 public:
-    PieceExport(const WorkSettings& settings, const std::string& scratch)
-        : settings_(settings), scratch_(scratch), drive_(scratch + "/drive") {}
+    explicit PieceExport(const WorkSettings& settings) : settings_(settings) {}
 
     PieceAnswer Run(const PieceTask& task, OpenPack& pack) {
         PieceRecord record;
@@ -344,10 +315,6 @@ public:
         record.done = done;
         answer.done = done;
         answer.line = IndexLine(record);
-        host::HoldStopSignals(true);
-        unlink(Files.piece);
-        Files.piece[0] = '\0';
-        host::HoldStopSignals(false);
         return answer;
     }
 
@@ -362,34 +329,21 @@ private:
         record.sha256 = Sha256Hex(bytes);
         record.sauce = ReadSauceFields(bytes);
 
-        // The piece's bytes under its own ending, as the export reads a file.
-        const std::string ending = SafeEnding(task.inPack ? task.member : task.source);
-        const std::string piece = scratch_ + "/PIECE" + (ending.empty() ? "" : "." + ending);
-        host::HoldStopSignals(true);
-        SetText(Files.piece, piece);
-        host::HoldStopSignals(false);
-        {
-            std::ofstream out(piece, std::ios::binary | std::ios::trunc);
-            out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-            if (!out) {
-                record.reason = "its scratch copy cannot be written";
-                return false;
-            }
-        }
-
         std::string leaf;
         const int folder = OpenOutputFolder(settings_.outputFolder, task.outputBase, true, leaf);
         if (folder < 0) {
             record.reason = std::string("its output folder cannot be made (") + std::strerror(errno) + ")";
             return false;
         }
-        const bool done = Outputs(task, piece, folder, leaf, modified, record);
+        const bool done = Outputs(task, bytes, folder, leaf, modified, record);
         close(folder);
         return done;
     }
 
-    bool Outputs(const PieceTask& task, const std::string& piece, int folder, const std::string& leaf,
+    bool Outputs(const PieceTask& task, const std::vector<uint8_t>& bytes, int folder, const std::string& leaf,
                  const struct timespec& modified, PieceRecord& record) {
+        // The piece's name decides as a file's does.
+        const std::string& name = task.inPack ? task.member : task.source;
         const std::string picture = PictureName(leaf);
         const std::string thumbnail = ThumbnailName(leaf);
         record.picture = PictureName(task.outputBase);
@@ -402,7 +356,7 @@ private:
         if (settings_.mayKeep && NewerThan(folder, picture, modified) &&
             (settings_.thumbnailSize == 0 || NewerThan(folder, thumbnail, modified)) &&
             PngSize(folder, picture, record.width, record.height) &&
-            ExportPiece(piece, "look.png", settings_.cellWidth, settings_.followSauce, drive_, facts, error, true)) {
+            ExportPiece(bytes, name, "look.png", settings_.look, facts, error, true)) {
             if (facts.columns > 0) {
                 record.columns = static_cast<int>(facts.columns);
                 record.lines = static_cast<int>(facts.lines);
@@ -415,14 +369,12 @@ private:
             }
         }
 
-        EmptyFolder(drive_);
         facts = ExportedPiece();
         if (!WriteOutput(
                 folder, picture,
                 [&](const std::string& path) {
-                    const bool made = ExportPiece(piece, path, settings_.cellWidth, settings_.followSauce, drive_,
-                                                  facts, error, false);
-                    error = Mentioning(Mentioning(error, path, "its picture"), piece, "it");
+                    const bool made = ExportPiece(bytes, name, path, settings_.look, facts, error);
+                    error = Mentioning(error, path, "its picture");
                     return made;
                 },
                 record.width, record.height)) {
@@ -434,16 +386,8 @@ private:
         if (settings_.thumbnailSize == 0) return true;
 
         // As the desktop's thumbnailer makes it (px --thumbnail): the first
-        // screen of the piece rendered as text art, in 8-dot cells.
-        std::vector<uint8_t> cells = std::move(facts.textCells);
-        if (cells.empty()) {
-            EmptyFolder(drive_);
-            if (!RenderExportCells(piece, drive_, cells, error)) {
-                record.reason = "its thumbnail cannot be made (" + Mentioning(error, piece, "it") + ")";
-                return false;
-            }
-        }
-        const ThumbnailPicture small = TextArtThumbnail(std::move(cells), settings_.thumbnailSize);
+        // screen of the picture just drawn.
+        const ThumbnailPicture small = PieceThumbnail(facts.drawn, settings_.thumbnailSize);
         int width = 0;
         int height = 0;
         if (!WriteOutput(
@@ -457,8 +401,6 @@ private:
     }
 
     const WorkSettings& settings_;
-    std::string scratch_;
-    std::string drive_;
 };
 
 }  // namespace
@@ -518,26 +460,19 @@ void RunWorker(int socket, const WorkSettings& settings) {
     // export does: most pieces are one band and take one, and at the end of
     // a run the last long pieces take the cores the other workers left.
 
-    // A folder of its own in the run's scratch folder, which the first
-    // process removes when the worker is gone, however it ended.
+    // A folder of its own in the run's scratch folder, where its outputs are
+    // made, which the first process removes when the worker is gone, however
+    // it ended.
     host::HoldStopSignals(true);
     const std::string scratch = settings.scratchRoot + "/" + std::to_string(getpid());
     if (mkdir(scratch.c_str(), 0700) != 0) _exit(3);
-    const std::string drive = scratch + "/drive";
-    if (mkdir(drive.c_str(), 0700) != 0) {
-        rmdir(scratch.c_str());
-        _exit(3);
-    }
     SetText(Files.scratch, scratch);
-    SetText(Files.drive, drive);
-    SetText(Files.driveInput, drive + "/INPUT.ART");
-    SetText(Files.driveLines, drive + "/SCROLL.DAT");
     host::InstallStopSignals(RemoveWorkerFiles, false);
     host::HoldStopSignals(false);
 
     std::vector<uint8_t> message(kMostMessageBytes);
     OpenPack pack;
-    PieceExport exporter(settings, scratch);
+    PieceExport exporter(settings);
     for (;;) {
         const ssize_t got = recv(socket, message.data(), message.size(), 0);
         if (got < 0 && errno == EINTR) continue;
@@ -559,7 +494,6 @@ void RunWorker(int socket, const WorkSettings& settings) {
         if (send(socket, reply.data(), reply.size(), MSG_NOSIGNAL) < 0) break;
     }
     host::HoldStopSignals(true);
-    EmptyFolder(drive);
     RemoveWorkerFiles();
     _exit(0);
 }

@@ -414,10 +414,12 @@ TEST_F(InstalledPackage, TheThumbnailIsTheExportsFirstScreenScaled) {
     EXPECT_NE(ReadFile(work_ / "stderr.txt").find("no art"), std::string::npos) << ReadFile(work_ / "stderr.txt");
 }
 
-// A BIN screen and a PCX image: the thumbnail is what PX's viewer shows
-// first, as a snap of the screen taken at its wait for a key; a PCX PX
-// refuses gives no thumbnail.
-TEST_F(InstalledPackage, TheThumbnailOfABinOrPcxIsTheViewersFirstScreen) {
+// A BIN screen and a PCX image: the thumbnail is the first screen of the
+// export, drawn as PX's viewer shows the piece (a snap of the screen taken
+// at its wait for a key: the image; a BIN's left 80 columns of its last
+// screenful, where the scroll-in ends); a PCX PX refuses gives no
+// thumbnail.
+TEST_F(InstalledPackage, TheThumbnailOfABinOrPcxIsTheExportsAndTheViewersFirstScreen) {
     const fs::path art = work_ / "art";
     fs::create_directories(art);
     // 320x200 in 256 colours: bands of colours, each byte a run of one,
@@ -458,26 +460,37 @@ TEST_F(InstalledPackage, TheThumbnailOfABinOrPcxIsTheViewersFirstScreen) {
     struct Case {
         const char* file;
         int size;
-        int width;
+        int width;   // the first screen of the export
         int height;
+        int seen;    // the width of the export the viewer shows
+        int from;    // and its first row
     };
-    for (const Case& c : {Case{"IMAGE.PCX", 320, 320, 200}, Case{"SCREEN.BIN", 640, 640, 400}}) {
+    for (const Case& c : {Case{"IMAGE.PCX", 320, 320, 200, 320, 0}, Case{"SCREEN.BIN", 1280, 1280, 400, 640, 5 * 16}}) {
         SCOPED_TRACE(c.file);
         const fs::path snap = work_ / (std::string(c.file) + ".snap.png");
         const fs::path thumbnail = work_ / (std::string(c.file) + ".png");
-        Shell(px + " --headless --keys 'wait:100 snap:" + snap.string() + " Esc' " + Quoted(art / c.file) +
+        const fs::path exported = work_ / (std::string(c.file) + ".export.png");
+        Shell(px + " --headless --keys 'wait:1000 snap:" + snap.string() + " Esc' " + Quoted(art / c.file) +
               " >/dev/null 2>&1");
+        ASSERT_EQ(Shell(px + " --export " + Quoted(art / c.file) + " " + Quoted(exported)), 0);
         ASSERT_EQ(Shell(px + " --thumbnail " + std::to_string(c.size) + " " + Quoted(art / c.file) + " " +
                         Quoted(thumbnail) + " 2>" + Quoted(work_ / "stderr.txt")),
                   0)
             << ReadFile(work_ / "stderr.txt");
         const Picture seen = ReadPng(snap);
         const Picture drawn = ReadPng(thumbnail);
-        ASSERT_EQ(seen.width, c.width);
+        const Picture whole = ReadPng(exported);
+        ASSERT_EQ(drawn.width, c.width);
+        ASSERT_EQ(drawn.height, c.height);
+        EXPECT_EQ(LargestDifference(drawn, BlockMeans(whole, 1)), 0);
         ASSERT_EQ(seen.height, c.height);
-        EXPECT_EQ(drawn.width, c.width);
-        EXPECT_EQ(drawn.height, c.height);
-        EXPECT_EQ(LargestDifference(drawn, seen), 0);
+        ASSERT_EQ(seen.width, c.seen);
+        ASSERT_GE(whole.height, c.from + c.height);
+        for (int y = 0; y < c.height; ++y) {
+            ASSERT_TRUE(std::equal(seen.rgb.begin() + y * c.seen * 3, seen.rgb.begin() + (y + 1) * c.seen * 3,
+                                   whole.rgb.begin() + (c.from + y) * c.width * 3))
+                << "row " << y;
+        }
         // Half the size: the means of 2x2.
         ASSERT_EQ(Shell(px + " --thumbnail " + std::to_string(c.size / 2) + " " + Quoted(art / c.file) + " " +
                         Quoted(thumbnail)),
@@ -485,13 +498,15 @@ TEST_F(InstalledPackage, TheThumbnailOfABinOrPcxIsTheViewersFirstScreen) {
         const Picture half = ReadPng(thumbnail);
         EXPECT_EQ(half.width, c.width / 2);
         EXPECT_EQ(half.height, c.height / 2);
-        EXPECT_LE(LargestDifference(half, BlockMeans(seen, 2)), 1);
+        EXPECT_LE(LargestDifference(half, BlockMeans(drawn, 2)), 1);
     }
     EXPECT_EQ(Shell(px + " --thumbnail 128 " + Quoted(art / "REFUSED.PCX") + " " + Quoted(work_ / "refused.png") +
                     " 2>" + Quoted(work_ / "stderr.txt")),
               1);
     EXPECT_FALSE(fs::exists(work_ / "refused.png"));
-    EXPECT_NE(ReadFile(work_ / "stderr.txt").find("PX does not show this picture"), std::string::npos);
+    EXPECT_NE(ReadFile(work_ / "stderr.txt").find("PX does not show this image (Only images with EGA or VGA palettes"),
+              std::string::npos)
+        << ReadFile(work_ / "stderr.txt");
 }
 
 // The completions load in a shell that is not interactive, and complete

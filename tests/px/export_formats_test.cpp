@@ -163,8 +163,9 @@ TEST_F(ExportFormats, SauceWidthSpacingAspectAndIce) {
     const fs::path wide = Write("WIDE.ANS", art + "\x1A" + Sauce(1, 1, 132, 0x04 | 0x08, "IBM VGA"));
     const Picture followed = Export(wide, {"--sauce"});
     EXPECT_EQ(followed.width, 132 * 9);
-    EXPECT_EQ(followed.height, (2 * 16 * 6 + 4) / 5);
-    EXPECT_EQ(Rgb(followed, 4, (16 + 2) * 6 / 5), (std::vector<int>{170, 0, 0}));  // no iCE: dark red
+    // 9-dot cells on a 4:3 screen: 720x400 shown as 720x540, x1.35.
+    EXPECT_EQ(followed.height, 2 * 16 * 27 / 20);
+    EXPECT_EQ(Rgb(followed, 4, (16 + 2) * 27 / 20), (std::vector<int>{170, 0, 0}));  // no iCE: dark red
 
     const Picture plain = Export(wide);
     EXPECT_EQ(plain.width, 640);
