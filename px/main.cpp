@@ -32,16 +32,28 @@ a backslash) and every word after --root DIR go to PX's command line
 unchanged; a first other word that names no host file or directory is an
 error ("No such file or directory", exit status 1).
 
-  px --export [--nine-dot] [--sauce] ART.ANS PICTURE.png|.bin
-                 renders ART.ANS as PX shows it and writes the picture, in
-                 8-dot cells or with --nine-dot the VGA's 9-dot cells; XBin,
-                 ADF, IDF, TundraDraw, PCBoard and Avatar pieces in their
-                 own width, palette and font; --sauce follows the SAUCE
-                 record's width, iCE flag, letter spacing, aspect and font
+  px --export [LOOK OPTIONS] ART PICTURE.png|.bin
+                 draws ART as PX shows it and writes the picture or the
+                 cells: ANSI and text art as rendered, a BIN screen's 160
+                 columns, a PCX image, XBin, ADF, IDF, TundraDraw, PCBoard
+                 and Avatar pieces in their own width, palette and font
+    --nine-dot   the VGA's 9-dot cells
+    --sauce      follow the SAUCE record: width, iCE, letter spacing,
+                 aspect and font, where the format means them
+    --columns N  lay text art out N columns wide (1-1024), read a BIN
+                 N columns to a line
+    --ice, --no-ice  attribute bit 7 a bright background, or blinking
+    --font NAME  a SAUCE font name: IBM VGA, IBM VGA50, IBM EGA43, IBM EGA,
+                 with a code page (437, 737, 775, 850, 852, 855, 857,
+                 860-863, 865, 866, 869) if wanted
+    --aspect     the legacy aspect ratio: as a 4:3 screen shows the mode
+  px --export [LOOK OPTIONS] [--thumbnails SIZE] [--shard K/N] [--jobs N]
+              INPUT... OUTDIR/
+                 exports every piece of the folders, packs and files given
   px --thumbnail SIZE ART PICTURE.png
-                 the first screen a viewing shows of ART (a piece, a BIN
-                 screen, a PCX image, or a pack's first piece), at most SIZE
-                 pixels on its long side: the file manager's thumbnailer
+                 the first screen of ART's export (a piece, or a pack's
+                 first piece), at most SIZE pixels on its long side: the
+                 file manager's thumbnailer; it writes nothing but PICTURE
 )";
 
 void OpenAtStart(const std::string& dosPath) { px::StartFile.Assign(dosPath); }

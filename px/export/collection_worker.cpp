@@ -328,6 +328,11 @@ private:
         record.size = bytes.size();
         record.sha256 = Sha256Hex(bytes);
         record.sauce = ReadSauceFields(bytes);
+        // The format as the piece is drawn, where its bytes say more than
+        // its name (an XBin named .nfo, binary text named anyhow).
+        const PieceReading reading =
+            ReadPiece(SampleOf(bytes.data(), bytes.size()), task.inPack ? task.member : task.source, settings_.look);
+        if (reading.format != ArtFormat::Ansi) record.format = FormatName(reading.format);
 
         std::string leaf;
         const int folder = OpenOutputFolder(settings_.outputFolder, task.outputBase, true, leaf);

@@ -366,11 +366,15 @@ bool ReadTundra(const uint8_t* data, std::size_t size, ArtCanvas& canvas) {
     return true;
 }
 
+// Whole lines only, as the wide view shows a BIN file: the bytes after the
+// last whole line are no line of their own, unless they are all there is.
 bool ReadBinCells(const uint8_t* data, std::size_t size, uint16_t columns, ArtCanvas& canvas) {
     canvas = ArtCanvas{};
     if (columns == 0) return false;
     const std::size_t bytes = DataEnd(data, size);
-    SizeCanvas(canvas, columns, LinesFor(bytes / 2, columns));
+    const std::size_t lineBytes = static_cast<std::size_t>(columns) * 2;
+    const std::size_t whole = bytes < lineBytes ? bytes : bytes - bytes % lineBytes;
+    SizeCanvas(canvas, columns, LinesFor(whole / 2, columns));
     CopyCells(canvas, data, bytes);
     return true;
 }

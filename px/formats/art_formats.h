@@ -92,7 +92,7 @@ bool ReadXBin(const uint8_t* data, std::size_t size, ArtCanvas& canvas);
 bool ReadAdf(const uint8_t* data, std::size_t size, ArtCanvas& canvas);
 bool ReadIdf(const uint8_t* data, std::size_t size, ArtCanvas& canvas);
 bool ReadTundra(const uint8_t* data, std::size_t size, ArtCanvas& canvas);
-// A BIN screen of the given width (SAUCE's binary text).
+// A BIN screen of the given width (SAUCE's binary text), in whole lines.
 bool ReadBinCells(const uint8_t* data, std::size_t size, uint16_t columns, ArtCanvas& canvas);
 
 // The text streams as ANSI: colours as SGR sequences, clears, moves and
