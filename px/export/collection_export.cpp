@@ -652,10 +652,17 @@ int Usage(const std::string& message) {
 
 bool IsCollectionExport(int argc, char** argv) {
     std::vector<std::string_view> words;
-    for (int i = 2; i < argc; ++i) {
+    LookOptions look;
+    std::string wrong;
+    for (int i = 2; i < argc;) {
         const std::string_view word = argv[i];
         if (word == "--thumbnails" || word == "--shard" || word == "--jobs") return true;
-        if (word != "--nine-dot" && word != "--sauce") words.push_back(word);
+        if (!TakeLookOption(argc, argv, i, look, wrong)) {
+            // An option given wrongly is the single export's to refuse.
+            if (!wrong.empty()) return false;
+            words.push_back(word);
+            ++i;
+        }
     }
     if (words.size() != 2) return words.size() > 2;
     const std::string_view in = words[0];

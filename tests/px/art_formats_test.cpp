@@ -3,11 +3,14 @@
 // small pieces built here from the formats' descriptions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "px/formats/art_formats.h"
+#include "px/formats/fonts.h"
 #include "px/formats/piece.h"
+#include "platform/video.h"
 
 namespace {
 
@@ -398,4 +401,66 @@ TEST(WideAnsi, LinesAsWideAsAsked) {
     EXPECT_EQ(canvas.cells[(132 + 129) * 2], 'D');
 }
 
+// The code pages' fonts: every name loads at its height; a character code
+// page 437 has is its ROM glyph, one a code page shares with another is the
+// same glyph in both, and no character but the blank ones is empty (the
+// 8x14 fonts have no ROM to fall back on).
+TEST(Fonts, CodePagesAtEveryHeight) {
+    const int pages[] = {437, 737, 775, 850, 852, 855, 857, 860, 861, 862, 863, 865, 866, 869};
+    const std::pair<const char*, int> models[] = {{"IBM VGA", 16}, {"IBM VGA50", 8}, {"IBM EGA43", 8}, {"IBM EGA", 14}};
+    for (const auto& [model, height] : models) {
+        for (const int page : pages) {
+            const std::string name = std::string(model) + " " + std::to_string(page);
+            SCOPED_TRACE(name);
+            std::vector<uint8_t> glyphs;
+            uint8_t loaded = 0;
+            std::string note;
+            ASSERT_TRUE(px::LoadSauceFont(name, glyphs, loaded, note)) << note;
+            EXPECT_EQ(loaded, height);
+            if (page == 437 && height == 16) {
+                EXPECT_TRUE(glyphs.empty());  // the ROM's own
+                continue;
+            }
+            ASSERT_EQ(glyphs.size(), 256u * height);
+            const uint8_t* rom = height == 8 ? pc::VideoFont8Address() : height == 16 ? pc::VideoFont16() : nullptr;
+            for (int c = 1; c < 255; ++c) {
+                if (c == ' ' || c == 0xFF) continue;
+                const bool blank = std::all_of(glyphs.begin() + c * height, glyphs.begin() + (c + 1) * height,
+                                               [](uint8_t row) { return row == 0; });
+                // Code page 857 leaves D5h, E7h and F2h undefined, 869
+                // 80h-85h, 87h, 93h and 94h.
+                const bool undefined = (page == 857 && (c == 0xD5 || c == 0xE7 || c == 0xF2)) ||
+                                       (page == 869 && ((c >= 0x80 && c <= 0x85) || c == 0x87 || c == 0x93 || c == 0x94));
+                EXPECT_EQ(blank, undefined) << "character " << c;
+                if (rom != nullptr && c < 0x80) {
+                    EXPECT_TRUE(std::equal(rom + c * height, rom + (c + 1) * height, glyphs.begin() + c * height))
+                        << "character " << c;
+                }
+            }
+        }
+    }
+    auto glyph = [](const std::string& name, int c) {
+        std::vector<uint8_t> glyphs;
+        uint8_t height = 0;
+        std::string note;
+        px::LoadSauceFont(name, glyphs, height, note);
+        if (glyphs.empty()) glyphs.assign(pc::VideoFont16(), pc::VideoFont16() + 256 * 16);  // the ROM's
+        return std::vector<uint8_t>(glyphs.begin() + c * height, glyphs.begin() + (c + 1) * height);
+    };
+    const std::vector<uint8_t> romCedilla(pc::VideoFont16() + 0x80 * 16, pc::VideoFont16() + 0x81 * 16);
+    EXPECT_EQ(glyph("IBM VGA 850", 0x80), romCedilla);                 // Ç, as in code page 437
+    EXPECT_NE(glyph("IBM VGA 866", 0x80), romCedilla);                 // А, Cyrillic
+    EXPECT_EQ(glyph("IBM VGA 850", 0x9B), glyph("IBM VGA 865", 0x9B));  // ø in both
+    EXPECT_NE(glyph("IBM VGA 850", 0x9B), glyph("IBM VGA 437", 0x9B));  // not ¢
+
+    std::vector<uint8_t> glyphs;
+    uint8_t height = 0;
+    std::string note;
+    for (const char* unknown : {"Amiga Topaz 1", "IBM VGA 999", "IBM VGA 85", "IBM EGA 850 x"}) {
+        EXPECT_FALSE(px::LoadSauceFont(unknown, glyphs, height, note)) << unknown;
+        EXPECT_FALSE(px::KnownFontName(unknown)) << unknown;
+    }
+}
+
 }  // namespace
+
