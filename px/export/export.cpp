@@ -158,12 +158,18 @@ bool ShowImage(std::span<const uint8_t> bytes, DrawnPiece& piece, std::string& e
     piece.imageHeight = frame.height;
     piece.image.resize(static_cast<std::size_t>(frame.width) * frame.height);
     std::unordered_map<uint32_t, uint8_t> index;
+    uint32_t last = UINT32_MAX;
+    uint8_t lastIndex = 0;
     for (std::size_t i = 0; i < piece.image.size(); ++i) {
         const uint8_t* rgb = frame.rgb.data() + i * 3;
         const uint32_t colour = uint32_t{rgb[0]} << 16 | rgb[1] << 8 | rgb[2];
-        auto [where, added] = index.emplace(colour, static_cast<uint8_t>(index.size()));
-        if (added) piece.imageColours.insert(piece.imageColours.end(), rgb, rgb + 3);
-        piece.image[i] = where->second;
+        if (colour != last) {
+            auto [where, added] = index.emplace(colour, static_cast<uint8_t>(index.size()));
+            if (added) piece.imageColours.insert(piece.imageColours.end(), rgb, rgb + 3);
+            last = colour;
+            lastIndex = where->second;
+        }
+        piece.image[i] = lastIndex;
     }
     return true;
 }

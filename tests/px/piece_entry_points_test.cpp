@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/px/export_run.h"
+#include "tests/px/pcx_fixture.h"
 
 namespace pxtest {
 namespace {
@@ -102,26 +103,13 @@ std::string Tundra() {
     return art;
 }
 
-// A 320x200 image in 256 colours: bands of colours, each byte a run of one,
-// and the palette at the end.
+// A 320x200 image in 256 colours: bands of colours.
 std::string Pcx() {
-    std::string pcx(128, '\0');
-    const unsigned char header[] = {10, 5, 1, 8, 0, 0, 0, 0, 63, 1, 199, 0, 64, 1, 200, 0};
-    std::copy(std::begin(header), std::end(header), pcx.begin());
-    pcx[65] = 1;
-    pcx[66] = 64;
-    pcx[67] = 1;
+    std::vector<uint8_t> pixels;
     for (int y = 0; y < 200; ++y) {
-        for (int x = 0; x < 320; ++x) {
-            pcx += '\xc1';
-            pcx += static_cast<char>(x / 20 + (y / 25) * 16);
-        }
+        for (int x = 0; x < 320; ++x) pixels.push_back(static_cast<uint8_t>(x / 20 + (y / 25) * 16));
     }
-    pcx += '\x0c';
-    for (int i = 0; i < 256; ++i) {
-        for (int k : {3, 11, -1}) pcx += static_cast<char>(k < 0 ? 255 - i : (i * k) & 0xFF);
-    }
-    return pcx;
+    return Pcx256(PcxFields{}, EncodeRuns(pixels));
 }
 
 std::string Ansi() {
