@@ -171,6 +171,7 @@ int openat2Known = 0;
 namespace drive_internal {
 
 bool forceBeneathWalk = false;
+bool forceNamedPending = false;
 
 int OpenBeneath(int root, std::string_view rootPath, std::string_view relative, int flags, mode_t mode) {
     const std::string path = relative.empty() ? std::string(".") : std::string(relative);
@@ -431,10 +432,13 @@ public:
     static std::unique_ptr<HostPendingFile> Create(Descriptor folder, uint32_t permissions, int& error) {
         const mode_t mode = static_cast<mode_t>(permissions & 0777);
 #ifdef O_TMPFILE
-        Descriptor unnamed(openat(folder.get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode));
-        if (unnamed.ok()) return std::unique_ptr<HostPendingFile>(new HostPendingFile(std::move(folder), std::move(unnamed), -1));
-        error = errno;
-        if (error != EOPNOTSUPP && error != EISDIR && error != EINVAL) return nullptr;
+        if (!drive_internal::forceNamedPending) {
+            Descriptor unnamed(openat(folder.get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode));
+            if (unnamed.ok())
+                return std::unique_ptr<HostPendingFile>(new HostPendingFile(std::move(folder), std::move(unnamed), -1));
+            error = errno;
+            if (error != EOPNOTSUPP && error != EISDIR && error != EINVAL) return nullptr;
+        }
 #endif
         int slot = 0;
         while (slot < static_cast<int>(hiddenNames.size()) && hiddenNames[slot].used) ++slot;
