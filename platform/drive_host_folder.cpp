@@ -379,10 +379,14 @@ private:
     sigset_t before_;
 };
 
-constexpr uint64_t kKernelPiece = uint64_t{16} << 20;
 constexpr size_t kBufferBytes = size_t{1} << 20;
 
+#ifdef __linux__
+constexpr uint64_t kKernelPiece = uint64_t{16} << 20;
+
+// The answers of a call or a flag the kernel or the file system lacks.
 bool NoSuchCall(int error) { return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP; }
+#endif
 
 // The from entry under the name to, never replacing an entry there.
 int RenameNoReplace(int fromFolder, const char* from, int toFolder, const char* to) {
@@ -481,6 +485,8 @@ public:
         while (at < count) {
             uint64_t data = at;
             uint64_t end = count;
+#ifdef SEEK_DATA
+            // Its data extents only: a hole of the source stays a hole.
             const off_t found = lseek(from, static_cast<off_t>(at), SEEK_DATA);
             if (found < 0 && errno == ENXIO) break;  // nothing but a hole to the end
             if (found >= 0) {
@@ -488,6 +494,7 @@ public:
                 const off_t hole = lseek(from, found, SEEK_HOLE);
                 if (hole >= 0) end = std::min(count, static_cast<uint64_t>(hole));
             }
+#endif
             if (data >= count) break;
             if (int error = CopyRange(from, data, end, between)) return error;
             at = end;
@@ -594,7 +601,9 @@ private:
     Descriptor folder_;
     Descriptor file_;
     int slot_;
+#ifdef __linux__
     bool kernelCopies_ = true;
+#endif
     std::vector<uint8_t> buffer_;
 };
 
