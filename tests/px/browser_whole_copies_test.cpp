@@ -465,21 +465,6 @@ bool CopyUnderWay(pid_t child, const fs::path& target) {
     return false;
 }
 
-pid_t Start(std::vector<std::string> argv) {
-    std::vector<char*> raw;
-    for (std::string& word : argv) raw.push_back(word.data());
-    raw.push_back(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDOUT_FILENO);
-        dup2(null, STDERR_FILENO);
-        execv(raw[0], raw.data());
-        _exit(127);
-    }
-    return child;
-}
-
 // SIGTERM, SIGINT and SIGHUP while a large file is being copied (with a
 // host path and with --root) or moved to another file system: PX ends with
 // the signal's status, nothing bears the target's name, no file of the
@@ -529,7 +514,7 @@ TEST_F(WholeCopies, ASignalInTheMiddleLeavesNothingBehind) {
             SCOPED_TRACE(std::string(operation.what) + ", signal " + std::to_string(signal));
             bool caught = false;
             for (int attempt = 0; attempt < 4 && !caught; ++attempt) {
-                const pid_t child = Start(operation.argv);
+                const pid_t child = pxtest::StartProgram(operation.argv);
                 ASSERT_GT(child, 0);
                 const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
                 while (!CopyUnderWay(child, operation.target) && std::chrono::steady_clock::now() < end &&
