@@ -8,14 +8,15 @@
 // on every drive but the run's scratch drive, and the host disk's own): a
 // write that would grow the files beyond it stores what still fits, none
 // included, and reports that count without an error, as DOS does on a full
-// disk; a write of zero bytes cuts the file at the position. A seek to a position before the
-// start fails with 25 and leaves the position where it was. A file created
-// with the read-only attribute is written normally through its handle and
-// becomes read-only when it is closed; a written file gets the DOS date and
-// time when it is closed.
+// disk; a write of zero bytes cuts the file at the position. A seek to a
+// position before the start fails with 25 and leaves the position where it
+// was. A file created with the read-only attribute is written normally
+// through its handle and becomes read-only when it is closed; a written file
+// gets the DOS date and time when it is closed.
 //
-// DOS positions are 32-bit: of a file of 4 GiB or more DOS sees the first
-// 4 GiB - 1 bytes, and its reads end there.
+// DOS positions are 32-bit: of a file of 4 GiB or more a handle sees the
+// first 4 GiB - 1 bytes, and its reads end there (a copy or a move is the
+// storage's, at the whole size).
 //
 // Every open goes to the drive's storage (platform/drive.h), which checks it
 // where it happens: nothing outside the drive is opened, and only regular
