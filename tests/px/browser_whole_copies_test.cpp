@@ -174,7 +174,13 @@ TEST_F(Ways, FilesOfFourGigabytesAndMoreArriveWhole) {
             file.seekp(static_cast<std::streamoff>(kMarkerAt));
             file << kMarker;
         }
-        if (StatOf(huge).st_blocks * 512 > (1 << 20)) GTEST_SKIP() << "no sparse files here";
+        // Only where holes are files' own and can be found: elsewhere a copy
+        // would write every byte of them.
+        const int probe = open(huge.c_str(), O_RDONLY);
+        const off_t hole = lseek(probe, 0, SEEK_HOLE);
+        close(probe);
+        if (StatOf(huge).st_blocks * 512 > (1 << 20) || hole < 0 || static_cast<uint64_t>(hole) >= kMarkerAt)
+            GTEST_SKIP() << "no sparse files with holes to find here";
         Ended ended;
         const fs::path target = Carry(c.way, "", ended);
         if (target.empty()) continue;
