@@ -74,7 +74,15 @@ struct PackLimits {
     uint64_t memberBytes = uint64_t{1} << 30;  // one member's unpacked size
     uint64_t totalBytes = uint64_t{4} << 30;   // all members read in one run
     uint32_t members = 65536;
-    uint32_t ratio = 1000;  // unpacked : packed, for members over 1 MiB
+    // Unpacked : packed, for a member over 1 MiB against its own packed
+    // bytes, and for the whole pack (beyond 1 MiB) against the pack's size.
+    uint32_t ratio = 1000;
+    // The longest an outside decoder may take on one run.
+    uint32_t decoderSeconds = 60;
+    // A compressed tar's stream kept in memory as it is read once, so that
+    // members are read without unpacking it again; a larger one is unpacked
+    // again, from the start, for a member behind the last one read.
+    uint64_t keptBytes = uint64_t{256} << 20;
 };
 
 class Pack {

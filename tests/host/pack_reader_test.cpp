@@ -288,13 +288,28 @@ TEST_F(PackReader, LimitsLeaveOutOnlyTheMemberThatPassesThem) {
     EXPECT_EQ(ReadPath(*pack, "C.ANS"), "!with the members read before it, the pack unpacks to more than 100 KB");
     EXPECT_EQ(ReadPath(*pack, "SMALL.ANS"), "small");
 
-    // The ratio, over 1 MiB of output.
+    // The ratio of a member over 1 MiB of output, against its own packed
+    // bytes (the stored noise makes the pack large enough as a whole).
     limits = {};
     limits.ratio = 10;
-    pack = OpenZip({{"BOMB.BIN", std::string(3 << 20, 'b')}, {"OK.ANS", "ok"}}, limits);
+    std::string noise(600 * 1024, '\0');
+    uint32_t seed = 1;
+    for (char& c : noise) c = static_cast<char>((seed = seed * 1103515245 + 12345) >> 24);
+    pack = OpenZip({{"BOMB.BIN", std::string(3 << 20, 'b')}, {"NOISE.BIN", noise, 0}, {"OK.ANS", "ok"}}, limits);
     ASSERT_NE(pack, nullptr);
     EXPECT_EQ(ReadPath(*pack, "BOMB.BIN"), "!it unpacks to more than 10 times its packed size");
     EXPECT_EQ(ReadPath(*pack, "OK.ANS"), "ok");
+
+    // The ratio of the whole pack, against the pack's size: members under
+    // 1 MiB each, counted together from the sizes the directory gives.
+    std::vector<Member> many;
+    for (int i = 0; i < 20; ++i) many.push_back({"Z" + std::to_string(i) + ".BIN", std::string(900 * 1000, 'z')});
+    pack = OpenZip(many, limits);
+    ASSERT_NE(pack, nullptr);
+    EXPECT_EQ(ReadPath(*pack, "Z0.BIN"), std::string(900 * 1000, 'z'));
+    EXPECT_EQ(ReadPath(*pack, "Z1.BIN"), "(not shown)");
+    EXPECT_EQ(Reasons(*pack).at("Z19.BIN"), "with the members before it, the pack unpacks to more than 10 times its size");
+    EXPECT_EQ(pack->LeftOut().size(), 19u);
 
     // The member count: the first ones stay.
     limits = {};
