@@ -76,6 +76,8 @@ private:
     uint32_t ratio_;
     uint64_t produced_ = 0;
     bool ended_ = false;
+    bool failed_ = false;
+    bool finished_ = false;  // the last gzip member's end
     std::string error_;
     // Plain and gzip: the file read from here.
     uint64_t position_ = 0;
@@ -99,6 +101,8 @@ bool Stream::Start() {
     Stop();
     produced_ = 0;
     ended_ = false;
+    failed_ = false;
+    finished_ = false;
     error_.clear();
     position_ = 0;
     if (filter_ == TarFilter::None) return true;
@@ -164,6 +168,8 @@ bool Stream::Fill() {
 }
 
 la_ssize_t Stream::NextGzip(const void** block) {
+    if (failed_) return -1;
+    if (finished_) return 0;
     zlib_.next_out = out_.data();
     zlib_.avail_out = static_cast<uInt>(out_.size());
     while (zlib_.avail_out == out_.size()) {
@@ -182,14 +188,18 @@ la_ssize_t Stream::NextGzip(const void** block) {
                 inflateReset(&zlib_);
                 continue;
             }
-            if (zlib_.avail_out == out_.size()) return 0;
+            finished_ = true;
             break;
         }
         if (status != Z_OK && status != Z_BUF_ERROR) {
             error_ = std::string("its gzip stream is damaged (") + (zlib_.msg ? zlib_.msg : "it does not inflate") + ")";
-            return -1;
+            // What came before the damage is handed on; the damage is told
+            // with the next bytes asked for.
+            failed_ = true;
+            break;
         }
     }
+    if (zlib_.avail_out == out_.size()) return failed_ ? -1 : 0;
     *block = out_.data();
     return static_cast<la_ssize_t>(out_.size() - zlib_.avail_out);
 }

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -709,6 +710,194 @@ TEST_F(PackReader, AnImplodedMemberStopsAtTheLimitWhateverItsDirectorySays) {
     pack = host::Pack::Open((top / "liar.zip").string(), error);
     ASSERT_NE(pack, nullptr) << error;
     EXPECT_EQ(ReadPath(*pack, "I.BIN"), "!its data is damaged (it unpacks to more than the 1024 bytes its directory gives)");
+}
+
+// ---- Every member checked, every kind read or refused by name.
+
+// Runs a command in the test's folder; false when it fails.
+bool Shell(const fs::path& folder, const std::string& command) {
+    const std::string line = "cd '" + folder.string() + "' && " + command + " >/dev/null 2>&1";
+    return std::system(line.c_str()) == 0;
+}
+
+std::string ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A piece of art long enough to be packed by every method.
+std::string Piece(int lines, int seed) {
+    std::string piece;
+    for (int line = 0; line < lines; ++line)
+        piece += "\x1b[1;3" + std::to_string((line + seed) % 8) + "m line " + std::to_string(line) + " of piece " +
+                 std::to_string(seed) + "\r\n";
+    return piece;
+}
+
+// RAR 5 archives written byte by byte (no Debian tool writes RAR): one
+// stored member, its CRC-32 and its BLAKE2sp as the test says.
+std::string Vint(uint64_t value) {
+    std::string out;
+    do {
+        const uint8_t byte = value & 0x7F;
+        value >>= 7;
+        out += static_cast<char>(byte | (value ? 0x80 : 0));
+    } while (value);
+    return out;
+}
+
+std::string Rar5Block(const std::string& body) {
+    const std::string sized = Vint(body.size()) + body;
+    std::string block;
+    raw_zip::Put32(block, static_cast<uint32_t>(
+                              crc32(0, reinterpret_cast<const Bytef*>(sized.data()), static_cast<uInt>(sized.size()))));
+    return block + sized;
+}
+
+std::string Rar5Stored(const std::string& name, const std::string& data, std::optional<uint32_t> crc,
+                       const std::string& blake2sp) {
+    std::string archive("Rar!\x1a\x07\x01\x00", 8);
+    archive += Rar5Block(Vint(1) + Vint(0) + Vint(0));  // main header: no flags
+    std::string extra;
+    if (!blake2sp.empty()) {
+        const std::string record = Vint(2) + Vint(0) + blake2sp;  // file hash, BLAKE2sp
+        extra = Vint(record.size()) + record;
+    }
+    std::string file = Vint(2) + Vint((extra.empty() ? 0 : 1) | 2);
+    if (!extra.empty()) file += Vint(extra.size());
+    file += Vint(data.size());
+    file += Vint(crc ? 4 : 0) + Vint(data.size()) + Vint(0x20);
+    if (crc) raw_zip::Put32(file, *crc);
+    file += Vint(0) + Vint(0) + Vint(name.size()) + name + extra;  // stored, Windows
+    archive += Rar5Block(file) + data;
+    archive += Rar5Block(Vint(5) + Vint(0) + Vint(0));
+    return archive;
+}
+
+std::string Hex(const std::string& hex) {
+    std::string bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return bytes;
+}
+
+TEST_F(PackReader, RarFiveIsHeldAgainstItsCrcAndItsBlakeTwoSp) {
+    // 1440 bytes, over the eight leaves of the tree; its BLAKE2sp as
+    // Python's hashlib.blake2s computes it with BLAKE2sp's parameters.
+    const std::string data = [] {
+        std::string text;
+        for (int i = 0; i < 40; ++i) text += "hello blake2sp from a RAR 5 member\r\n";
+        return text;
+    }();
+    const std::string blake = Hex("e6471e14d4da631b11ddec30b7dd4d820d4704ccbe95e999ecbd11989bbe996c");
+    const auto crc = static_cast<uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+    std::string damaged = data;
+    damaged[700] ^= 1;
+    struct Case {
+        std::string label, stored;
+        std::string expected;
+    };
+    const std::string bad = "!its data is damaged (its check sum does not match)";
+    const std::vector<Case> cases = {
+        {"both checks", Rar5Stored("M.ANS", data, crc, blake), data},
+        {"BLAKE2sp alone", Rar5Stored("M.ANS", data, std::nullopt, blake), data},
+        {"damaged, both", Rar5Stored("M.ANS", damaged, crc, blake), bad},
+        {"damaged, BLAKE2sp alone", Rar5Stored("M.ANS", damaged, std::nullopt, blake), bad},
+        {"damaged, CRC alone", Rar5Stored("M.ANS", damaged, crc, ""), bad},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        raw_zip::Write(top / "made.rar", c.stored);
+        std::string error;
+        auto pack = host::Pack::Open((top / "made.rar").string(), error);
+        ASSERT_NE(pack, nullptr) << error;
+        EXPECT_EQ(ReadPath(*pack, "M.ANS"), c.expected);
+    }
+}
+
+// One byte changed in a member's data, in every format the drive reads:
+// the member is left out when it is read, nothing of it comes back, and
+// the pack's other members still read.
+TEST_F(PackReader, OneChangedByteLeavesItsMemberOutInEveryFormat) {
+    const fs::path shared = SharedArchives();
+    const std::string first = Piece(300, 1), second = Piece(200, 2);
+    fs::create_directories(top / "tree");
+    raw_zip::Write(top / "tree" / "FIRST.ANS", first);
+    raw_zip::Write(top / "tree" / "SECOND.ANS", second);
+    struct Case {
+        std::string label;
+        std::string archive;  // in top, or made by the command
+        std::string command;  // run in top/tree; empty for a shared archive
+        std::string member;
+        std::string expected;  // the member's text when undamaged
+        // Where to change a byte: just after the text, or at this share of
+        // the file (for packed data).
+        std::string after;
+        double share = 0;
+    };
+    const std::string shown = "its data is damaged";
+    std::vector<Case> cases = {
+        {"ZIP stored", "stored.zip", "", "FIRST.ANS", first, "line 150 of piece 1", 0},
+        {"ZIP deflated", "deflated.zip", "", "FIRST.ANS", first, "", 0.25},
+        {"tar.gz", "pack.tar.gz", "tar -czf ../pack.tar.gz FIRST.ANS SECOND.ANS", "FIRST.ANS", first, "", 0.4},
+        {"ARJ stored", "stored.arj", "arj a -m0 ../stored.arj FIRST.ANS SECOND.ANS", "FIRST.ANS", first,
+         "line 150 of piece 1", 0},
+        {"ARJ packed", "packed.arj", "arj a -m1 ../packed.arj FIRST.ANS SECOND.ANS", "FIRST.ANS", first, "", 0.2},
+        {"7z", "pack.7z", "7zz a -ms=off ../pack.7z FIRST.ANS SECOND.ANS", "FIRST.ANS", first, "", 0.2},
+        {"LHA", "lha-header2.lzh", "", "file1", "", "", 0},
+        {"RAR 4", "rar4.rar", "", "test.txt", "test text document\r\n", "test text", 0},
+        {"RAR 5", "rar5-stored.rar", "", "helloworld.txt", "hello libarchive test suite!\n", "hello lib", 0},
+    };
+    raw_zip::Write(top / "stored.zip", raw_zip::Build({{"FIRST.ANS", first, 0}, {"SECOND.ANS", second, 0}}));
+    raw_zip::Write(top / "deflated.zip", raw_zip::Build({{"FIRST.ANS", first}, {"SECOND.ANS", second}}));
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::path made = top / c.archive;
+        if (c.label == "LHA" || c.label.starts_with("RAR")) {
+            if (!fs::exists(shared / c.archive)) continue;
+            made = top / ("shared-" + c.archive);
+            fs::copy_file(shared / c.archive, made);
+        } else if (!c.command.empty()) {
+            const std::string tool = c.command.substr(0, c.command.find(' '));
+            if (!Have(tool.c_str())) continue;
+            ASSERT_TRUE(Shell(top / "tree", c.command));
+        }
+        std::string bytes = ReadBytes(made);
+        {
+            std::string error;
+            auto whole = host::Pack::Open(made.string(), error);
+            ASSERT_NE(whole, nullptr) << error;
+            if (!c.expected.empty()) EXPECT_TRUE(ReadPath(*whole, c.member) == c.expected) << ReadPath(*whole, c.member).substr(0, 80);
+        }
+        size_t at = 0;
+        if (c.label == "LHA") {
+            at = 0x138;  // in file1's -lh5- data
+        } else if (!c.after.empty()) {
+            at = bytes.find(c.after);
+            ASSERT_NE(at, std::string::npos);
+        } else {
+            at = static_cast<size_t>(static_cast<double>(bytes.size()) * c.share);
+        }
+        bytes[at] ^= 0x20;
+        raw_zip::Write(made, bytes);
+        std::string error;
+        auto pack = host::Pack::Open(made.string(), error);
+        ASSERT_NE(pack, nullptr) << error;
+        const int index = Find(*pack, c.member);
+        std::string reason;
+        if (index >= 0) {
+            std::vector<uint8_t> data;
+            EXPECT_FALSE(pack->Read(static_cast<size_t>(index), data, reason));
+            EXPECT_TRUE(data.empty());
+        } else {
+            // A compressed tar's members are left out when it is listed.
+            reason = Reasons(*pack)[c.member];
+        }
+        EXPECT_TRUE(reason.starts_with(shown) || reason.starts_with("its data cannot be checked")) << reason;
+        EXPECT_EQ(Reasons(*pack)[c.member], reason);
+        if (c.label.starts_with("ZIP") || c.label.starts_with("ARJ"))
+            EXPECT_TRUE(ReadPath(*pack, "SECOND.ANS") == second);
+    }
 }
 
 }  // namespace
