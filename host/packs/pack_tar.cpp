@@ -176,7 +176,7 @@ la_ssize_t Stream::NextGzip(const void** block) {
         if (zlib_.avail_in == 0) {
             if (!Fill()) return -1;
             if (zlib_.avail_in == 0) {
-                error_ = "it is cut short";
+                error_ = "its gzip stream is cut short";
                 return -1;
             }
         }
@@ -389,14 +389,17 @@ bool TarPack::Pass(std::vector<Entry>& entries, std::string& note, std::string& 
         if (overflowed_) return false;
         if (status == ARCHIVE_EOF) break;
         if (status != ARCHIVE_OK && status != ARCHIVE_WARN) {
-            const std::string text = !stream_.Error().empty() ? stream_.Error() : ErrorText(reader_, "it cannot be read on");
-            if (count == 0 && entries.empty()) {
+            const std::string text = ErrorText(reader_, "it cannot be read on");
+            if (!stream_.Error().empty() && !entries.empty())
+                note = "the archive cannot be checked: " + stream_.Error();
+            else if (!stream_.Error().empty())
+                error = stream_.Error();
+            else if (entries.empty())
                 error = filter_ == TarFilter::None ? text : "it is compressed with " + std::string(FilterName(filter_)) +
                                                                 " but holds no tar archive (" + text + ")";
-            } else {
+            else
                 note = "the archive is damaged or cut short after " + std::to_string(count) +
                        " members; the rest are missing (" + text + ")";
-            }
             Close();
             return true;
         }
@@ -426,9 +429,8 @@ bool TarPack::Pass(std::vector<Entry>& entries, std::string& note, std::string& 
         while ((got = StreamRead(reader_, this, &block)) > 0) {
         }
         if (overflowed_) return false;
-        if (got < 0 || !stream_.Ended()) note = stream_.Error().empty() ? "its stream is cut short" : stream_.Error();
-        if (!note.empty() && !note.starts_with("the archive"))
-            note = "the archive cannot be checked: " + note;
+        if (note.empty() && (got < 0 || !stream_.Ended()))
+            note = "the archive cannot be checked: " + (stream_.Error().empty() ? "its stream is cut short" : stream_.Error());
     }
     Close();
     return true;

@@ -900,4 +900,172 @@ TEST_F(PackReader, OneChangedByteLeavesItsMemberOutInEveryFormat) {
     }
 }
 
+
+// tar, plain and with each compression, read as the other formats are: its
+// links, its path out and its second member of one name left out, its
+// members read in any order, kept in memory or unpacked again.
+TEST_F(PackReader, TarsPlainAndCompressedAreReadWithTheirLinksLeftOut) {
+    fs::create_directories(top / "tree" / "inner" / "GROUP");
+    raw_zip::Write(top / "tree" / "inner" / "GROUP" / "ONE.ANS", Piece(400, 1));
+    raw_zip::Write(top / "tree" / "inner" / "TWO.ANS", Piece(300, 2));
+    raw_zip::Write(top / "tree" / "OUT.ANS", "outside");
+    fs::create_symlink("TWO.ANS", top / "tree" / "inner" / "SOFT.ANS");
+    fs::create_hard_link(top / "tree" / "inner" / "TWO.ANS", top / "tree" / "inner" / "HARD.ANS");
+    // A path out (kept with -P), and TWO.ANS once more.
+    ASSERT_TRUE(Shell(top / "tree" / "inner", "tar -cPf ../../pack.tar GROUP TWO.ANS SOFT.ANS HARD.ANS ../OUT.ANS"));
+    raw_zip::Write(top / "tree" / "inner" / "TWO.ANS", "the second TWO.ANS");
+    ASSERT_TRUE(Shell(top / "tree" / "inner", "tar -rf ../../pack.tar TWO.ANS"));
+    const std::map<std::string, std::string> leftOut = {{"SOFT.ANS", "it is a link"},
+                                                        {"HARD.ANS", "it is a link"},
+                                                        {"../OUT.ANS", "its path leads out of the archive"},
+                                                        {"TWO.ANS", "its name is there twice"}};
+    struct Case {
+        std::string tool, file, command;
+    };
+    const std::vector<Case> cases = {
+        {"tar", "pack.tar", ""},
+        {"gzip", "pack.tar.gz", "gzip -k -9 pack.tar"},
+        {"bzip2", "pack.tar.bz2", "bzip2 -k pack.tar"},
+        {"xz", "pack.tar.xz", "xz -k pack.tar"},
+        {"zstd", "pack.tar.zst", "zstd -q pack.tar"},
+        {"lzip", "pack.tar.lz", "lzip -k pack.tar"},
+        // Named as nothing, known by its content.
+        {"gzip", "pack.dat", "cp pack.tar.gz pack.dat"},
+    };
+    for (const Case& c : cases) {
+        if (!Have(c.tool.c_str())) continue;
+        if (!c.command.empty()) ASSERT_TRUE(Shell(top, c.command)) << c.command;
+        ASSERT_TRUE(host::IsPackFile((top / c.file).string())) << c.file;
+        // Kept in memory; and unpacked again for each member.
+        for (uint64_t kept : {uint64_t{256} << 20, uint64_t{0}}) {
+            SCOPED_TRACE(c.file + (kept ? " kept" : " unpacked again"));
+            host::PackLimits limits;
+            limits.keptBytes = kept;
+            std::string error;
+            auto pack = host::Pack::Open((top / c.file).string(), error, limits);
+            ASSERT_NE(pack, nullptr) << error;
+            EXPECT_EQ(Reasons(*pack), leftOut);
+            std::vector<std::string> shown;
+            for (const auto& member : pack->Members()) shown.push_back(member.path);
+            EXPECT_EQ(shown, (std::vector<std::string>{"GROUP", "GROUP/ONE.ANS", "TWO.ANS"}));
+            for (int round = 0; round < 2; ++round) {
+                EXPECT_TRUE(ReadPath(*pack, "TWO.ANS") == Piece(300, 2));
+                EXPECT_TRUE(ReadPath(*pack, "GROUP/ONE.ANS") == Piece(400, 1));
+            }
+        }
+    }
+}
+
+// A compressed tar's stream that is cut short, or unpacks past the ratio,
+// cannot be checked: none of its members is shown, each is named.
+TEST_F(PackReader, ACompressedTarThatCannotBeCheckedShowsNothing) {
+    fs::create_directories(top / "tree");
+    raw_zip::Write(top / "tree" / "A.ANS", Piece(500, 1));
+    raw_zip::Write(top / "tree" / "ZEROS.BIN", std::string(4 << 20, '\0'));
+    ASSERT_TRUE(Shell(top / "tree", "tar -cf ../pack.tar A.ANS ZEROS.BIN && gzip -9 ../pack.tar"));
+    const std::string whole = ReadBytes(top / "pack.tar.gz");
+    raw_zip::Write(top / "cut.tar.gz", whole.substr(0, whole.size() - 20));
+    struct Case {
+        std::string file;
+        uint32_t ratio;
+        std::string note;
+    };
+    for (const Case& c : std::vector<Case>{{"cut.tar.gz", 1000, "the archive cannot be checked: its gzip stream is cut short"},
+                                           {"pack.tar.gz", 100,
+                                            "the archive cannot be checked: it unpacks to more than 100 times its size"}}) {
+        SCOPED_TRACE(c.file);
+        host::PackLimits limits;
+        limits.ratio = c.ratio;
+        std::string error;
+        auto pack = host::Pack::Open((top / c.file).string(), error, limits);
+        ASSERT_NE(pack, nullptr) << error;
+        EXPECT_TRUE(pack->Members().empty());
+        const auto reasons = Reasons(*pack);
+        EXPECT_EQ(reasons.at("(archive)"), c.note);
+        EXPECT_EQ(reasons.at("A.ANS"), "its data cannot be checked, as the archive's stream is damaged");
+    }
+    std::string error;
+    auto pack = host::Pack::Open((top / "pack.tar.gz").string(), error);
+    ASSERT_NE(pack, nullptr) << error;
+    EXPECT_TRUE(ReadPath(*pack, "A.ANS") == Piece(500, 1));
+}
+
+// Overlapping members, the bomb that unpacks one packed stream once for
+// each of its entries: none is read, and finding them out takes one pass
+// over the directory, however many they are.
+TEST_F(PackReader, MembersWhoseDataOverlapAreLeftOut) {
+    const std::string kernel = raw_zip::Deflate(std::string(960000, 'k'));
+    const auto kernelCrc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(std::string(960000, 'k').data()), 960000));
+    // Every entry's local header lies inside the data of the one before,
+    // and the last one's data is the kernel (the overlap of the known
+    // bombs); "full" points every entry at the one local header.
+    auto name = [](int i) {
+        std::string digits = std::to_string(i);
+        return "P" + std::string(4 - digits.size(), '0') + digits + ".ANS";
+    };
+    auto bomb = [&](int entries, bool full) {
+        std::string body, directory;
+        std::vector<uint32_t> offsets;
+        for (int i = 0; i < (full ? 1 : entries); ++i) {
+            offsets.push_back(static_cast<uint32_t>(body.size()));
+            raw_zip::Put32(body, 0x04034b50);
+            for (uint32_t field : {20u, 0u, 8u, 0u, 0u}) raw_zip::Put16(body, field);
+            raw_zip::Put32(body, kernelCrc);
+            raw_zip::Put32(body, 0);  // sizes in the directory only
+            raw_zip::Put32(body, 960000);
+            raw_zip::Put16(body, 9);
+            raw_zip::Put16(body, 0);
+            body += name(i);
+        }
+        const auto kernelAt = static_cast<uint32_t>(body.size());
+        body += kernel;
+        for (int i = 0; i < entries; ++i) {
+            const uint32_t local = offsets[full ? 0 : static_cast<size_t>(i)];
+            raw_zip::Put32(directory, 0x02014b50);
+            for (uint32_t field : {20u, 20u, 0u, 8u, 0u, 0u}) raw_zip::Put16(directory, field);
+            raw_zip::Put32(directory, kernelCrc);
+            raw_zip::Put32(directory, kernelAt + static_cast<uint32_t>(kernel.size()) - local - 39);
+            raw_zip::Put32(directory, 960000);
+            raw_zip::Put16(directory, 9);
+            for (int k = 0; k < 4; ++k) raw_zip::Put16(directory, 0);
+            raw_zip::Put32(directory, 0);
+            raw_zip::Put32(directory, local);
+            directory += name(i);
+        }
+        std::string archive = body + directory;
+        raw_zip::Put32(archive, 0x06054b50);
+        raw_zip::Put16(archive, 0);
+        raw_zip::Put16(archive, 0);
+        raw_zip::Put16(archive, static_cast<uint32_t>(entries));
+        raw_zip::Put16(archive, static_cast<uint32_t>(entries));
+        raw_zip::Put32(archive, static_cast<uint32_t>(directory.size()));
+        raw_zip::Put32(archive, static_cast<uint32_t>(body.size()));
+        raw_zip::Put16(archive, 0);
+        return archive;
+    };
+    for (int entries : {3, 300, 3000}) {
+        for (bool full : {false, true}) {
+            SCOPED_TRACE(std::to_string(entries) + (full ? " at one header" : " each inside the one before"));
+            raw_zip::Write(top / "bomb.zip", bomb(entries, full));
+            std::string error;
+            auto pack = host::Pack::Open((top / "bomb.zip").string(), error);
+            ASSERT_NE(pack, nullptr) << error;
+            EXPECT_TRUE(pack->Members().empty());
+            ASSERT_EQ(pack->LeftOut().size(), static_cast<size_t>(entries));
+            for (const host::LeftOutMember& note : pack->LeftOut())
+                EXPECT_EQ(note.reason, "its data overlaps another member's") << note.name;
+        }
+    }
+    // A member whose data runs into the directory.
+    std::string bytes = raw_zip::Build({{"A.ANS", "first"}, {"B.ANS", Piece(100, 1)}});
+    const size_t central = bytes.find("PK\x01\x02", bytes.find("PK\x01\x02") + 1);
+    bytes[central + 20] = static_cast<char>(0xF0);  // B.ANS's packed size made larger
+    raw_zip::Write(top / "into.zip", bytes);
+    std::string error;
+    auto pack = host::Pack::Open((top / "into.zip").string(), error);
+    ASSERT_NE(pack, nullptr) << error;
+    EXPECT_EQ(Reasons(*pack), (std::map<std::string, std::string>{{"B.ANS", "its data overlaps the archive's directory"}}));
+    EXPECT_EQ(ReadPath(*pack, "A.ANS"), "first");
+}
+
 }  // namespace
