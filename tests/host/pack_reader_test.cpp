@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/packs/pack_internal.h"
 #include "host/packs/pack_reader.h"
 #include "tests/host/raw_zip.h"
 
@@ -404,8 +406,21 @@ TEST_F(PackReader, PackFilesAreKnownByTheirMagicBytesThenByTheirNames) {
         {"named.LZH", "no magic here", true},
         {"named.Zip", "no magic here", true},
         {"named.7z", "no magic here", true},
+        {"named.TGZ", "no magic here", true},
+        {"named.tar.zst", "no magic here", true},
+        {"named.arj", "no magic here", true},
+        {"named.ark", "no magic here", true},
+        {"gzip.dat", "\x1f\x8b\x08\x00 rest", true},
+        {"xz.dat", std::string("\xfd" "7zXZ\0 rest", 10), true},
+        {"arc.dat", std::string("\x1a\x08PIECE.ANS\0\0\0\0", 16) + std::string(20, '\x01'), true},
+        {"ace.dat", "xxxxxxx**ACE**rest", true},
         {"piece.ans", "no magic here", false},
         {"zip", "no magic here", false},
+        // Art that begins like an archive kind does, but is none.
+        {"sauce.ans", "\x1aSAUCE00 only a record" + std::string(120, ' '), false},
+        {"escape.ans", "\x1b[0m\x1b[1;33mHA ZOO arc", false},
+        {"arcish.ans", "\x1a\x02 not a name field at all", false},
+        {"backtick.asc", "`\xea but too short", false},
     };
     for (const Case& c : cases) {
         raw_zip::Write(top / c.name, c.bytes);
@@ -1066,6 +1081,90 @@ TEST_F(PackReader, MembersWhoseDataOverlapAreLeftOut) {
     ASSERT_NE(pack, nullptr) << error;
     EXPECT_EQ(Reasons(*pack), (std::map<std::string, std::string>{{"B.ANS", "its data overlaps the archive's directory"}}));
     EXPECT_EQ(ReadPath(*pack, "A.ANS"), "first");
+}
+
+
+// A file whose content shows an archive of a kind this program does not
+// read is refused with the kind's name, never taken for a piece.
+TEST_F(PackReader, ArchivesOfOtherKindsAreRefusedByName) {
+    struct Case {
+        std::string kind, bytes;
+    };
+    std::string zoo = "ZOO 2.10 Archive.\x1a" + std::string(2, '\0');
+    zoo += std::string("\xdc\xa7\xc4\xfd", 4) + std::string(40, '\0');
+    const std::vector<Case> cases = {
+        {"ACE", std::string("\x00\x00\x00\x00\x00\x00\x00**ACE**", 14) + std::string(40, '\0')},
+        {"ZOO", zoo},
+        {"CAB", std::string("MSCF\0\0\0\0", 8) + std::string(40, '\0')},
+        {"DMS", "DMS!" + std::string(40, '\0')},
+        {"SQZ", "HLSQZ1" + std::string(40, '\0')},
+        {"UC2", "UC2\x1a" + std::string(40, '\0')},
+        {"HYP", "\x1aHP%" + std::string(40, '\0')},
+        {"RAR 1.4", "RE~^" + std::string(40, '\0')},
+        {"StuffIt", "SIT!" + std::string(40, '\0')},
+        {"cpio", "070701" + std::string(104, '0')},
+        {"ar", "!<arch>\ndebian-binary   "},
+        {"compress", "\x1f\x9d\x90" + std::string(40, 'x')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        // Whatever its name says.
+        raw_zip::Write(top / "art.zip", c.bytes);
+        EXPECT_TRUE(host::IsPackFile((top / "art.zip").string()));
+        std::string error;
+        EXPECT_EQ(host::Pack::Open((top / "art.zip").string(), error), nullptr);
+        EXPECT_EQ(error, "this kind of archive (" + c.kind + ") is not read");
+    }
+}
+
+// ARJ through 7-Zip and ARC through nomarch, as the scene's archivers
+// wrote them: every method, a folder, and their names as DOS kept them.
+TEST_F(PackReader, ArjAndArcPacksAreReadThroughTheirDecoders) {
+    fs::create_directories(top / "tree" / "GROUP");
+    raw_zip::Write(top / "tree" / "PIECE.ANS", Piece(400, 1));
+    raw_zip::Write(top / "tree" / "TINY.TXT", "tiny");
+    raw_zip::Write(top / "tree" / "GROUP" / "DEEP.ANS", Piece(100, 3));
+    struct Case {
+        std::string tool, file, command;
+        std::vector<std::pair<std::string, std::string>> members;
+    };
+    const std::vector<std::pair<std::string, std::string>> flat = {{"PIECE.ANS", Piece(400, 1)}, {"TINY.TXT", "tiny"}};
+    const std::vector<Case> cases = {
+        {"arj", "packed.arj", "arj a -m1 ../packed.arj PIECE.ANS TINY.TXT", flat},
+        {"arj", "fastest.arj", "arj a -m4 ../fastest.arj PIECE.ANS TINY.TXT", flat},
+        {"arj", "stored.arj", "arj a -m0 ../stored.arj PIECE.ANS TINY.TXT", flat},
+        {"arj", "folders.arj", "arj a -r ../folders.arj PIECE.ANS GROUP", {{"GROUP/DEEP.ANS", Piece(100, 3)}}},
+        // arc crunches the piece and stores the tiny one.
+        {"arc", "pack.arc", "arc a ../pack.arc PIECE.ANS TINY.TXT", flat},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        if (!Have(c.tool.c_str()) || !Have(c.tool == "arj" ? "7zz" : "nomarch")) continue;
+        ASSERT_TRUE(Shell(top / "tree", c.command));
+        ASSERT_TRUE(host::IsPackFile((top / c.file).string()));
+        std::string error;
+        auto pack = host::Pack::Open((top / c.file).string(), error);
+        ASSERT_NE(pack, nullptr) << error;
+        EXPECT_TRUE(pack->LeftOut().empty()) << pack->LeftOut().front().reason;
+        for (const auto& [path, text] : c.members) EXPECT_TRUE(ReadPath(*pack, path) == text) << path << ": " << ReadPath(*pack, path).substr(0, 80);
+    }
+}
+
+// The outside decoders are bounded in time as in output: one that does
+// not finish is stopped, and says so.
+TEST_F(PackReader, AnOutsideDecoderThatTakesTooLongIsStopped) {
+    const host::pack_detail::Decoder sleeper{"sh", "the sleeper", {"-c", "exec sleep 30"}};
+    host::PackLimits limits;
+    std::vector<uint8_t> out;
+    host::pack_detail::Sink sink(out, limits, UINT64_MAX, 1);
+    std::string reason;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(host::pack_detail::RunDecoder(sleeper, {1, 2, 3}, 1, sink, reason));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(reason, "it takes the sleeper more than 1 seconds to unpack");
+    const host::pack_detail::Decoder missing{"pembrix-no-such-decoder", "a decoder", {}};
+    EXPECT_FALSE(host::pack_detail::RunDecoder(missing, {1}, 1, sink, reason));
+    EXPECT_EQ(reason, "needs a decoder, which is not installed");
 }
 
 }  // namespace
