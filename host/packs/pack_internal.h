@@ -99,6 +99,8 @@ protected:
     // Judges one entry and shows it or leaves it out; false when the member
     // limit is reached (the format stops listing then).
     bool Add(const RawEntry& entry);
+    // Room for that many members, when the format knows it beforehand.
+    void Expect(size_t count);
     void NoteArchive(const std::string& reason);
     void LeaveOut(std::string_view rawName, NameCoding coding, const std::string& reason);
 

@@ -150,6 +150,13 @@ void PackBase::LeaveOut(std::string_view rawName, NameCoding coding, const std::
     leftOut_.push_back({PrintableName(DecodeName(rawName, coding)), reason, false});
 }
 
+void PackBase::Expect(size_t count) {
+    count = std::min<size_t>(count, limits_.members);
+    members_.reserve(count);
+    states_.reserve(count);
+    paths_.reserve(count);
+}
+
 bool PackBase::Add(const RawEntry& entry) {
     if (++entries_ > limits_.members) {
         NoteArchive("the archive holds more than " + std::to_string(limits_.members) +

@@ -425,6 +425,13 @@ bool ZipPack::ReadDirectory(std::string& error) {
     std::vector<ZipEntry> zips;
     std::vector<RawEntry> raws;
     std::vector<size_t> nameLengths;
+    // A count the directory cannot hold is not believed.
+    const auto expected = static_cast<size_t>(std::min<uint64_t>({count, directory.size() / 46, limits_.members + uint64_t{1}}));
+    zips.reserve(expected);
+    raws.reserve(expected);
+    nameLengths.reserve(expected);
+    entries_.reserve(expected);
+    Expect(expected);
     for (; at + 46 <= directory.size() && Get32(&directory[at]) == kCentralSignature && read <= limits_.members;
          ++read) {
         const uint8_t* h = &directory[at];
