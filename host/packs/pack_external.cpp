@@ -28,28 +28,8 @@ namespace {
 
 constexpr size_t kChunk = 256 * 1024;
 
-bool ReadAt(int descriptor, uint64_t offset, void* buffer, size_t size) {
-    auto* bytes = static_cast<uint8_t*>(buffer);
-    while (size > 0) {
-        const ssize_t got = pread(descriptor, bytes, size, static_cast<off_t>(offset));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        bytes += got;
-        offset += static_cast<uint64_t>(got);
-        size -= static_cast<size_t>(got);
-    }
-    return true;
-}
-
 uint32_t Le16(const uint8_t* p) { return uint32_t{p[0]} | uint32_t{p[1]} << 8; }
 uint32_t Le32(const uint8_t* p) { return Le16(p) | Le16(p + 2) << 16; }
-
-int64_t DosSeconds(uint32_t time, uint32_t date) {
-    const int month = std::clamp<int>((date >> 5) & 15, 1, 12);
-    const int day = std::clamp<int>(date & 31, 1, 31);
-    return CivilSeconds(1980 + static_cast<int>(date >> 9), month, day, static_cast<int>(time >> 11),
-                        static_cast<int>((time >> 5) & 63), static_cast<int>((time & 31) * 2));
-}
 
 // ARC's CRC-16 (polynomial A001h, reflected, from 0).
 uint16_t Crc16(const uint8_t* data, size_t size) {

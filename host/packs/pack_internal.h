@@ -45,6 +45,10 @@ std::string PrintableName(std::string_view utf8);
 std::string Amount(uint64_t bytes);
 // Seconds since 1970 of a date and time counted as UTC.
 int64_t CivilSeconds(int year, int month, int day, int hour, int minute, int second);
+// The same of a DOS time and date as ZIP, ARJ and ARC store them.
+int64_t DosSeconds(uint32_t time, uint32_t date);
+// Reads all of the bytes at the offset; false at the end or on an error.
+bool ReadAt(int descriptor, uint64_t offset, void* buffer, size_t size);
 
 // A member's bytes as decompression produces them, checked against the
 // limits before they are kept.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <map>
 
@@ -81,6 +82,26 @@ int64_t CivilSeconds(int year, int month, int day, int hour, int minute, int sec
     const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
     const int64_t days = era * 146097 + dayOfEra - 719468;
     return days * 86400 + hour * 3600 + minute * 60 + second;
+}
+
+int64_t DosSeconds(uint32_t time, uint32_t date) {
+    const int month = std::clamp<int>((date >> 5) & 15, 1, 12);
+    const int day = std::clamp<int>(date & 31, 1, 31);
+    return CivilSeconds(1980 + static_cast<int>(date >> 9), month, day, static_cast<int>(time >> 11),
+                        static_cast<int>((time >> 5) & 63), static_cast<int>((time & 31) * 2));
+}
+
+bool ReadAt(int descriptor, uint64_t offset, void* buffer, size_t size) {
+    auto* bytes = static_cast<uint8_t*>(buffer);
+    while (size > 0) {
+        const ssize_t got = pread(descriptor, bytes, size, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        bytes += got;
+        offset += static_cast<uint64_t>(got);
+        size -= static_cast<size_t>(got);
+    }
+    return true;
 }
 
 namespace {

@@ -41,25 +41,6 @@ void Put32(std::vector<uint8_t>& out, uint32_t value) {
     Put16(out, value >> 16);
 }
 
-bool ReadAt(int descriptor, uint64_t offset, void* buffer, size_t size) {
-    auto* bytes = static_cast<uint8_t*>(buffer);
-    while (size > 0) {
-        const ssize_t got = pread(descriptor, bytes, size, static_cast<off_t>(offset));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        bytes += got;
-        offset += static_cast<uint64_t>(got);
-        size -= static_cast<size_t>(got);
-    }
-    return true;
-}
-
-int64_t DosSeconds(uint16_t time, uint16_t date) {
-    const int month = std::clamp((date >> 5) & 15, 1, 12);
-    const int day = std::clamp(date & 31, 1, 31);
-    return CivilSeconds(1980 + (date >> 9), month, day, time >> 11, (time >> 5) & 63, (time & 31) * 2);
-}
-
 struct ZipEntry {
     uint64_t local = 0;
     uint64_t packed = 0;

@@ -882,7 +882,9 @@ TEST_F(PackReader, OneChangedByteLeavesItsMemberOutInEveryFormat) {
             std::string error;
             auto whole = host::Pack::Open(made.string(), error);
             ASSERT_NE(whole, nullptr) << error;
-            if (!c.expected.empty()) EXPECT_TRUE(ReadPath(*whole, c.member) == c.expected) << ReadPath(*whole, c.member).substr(0, 80);
+            if (!c.expected.empty()) {
+                EXPECT_TRUE(ReadPath(*whole, c.member) == c.expected) << ReadPath(*whole, c.member).substr(0, 80);
+            }
         }
         size_t at = 0;
         if (c.label == "LHA") {
@@ -910,8 +912,9 @@ TEST_F(PackReader, OneChangedByteLeavesItsMemberOutInEveryFormat) {
         }
         EXPECT_TRUE(reason.starts_with(shown) || reason.starts_with("its data cannot be checked")) << reason;
         EXPECT_EQ(Reasons(*pack)[c.member], reason);
-        if (c.label.starts_with("ZIP") || c.label.starts_with("ARJ"))
+        if (c.label.starts_with("ZIP") || c.label.starts_with("ARJ")) {
             EXPECT_TRUE(ReadPath(*pack, "SECOND.ANS") == second);
+        }
     }
 }
 
@@ -949,7 +952,9 @@ TEST_F(PackReader, TarsPlainAndCompressedAreReadWithTheirLinksLeftOut) {
     };
     for (const Case& c : cases) {
         if (!Have(c.tool.c_str())) continue;
-        if (!c.command.empty()) ASSERT_TRUE(Shell(top, c.command)) << c.command;
+        if (!c.command.empty()) {
+            ASSERT_TRUE(Shell(top, c.command)) << c.command;
+        }
         ASSERT_TRUE(host::IsPackFile((top / c.file).string())) << c.file;
         // Kept in memory; and unpacked again for each member.
         for (uint64_t kept : {uint64_t{256} << 20, uint64_t{0}}) {
@@ -1146,7 +1151,9 @@ TEST_F(PackReader, ArjAndArcPacksAreReadThroughTheirDecoders) {
         auto pack = host::Pack::Open((top / c.file).string(), error);
         ASSERT_NE(pack, nullptr) << error;
         EXPECT_TRUE(pack->LeftOut().empty()) << pack->LeftOut().front().reason;
-        for (const auto& [path, text] : c.members) EXPECT_TRUE(ReadPath(*pack, path) == text) << path << ": " << ReadPath(*pack, path).substr(0, 80);
+        for (const auto& [path, text] : c.members) {
+            EXPECT_TRUE(ReadPath(*pack, path) == text) << path << ": " << ReadPath(*pack, path).substr(0, 80);
+        }
     }
 }
 
