@@ -83,23 +83,27 @@ constexpr std::array kRefused = {
     Refusal{0, "\x1AHP%", "HYP"},
     Refusal{0, "\x1AST%", "HYP"},
     Refusal{0, "RE~^", "RAR 1.4"},
-    Refusal{0, "SIT!", "StuffIt"},
     Refusal{0, "StuffIt (c)", "StuffIt"},
     Refusal{0, "SZDD\x88\xF0\x27\x33", "MS-DOS COMPRESS"},
     Refusal{0, "KWAJ\x88\xF0\x27\xD1", "MS-DOS COMPRESS"},
     Refusal{0, "MSWIM\0\0\0", "WIM"},
     Refusal{0, "!<arch>\n", "ar"},
-    Refusal{0, "xar!", "xar"},
+    Refusal{0, std::string_view("xar!\0\x1C", 6), "xar"},
     Refusal{0, "\xED\xAB\xEE\xDB", "RPM"},
-    Refusal{0, "070701", "cpio"},
-    Refusal{0, "070702", "cpio"},
-    Refusal{0, "070707", "cpio"},
-    Refusal{0, "\xC7\x71", "cpio"},
-    Refusal{0, "\x71\xC7", "cpio"},
     Refusal{0, "\x1F\x9D", "compress"},
 };
 
 KindSeen Kind(PackKind kind) { return {kind, {}}; }
+
+// A cpio header in ASCII: its magic and then only digits of its base, for
+// the whole of its fixed part (a text that begins with "070707" has more).
+bool IsCpioHeader(std::string_view head) {
+    const bool newc = At(head, 0, "070701") || At(head, 0, "070702");
+    const size_t size = newc ? 110 : 76;
+    if ((!newc && !At(head, 0, "070707")) || head.size() < size) return false;
+    const std::string_view digits = newc ? "0123456789abcdefABCDEF" : "01234567";
+    return head.substr(6, size - 6).find_first_not_of(digits) == std::string_view::npos;
+}
 
 }  // namespace
 
@@ -125,6 +129,8 @@ KindSeen KindOfContent(std::string_view head, std::string_view iso) {
         return {PackKind::Refused, "ZOO"};
     for (const Refusal& refusal : kRefused)
         if (At(head, refusal.offset, refusal.magic)) return {PackKind::Refused, refusal.name};
+    if (At(head, 0, "SIT!") && At(head, 10, "rLau")) return {PackKind::Refused, "StuffIt"};
+    if (IsCpioHeader(head)) return {PackKind::Refused, "cpio"};
     if (IsArcHeader(head)) return Kind(PackKind::Arc);
     return {};
 }

@@ -421,6 +421,8 @@ TEST_F(PackReader, PackFilesAreKnownByTheirMagicBytesThenByTheirNames) {
         {"escape.ans", "\x1b[0m\x1b[1;33mHA ZOO arc", false},
         {"arcish.ans", "\x1a\x02 not a name field at all", false},
         {"backtick.asc", "`\xea but too short", false},
+        {"dated.nfo", "070707 was the day the release came out, and the text goes on", false},
+        {"box.ans", "\xc7q\xc4\xc4\xc4\xb6 a frame", false},
     };
     for (const Case& c : cases) {
         raw_zip::Write(top / c.name, c.bytes);
@@ -1106,7 +1108,7 @@ TEST_F(PackReader, ArchivesOfOtherKindsAreRefusedByName) {
         {"UC2", "UC2\x1a" + std::string(40, '\0')},
         {"HYP", "\x1aHP%" + std::string(40, '\0')},
         {"RAR 1.4", "RE~^" + std::string(40, '\0')},
-        {"StuffIt", "SIT!" + std::string(40, '\0')},
+        {"StuffIt", std::string("SIT!\0\x02\0\0\x10\0rLau", 14) + std::string(40, '\0')},
         {"cpio", "070701" + std::string(104, '0')},
         {"ar", "!<arch>\ndebian-binary   "},
         {"compress", "\x1f\x9d\x90" + std::string(40, 'x')},
