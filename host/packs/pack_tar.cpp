@@ -396,7 +396,7 @@ bool TarPack::Pass(std::vector<Entry>& entries, std::string& note, std::string& 
                 error = stream_.Error();
             else if (entries.empty())
                 error = filter_ == TarFilter::None ? text : "it is compressed with " + std::string(FilterName(filter_)) +
-                                                                " but holds no tar archive (" + text + ")";
+                                                                ", but what it holds is no tar archive";
             else
                 note = "the archive is damaged or cut short after " + std::to_string(count) +
                        " members; the rest are missing (" + text + ")";
@@ -555,6 +555,7 @@ std::unique_ptr<Pack> OpenTar(int descriptor, uint64_t fileSize, TarFilter filte
     auto pack = std::make_unique<TarPack>(descriptor, fileSize, filter, limits);
     if (!pack->List(error)) {
         pack->Disown();
+        error = "not a readable tar archive (" + error + ")";
         return nullptr;
     }
     return pack;
