@@ -10,6 +10,7 @@
 #include "host/packs/archive_drive.h"
 #include "host/common/dumps.h"
 #include "host/common/help.h"
+#include "host/common/notes.h"
 #include "host/common/options.h"
 #include "host/common/real_time.h"
 #include "host/common/script.h"
@@ -251,6 +252,12 @@ int Run(int argc, char** argv, const Program& description) {
     if (const int stopped = StopSignalStatus()) status = stopped;
     WriteFinalDumps(program, options.finalDumps);
     archives.TellLateNotes();
+    // On the user's own folders a copy, move or delete that was not made is
+    // told (the program shows nothing); --root keeps a DOS program's silence.
+    if (!options.rootGiven) {
+        for (const std::string& line : FileOperationNotes(pc::FileReports(), options.allNotes))
+            std::fprintf(stderr, "%s: %s\n", program.c_str(), line.c_str());
+    }
     return status;
 }
 

@@ -23,10 +23,11 @@ The machine:
   --clock "YYYY-MM-DD HH:MM:SS"
                          the DOS date and time at start (default: now)
   --free-memory KB       conventional memory free, 0 to 640 (default 600)
-  --disk-free KB         what writes to the drives may still store
-                         (default: no limit)
+  --disk-free KB         what writes to your drives may still store (not
+                         the run's scratch drive; default: no limit)
   --no-mouse             no mouse driver
-  --all-notes            list every member left out of a pack
+  --all-notes            list every member left out of a pack and every
+                         file not copied, moved or deleted
 
 Input and output:
   --keys "TOKENS"        keys, waits and snapshots to play, such as

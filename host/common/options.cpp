@@ -297,8 +297,10 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
     std::vector<std::string> words(argv + i, argv + argc);
     TakeHostPath(words, options);
     // Drive C: is the user's own folder unless --root hands it over: the
-    // program's scratch files then go to a private drive of the run's own.
+    // program's scratch files then go to a private drive of the run's own,
+    // and a move is the drives' own (a rename where it can be one).
     options.machine.privateScratch = !options.rootGiven;
+    options.machine.storageMoves = !options.rootGiven;
     std::string tail;
     for (const std::string& word : words) {
         if (!tail.empty()) tail += ' ';

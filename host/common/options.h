@@ -44,8 +44,8 @@ struct Options {
     std::string hostPathError;
     // --nine-dot: .png dumps with the VGA's 9-dot text cells (720x400).
     pc::CellWidth pictureCells = pc::CellWidth::EightDots;
-    // --all-notes: a line for every member left out of a pack, not the
-    // first few and a count.
+    // --all-notes: a line for every member left out of a pack and every file
+    // not copied, moved or deleted, not the first few and a count.
     bool allNotes = false;
 };
 

@@ -324,6 +324,8 @@ void TerminalHost::Idle() {
     DrawIfDue();
 }
 
+void TerminalHost::Busy() { ThrowOnStopSignal(); }
+
 void TerminalHost::Poll() {
     CheckSignals();
     typeAhead_.Poll();
