@@ -113,6 +113,25 @@ Capture CaptureScreen(int terminalColumns, int terminalRows, bool blinkPhaseOn) 
     return capture;
 }
 
+std::string TerminalFrames::Next(const Capture& capture) {
+    std::string out = screen_.Update(capture.grid);
+    // The terminal's cursor would run along with the output.
+    if (!out.empty() && cursorShown_) out.insert(0, hideCursor_);
+    if (!out.empty()) cursorShown_ = false;
+    if (capture.cursorVisible) {
+        if (!out.empty() || !cursorShown_) {
+            out += "\x1b[" + std::to_string(capture.cursorRow + 1) + ";" + std::to_string(capture.cursorColumn + 1) +
+                   "H" + showCursor_;
+            screen_.CursorMovedTo(capture.cursorRow, capture.cursorColumn);
+        }
+    } else if (cursorShown_ || !drawn_) {
+        out += hideCursor_;
+    }
+    cursorShown_ = capture.cursorVisible;
+    drawn_ = true;
+    return out;
+}
+
 void CellToMousePosition(const Capture& capture, int column, int row, uint16_t& x, uint16_t& y) {
     const int c = std::clamp(column, 1, capture.displayColumns) - 1;
     const int r = std::clamp(row, 1, capture.displayRows) - 1;

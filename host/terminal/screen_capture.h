@@ -8,6 +8,9 @@
 // of the scaled-down picture per cell, averaged.
 #pragma once
 
+#include <string>
+#include <utility>
+
 #include "host/terminal/terminal_screen.h"
 
 namespace host {
@@ -27,6 +30,31 @@ struct Capture {
 };
 
 Capture CaptureScreen(int terminalColumns, int terminalRows, bool blinkPhaseOn);
+
+// The output that brings a terminal from the capture it shows to the next
+// one: the cells that changed (TerminalScreen) and the cursor, hidden while
+// cells are written and shown where the display has it. The terminal
+// front-end writes it to the terminal, a recording into its asciicast.
+class TerminalFrames {
+public:
+    TerminalFrames(ColourDepth depth, ScrollStrings scroll, std::string hideCursor, std::string showCursor)
+        : screen_(depth, std::move(scroll)), hideCursor_(std::move(hideCursor)), showCursor_(std::move(showCursor)) {}
+
+    std::string Next(const Capture& capture);
+    TerminalScreen& Screen() { return screen_; }
+    // The terminal shows nothing known (resized, continued): all is drawn.
+    void Invalidate() {
+        screen_.Invalidate();
+        drawn_ = false;
+    }
+
+private:
+    TerminalScreen screen_;
+    std::string hideCursor_;
+    std::string showCursor_;
+    bool drawn_ = false;
+    bool cursorShown_ = false;
+};
 
 // The mouse driver's position (640 x 200 virtual screen) of a 1-based cell.
 void CellToMousePosition(const Capture& capture, int column, int row, uint16_t& x, uint16_t& y);
