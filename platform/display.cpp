@@ -12,6 +12,7 @@
 // DAC components are 6-bit; the screen gets them as v*255/63, rounded.
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "platform/video.h"
 #include "platform/vga.h"
@@ -133,7 +134,14 @@ void RenderText(Frame& frame, bool blinkPhaseOn, bool cursorPhaseOn, CellWidth c
     const bool cursorMoved = last.cursorRow != cursorRow || last.cursorColumn != cursorColumn ||
                              last.cursorFirst != cursorFirst || last.cursorLast != cursorLast;
 
+    const bool phaseRedraw = blink && blinkChanged;
     for (int row = 0; row < rows; ++row) {
+        // A row whose cells are as drawn, with no blink or cursor change on
+        // it, is passed over whole.
+        if (incremental && !phaseRedraw && !(cursorMoved && (row == cursorRow || row == last.cursorRow)) &&
+            std::memcmp(text + row * 160, last.text.data() + row * 160, 160) == 0) {
+            continue;
+        }
         for (int column = 0; column < 80; ++column) {
             const uint8_t character = text[row * 160 + column * 2];
             const uint8_t attribute = text[row * 160 + column * 2 + 1];

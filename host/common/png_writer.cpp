@@ -423,7 +423,8 @@ bool PngFrameStream::Open(const std::string& path, int width, int height, unsign
         unlink(pattern.c_str());
         return false;
     }
-    if (deflateInit2(&state->small, kLevel, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK ||
+    // The small one's hash table is small too: it is cleared for every frame.
+    if (deflateInit2(&state->small, kLevel, Z_DEFLATED, 15, 4, Z_DEFAULT_STRATEGY) != Z_OK ||
         deflateInit2(&state->large, 1, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
         error = "cannot write " + path + ": out of memory";
         unlink(pattern.c_str());
@@ -453,7 +454,7 @@ void PngFrameStream::Add(int x, int y, int width, int height, const uint8_t* rgb
         line[0] = 0;
         std::memcpy(line + 1, rgb + row * stride, lineBytes - 1);
     }
-    z_stream& stream = s.lines.size() <= 64 * 1024 ? s.small : s.large;
+    z_stream& stream = s.lines.size() <= 8 * 1024 ? s.small : s.large;
     deflateReset(&stream);
     s.deflated.resize(deflateBound(&stream, s.lines.size()));
     stream.next_in = s.lines.data();

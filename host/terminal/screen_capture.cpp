@@ -21,10 +21,12 @@ bool IsTextMode(uint8_t mode) { return mode <= 0x03 || mode == 0x07; }
 void CaptureText(Capture& capture, int terminalColumns, int terminalRows, bool blinkPhaseOn) {
     std::array<uint8_t, 768> dac{};
     pc::ReadDac(dac);
-    auto colour = [&](int attributeColour) {
-        const int index = pc::AttributePaletteRegister(attributeColour);
-        return Rgb{Expand(dac[index * 3]), Expand(dac[index * 3 + 1]), Expand(dac[index * 3 + 2])};
-    };
+    std::array<Rgb, 16> colours{};
+    for (int c = 0; c < 16; ++c) {
+        const int index = pc::AttributePaletteRegister(c);
+        colours[c] = Rgb{Expand(dac[index * 3]), Expand(dac[index * 3 + 1]), Expand(dac[index * 3 + 2])};
+    }
+    auto colour = [&](int attributeColour) { return colours[attributeColour]; };
     const bool blink = pc::VideoBlinkEnabled();
     const uint8_t* text = pc::TextMemory();
     capture.displayColumns = 80;

@@ -201,7 +201,7 @@ void TerminalScreen::SetPen(std::string& out, const Pen& pen) {
     penKnown_ = true;
 }
 
-void TerminalScreen::Scroll(std::string& out, const ScreenGrid& grid) {
+void TerminalScreen::Scroll(std::string& out, const ScreenGrid& grid, const std::vector<uint64_t>& newHashes) {
     const int rows = grid.rows;
     if (!scroll_.available || rows < 3) return;
     // The best band: the one that saves the most rows that changed.
@@ -209,8 +209,13 @@ void TerminalScreen::Scroll(std::string& out, const ScreenGrid& grid) {
     int bestShift = 0;
     int bestTop = 0;
     int bestEnd = 0;
-    const std::vector<uint64_t> newHashes = RowHashes(grid);
-    const std::vector<uint64_t> oldHashes = RowHashes(shown_);
+    const std::vector<uint64_t>& oldHashes = shownHashes_;
+    // A scroll saves rows only when two or more rows changed.
+    int changedRows = 0;
+    for (int row = 0; row < rows && changedRows < 2; ++row) {
+        if (newHashes[static_cast<std::size_t>(row)] != oldHashes[static_cast<std::size_t>(row)]) ++changedRows;
+    }
+    if (changedRows < 2) return;
     auto same = [&](int row, int oldRow) {
         return newHashes[static_cast<std::size_t>(row)] == oldHashes[static_cast<std::size_t>(oldRow)] &&
                SameRow(grid, row, shown_, oldRow);
@@ -287,13 +292,17 @@ std::string TerminalScreen::Update(const ScreenGrid& grid) {
         out += "\x1b[0m\x1b[2J";
         penKnown_ = false;
         cursorRow_ = -1;
-    } else {
-        Scroll(out, grid);
     }
+    std::vector<uint64_t> hashes = RowHashes(grid);
+    if (!everything) Scroll(out, grid, hashes);
     auto cellAt = [](const ScreenGrid& g, int row, int column) -> const ScreenCell& {
         return g.cells[static_cast<std::size_t>(row) * g.columns + column];
     };
     for (int row = 0; row < grid.rows; ++row) {
+        if (!everything && hashes[static_cast<std::size_t>(row)] == shownHashes_[static_cast<std::size_t>(row)] &&
+            SameRow(grid, row, shown_, row)) {
+            continue;
+        }
         for (int column = 0; column < grid.columns; ++column) {
             const ScreenCell& cell = cellAt(grid, row, column);
             if (!everything && cellAt(shown_, row, column) == cell) continue;
@@ -328,6 +337,7 @@ std::string TerminalScreen::Update(const ScreenGrid& grid) {
         }
     }
     shown_ = grid;
+    shownHashes_ = std::move(hashes);
     valid_ = true;
     return out;
 }

@@ -99,11 +99,12 @@ private:
     // Moves the rows the terminal shows by the terminal's scroll when a band
     // of the new grid is the old one moved; the rows that came in are then
     // unknown.
-    void Scroll(std::string& out, const ScreenGrid& grid);
+    void Scroll(std::string& out, const ScreenGrid& grid, const std::vector<uint64_t>& newHashes);
 
     ColourDepth depth_ = ColourDepth::TrueColour;
     ScrollStrings scroll_;
     ScreenGrid shown_;
+    std::vector<uint64_t> shownHashes_;  // of the rows of shown_
     bool valid_ = false;
     int terminalRows_ = 0;
     // Where the terminal's cursor is; row -1 when not known.
