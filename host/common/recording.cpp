@@ -131,6 +131,7 @@ struct Recording::State {
     TerminalFrames castFrames{ColourDepth::TrueColour, ScrollStrings{true, "\n", "\x1bM"}, "\x1b[?25l",
                               "\x1b[?25h"};
     uint32_t castEvents = 0;
+    Capture castCapture;  // the last one, which the next is made into
     std::string line;
     // The screen as last looked at, and whether its phases change it.
     std::vector<uint8_t> shown;
@@ -264,7 +265,8 @@ void Recording::State::DrawPicture(uint64_t at) {
 
 void Recording::State::WriteCast(uint64_t at) {
     const bool text = IsTextMode(pc::VideoMode());
-    const Capture capture = CaptureScreen(kCastColumns, text ? kCastMostRows : kCastGraphicsRows, BlinkPhaseOn(at));
+    CaptureScreenInto(castCapture, kCastColumns, text ? kCastMostRows : kCastGraphicsRows, BlinkPhaseOn(at));
+    const Capture& capture = castCapture;
     const std::string out = castFrames.Next(capture);
     if (out.empty()) return;
     castRows = std::max(castRows, capture.grid.rows);

@@ -8,8 +8,11 @@
 // of the scaled-down picture per cell, averaged.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "host/terminal/terminal_screen.h"
 
@@ -27,9 +30,18 @@ struct Capture {
     bool cursorVisible = false;
     int cursorRow = 0;
     int cursorColumn = 0;
+    // What a text capture was made of, for the next one into it.
+    std::vector<uint8_t> textMemory;
+    std::array<Rgb, 16> colours{};
+    bool blink = false;
+    bool blinkPhaseOn = false;
 };
 
 Capture CaptureScreen(int terminalColumns, int terminalRows, bool blinkPhaseOn);
+// The same into a capture made before: the rows of a text screen whose
+// cells, colours and blink are as they were are kept, and marked so in
+// grid.rowsAsBefore for TerminalScreen::Update.
+void CaptureScreenInto(Capture& capture, int terminalColumns, int terminalRows, bool blinkPhaseOn);
 
 // The output that brings a terminal from the capture it shows to the next
 // one: the cells that changed (TerminalScreen) and the cursor, hidden while
