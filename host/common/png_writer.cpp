@@ -13,9 +13,6 @@
 // sequence; a decoder without APNG sees the first frame alone.
 #include "host/common/png_writer.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -29,6 +26,8 @@
 #include <filesystem>
 #include <mutex>
 #include <thread>
+
+#include "host/common/partial_file.h"
 
 namespace host {
 
@@ -358,9 +357,7 @@ bool WriteAnimatedPalettePng(const std::string& path, int width, int height, con
 // ---- The stream of frames.
 
 struct PngFrameStream::State {
-    std::filesystem::path target;
-    std::string partial;
-    File file{nullptr, &std::fclose};
+    PartialFile file;
     std::unique_ptr<PngFile> png;
     int width = 0;
     int height = 0;
@@ -403,38 +400,17 @@ PngFrameStream::~PngFrameStream() { Abandon(); }
 bool PngFrameStream::Open(const std::string& path, int width, int height, unsigned plays, std::string& error) {
     Abandon();
     auto state = std::make_unique<State>();
-    state->target = path;
-    const std::filesystem::path folder = state->target.parent_path();
-    std::string pattern = (folder / ("." + state->target.filename().string() + ".partial-XXXXXX")).string();
-    const int fd = mkstemp(pattern.data());
-    if (fd < 0) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    // As a file made by open(2) would be: what the umask lets through.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    state->partial = pattern;
-    state->file.reset(fdopen(fd, "wb"));
-    if (!state->file) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
-        close(fd);
-        unlink(pattern.c_str());
-        return false;
-    }
-    // The small one's hash table is small too: it is cleared for every frame.
+    if (!state->file.Make(path, error)) return false;
     if (deflateInit2(&state->small, kLevel, Z_DEFLATED, 15, 4, Z_DEFAULT_STRATEGY) != Z_OK ||
         deflateInit2(&state->large, 1, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
         error = "cannot write " + path + ": out of memory";
-        unlink(pattern.c_str());
         return false;
     }
     state->deflaters = true;
     state->width = width;
     state->height = height;
     state->plays = plays;
-    state->png = std::make_unique<PngFile>(state->file.get());
+    state->png = std::make_unique<PngFile>(state->file.file());
     PngFile::Signature(*state->png);
     state->png->Header(width, height, MakeLayout(width, height, true, 0));
     state->png->AnimationControl(0, plays);
@@ -478,27 +454,17 @@ bool PngFrameStream::Finish(PngDelay lastDelay, std::string& error) {
     State& s = *state_;
     s.WritePending(lastDelay);
     s.png->Chunk("IEND", nullptr, 0);
-    const bool written = !s.failed && s.frames > 0 && s.png->PatchFrames(s.frames, s.plays) &&
-                         std::fflush(s.file.get()) == 0;
-    const int reason = errno;
-    const bool closed = std::fclose(s.file.release()) == 0;
-    if (!written || !closed || std::rename(s.partial.c_str(), s.target.c_str()) != 0) {
-        error = "cannot write " + s.target.string() + ": " +
-                (s.frames == 0 ? std::string("no frame") : std::strerror(written && closed ? errno : reason));
-        unlink(s.partial.c_str());
+    if (s.failed || s.frames == 0 || !s.png->PatchFrames(s.frames, s.plays)) {
+        error = std::string("cannot write the animated picture: ") + (s.frames == 0 ? "no frame" : std::strerror(errno));
         state_.reset();
         return false;
     }
+    const bool kept = s.file.Keep(error);
     state_.reset();
-    return true;
+    return kept;
 }
 
-void PngFrameStream::Abandon() {
-    if (!state_) return;
-    state_->file.reset();
-    unlink(state_->partial.c_str());
-    state_.reset();
-}
+void PngFrameStream::Abandon() { state_.reset(); }
 
 uint32_t PngFrameStream::Frames() const { return state_ ? state_->frames + (state_->pending ? 1 : 0) : 0; }
 

@@ -1,16 +1,11 @@
 #include "host/common/recording.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <vector>
 
+#include "host/common/partial_file.h"
 #include "host/common/png_writer.h"
 #include "host/common/real_time.h"
 #include "host/common/screen_signature.h"
@@ -39,55 +34,6 @@ uint64_t FirstBoundaryFrom(uint64_t microseconds) {
 
 // The first frame start after `at` whose phase (halves of period) differs.
 uint64_t NextPhaseChange(uint64_t at, uint64_t half) { return FirstBoundaryFrom((at / half + 1) * half); }
-
-// A file made under a temporary name beside its own, which it takes when
-// done; as a file made by open(2) would be, what the umask lets through.
-struct PartialFile {
-    std::filesystem::path target;
-    std::string partial;
-    std::FILE* file = nullptr;
-
-    bool Make(const std::string& path, std::string& error) {
-        target = path;
-        std::string pattern =
-            (target.parent_path() / ("." + target.filename().string() + ".partial-XXXXXX")).string();
-        const int fd = mkstemp(pattern.data());
-        if (fd < 0) {
-            error = "cannot write " + path + ": " + std::strerror(errno);
-            return false;
-        }
-        const mode_t mask = umask(0);
-        umask(mask);
-        fchmod(fd, 0666 & ~mask);
-        partial = pattern;
-        file = fdopen(fd, "wb");
-        if (file == nullptr) {
-            error = "cannot write " + path + ": " + std::strerror(errno);
-            close(fd);
-            unlink(partial.c_str());
-            return false;
-        }
-        return true;
-    }
-    bool Keep(std::string& error) {
-        const bool written = std::ferror(file) == 0 && std::fflush(file) == 0;
-        const int reason = errno;
-        const bool closed = std::fclose(file) == 0;
-        file = nullptr;
-        if (!written || !closed || std::rename(partial.c_str(), target.c_str()) != 0) {
-            error = "cannot write " + target.string() + ": " + std::strerror(written && closed ? errno : reason);
-            unlink(partial.c_str());
-            return false;
-        }
-        return true;
-    }
-    void Drop() {
-        if (file == nullptr) return;
-        std::fclose(file);
-        file = nullptr;
-        unlink(partial.c_str());
-    }
-};
 
 // JSON's string escapes for the terminal output: control characters as
 // \u00XX, the rest (UTF-8) as it is.
@@ -165,7 +111,7 @@ bool Recording::Open(const std::string& file, pc::CellWidth cells, const std::st
     header += std::to_string(kCastRows) + ", \"title\": ";
     AppendJsonString(header, title);
     header += ", \"env\": {\"TERM\": \"xterm-256color\"}}\n";
-    std::fputs(header.c_str(), state->cast.file);
+    std::fputs(header.c_str(), state->cast.file());
     state_ = std::move(state);
     return true;
 }
@@ -276,7 +222,7 @@ void Recording::State::WriteCast(uint64_t at) {
     line = time;
     AppendJsonString(line, out);
     line += "]\n";
-    std::fwrite(line.data(), 1, line.size(), cast.file);
+    std::fwrite(line.data(), 1, line.size(), cast.file());
     ++castEvents;
 }
 
@@ -288,11 +234,11 @@ bool Recording::Finish(uint64_t end_us, std::string& error) {
     bool done = s.png.Finish(s.pictureDelay, error);
     if (s.castRows != kCastRows) {
         // The header's rows as the tallest screen wanted; as wide as before.
-        std::fflush(s.cast.file);
+        std::fflush(s.cast.file());
         const std::string rows = std::to_string(s.castRows);
-        std::fseek(s.cast.file, s.heightAt, SEEK_SET);
-        std::fwrite(rows.data(), 1, rows.size(), s.cast.file);
-        std::fseek(s.cast.file, 0, SEEK_END);
+        std::fseek(s.cast.file(), s.heightAt, SEEK_SET);
+        std::fwrite(rows.data(), 1, rows.size(), s.cast.file());
+        std::fseek(s.cast.file(), 0, SEEK_END);
     }
     std::string castError;
     if (!s.cast.Keep(castError)) {
