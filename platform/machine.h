@@ -153,6 +153,13 @@ void Idle();
 // input and the screen, and does not sleep.
 bool IdleAfterWait();
 
+// ---- Watching time pass, for a recording of what the screen did.
+// Called when a wait is about to let time pass from from_us to to_us (both
+// on the clock, NowMicroseconds): the program does not run meanwhile, so
+// the screen as it is holds until then. nullptr ends the watch.
+using TimeWatch = std::function<void(uint64_t from_us, uint64_t to_us)>;
+void SetTimeWatch(TimeWatch watch);
+
 // ---- The trace: one line per platform event, "<microseconds> <text>".
 using TraceSink = std::function<void(uint64_t microseconds, std::string_view text)>;
 void SetTraceSink(TraceSink sink);

@@ -37,6 +37,10 @@ Input and output:
                          in .txt, .bin, .png, .dac or .json (repeatable)
   --nine-dot             .png pictures (--final, snap:) in the VGA's 9-dot
                          text cells, 720x400, not 8-dot ones, 640x400
+  --record FILE          record what the screen does, timed by the machine's
+                         clock: FILE.png, an animated picture of the screen
+                         (a frame per change, cells as --nine-dot says), and
+                         FILE.cast, the terminal's output (asciicast v2)
   --trace FILE           one line per platform event
   --help                 this text (also -h)
   --version              the program's name and version

@@ -30,6 +30,9 @@ struct Options {
     std::vector<std::string> finalDumps;
     // Empty: no trace.
     std::string traceFile;
+    // --record FILE: what the screen did, as FILE.png and FILE.cast
+    // (host/common/recording.h); empty: no recording.
+    std::string recordFile;
     // --help and --version: print and end before the program starts.
     bool help = false;
     bool version = false;
