@@ -621,7 +621,8 @@ std::string SettingsStamp(const Command& command) {
     return std::string("px --export " PEMBRIX_VERSION "\ncells ") + (look.nineDots ? "9" : "8") + "\nsauce " +
            (look.followSauce ? "1" : "0") + "\ncolumns " + std::to_string(look.columns) + "\nice " +
            (look.ice ? (*look.ice ? "on" : "off") : "piece") + "\nfont " + look.font + "\naspect " +
-           (look.legacyAspect ? "1" : "0") + "\nthumbnails " + std::to_string(command.thumbnailSize) + "\n";
+           (look.legacyAspect ? "1" : "0") + "\nblink " + (look.blink ? "1" : "0") + "\nthumbnails " +
+           std::to_string(command.thumbnailSize) + "\n";
 }
 
 std::string ReadSmallFile(int folder, const std::string& name) {

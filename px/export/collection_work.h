@@ -31,7 +31,7 @@ struct PieceAnswer {
 };
 
 struct WorkSettings {
-    LookChoices look;        // --nine-dot, --sauce, --columns, --ice, --font, --aspect
+    LookChoices look;        // --nine-dot, --sauce, --columns, --ice, --font, --aspect, --blink
     int thumbnailSize = 0;   // 0: none
     bool mayKeep = false;    // outputs newer than the source are kept
     int outputFolder = -1;   // descriptor of the output folder

@@ -362,6 +362,7 @@ private:
             (settings_.thumbnailSize == 0 || NewerThan(folder, thumbnail, modified)) &&
             PngSize(folder, picture, record.width, record.height) &&
             ExportPiece(bytes, name, "look.png", settings_.look, facts, error, true)) {
+            record.animated = facts.animated;
             if (facts.columns > 0) {
                 record.columns = static_cast<int>(facts.columns);
                 record.lines = static_cast<int>(facts.lines);
@@ -388,6 +389,7 @@ private:
         }
         record.columns = static_cast<int>(facts.columns);
         record.lines = std::max<int>(1, static_cast<int>(facts.lines));
+        record.animated = facts.animated;
         if (settings_.thumbnailSize == 0) return true;
 
         // As the desktop's thumbnailer makes it (px --thumbnail): the first

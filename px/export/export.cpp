@@ -29,6 +29,7 @@
 #include "px/formats/fonts.h"
 #include "px/pcx/pcx_viewer.h"
 #include "px/render/ansi.h"
+#include "px/render/render_buffer.h"
 #include "px/shell/startup.h"
 #include "px/view/palettes.h"
 
@@ -82,19 +83,24 @@ std::shared_ptr<pc::DriveBackend> PowerOnWith(const std::string& dosName, const 
 }
 
 // The lines that reached the scrollback when PX rendered the text with
-// scrollback on: 160 bytes a line.
-bool RenderText(const uint8_t* text, std::size_t size, std::vector<uint8_t>& cells, std::string& error) {
+// scrollback on, 160 bytes a line, and the cells it redrew of what it drew.
+bool RenderText(const uint8_t* text, std::size_t size, std::vector<uint8_t>& cells, uint32_t& redrawn,
+                std::string& error) {
     const std::shared_ptr<pc::DriveBackend> drive = PowerOnWith("INPUT.ART", text, size);
     if (!drive) {
         error = "it cannot be held in memory";
         return false;
     }
+    CountRedraws = true;
     try {
         RenderFile(PathText("C:\\INPUT.ART"));
     } catch (const pc::ProgramExit& exit) {
+        CountRedraws = false;
         error = "its rendering stopped with code " + std::to_string(exit.code);
         return false;
     }
+    CountRedraws = false;
+    redrawn = RedrawnCells;
     uint16_t code = 0;
     const std::unique_ptr<pc::DriveFile> lines = drive->Open({}, "SCROLL.DAT", false, code);
     const uint64_t bytes = lines ? lines->Size() - lines->Size() % kLineBytes : 0;
@@ -248,7 +254,7 @@ bool Once(LookOptions& options, unsigned option, const std::string& name, std::s
 }  // namespace
 
 const char* const kLookOptionsUsage =
-    "[--nine-dot] [--sauce] [--columns N] [--ice | --no-ice] [--font NAME] [--aspect]";
+    "[--nine-dot] [--sauce] [--columns N] [--ice | --no-ice] [--font NAME] [--aspect] [--blink]";
 
 bool TakeLookOption(int argc, char** argv, int& at, LookOptions& options, std::string& error) {
     LookChoices& choices = options.choices;
@@ -267,6 +273,11 @@ bool TakeLookOption(int argc, char** argv, int& at, LookOptions& options, std::s
         choices.legacyAspect = true;
         ++at;
         return Once(options, 4, "--aspect", error);
+    }
+    if (option == "--blink") {
+        choices.blink = true;
+        ++at;
+        return Once(options, 64, "--blink", error);
     }
     if (option == "--ice" || option == "--no-ice") {
         choices.ice = option == "--ice";
@@ -323,7 +334,9 @@ bool DrawPiece(std::span<const uint8_t> bytes, std::string_view name, const Look
             const std::string text = PieceAnsiText(piece.reading, bytes.data(), bytes.size());
             const uint8_t* stream = text.empty() ? bytes.data() : reinterpret_cast<const uint8_t*>(text.data());
             std::vector<uint8_t> cells;
-            if (!RenderText(stream, text.empty() ? bytes.size() : text.size(), cells, error)) return false;
+            if (!RenderText(stream, text.empty() ? bytes.size() : text.size(), cells, piece.redrawnCells, error)) {
+                return false;
+            }
             piece.canvas = CanvasOfCells(std::move(cells));
             ApplyLook(look, piece.canvas, piece.note);
             return true;
@@ -344,14 +357,18 @@ PiecePicture PictureOf(const DrawnPiece& piece, bool firstScreen) {
     return CanvasPicture(piece.canvas, look, StandardColours(), firstScreen ? screenLines : UINT32_MAX);
 }
 
-bool WritePiece(const DrawnPiece& piece, const std::string& output, std::string& error) {
+bool WritePiece(const DrawnPiece& piece, const std::string& output, std::string& error, bool* blinking) {
     bool written = false;
+    bool blinks = false;
     if (LowerExtension(output) == ".bin") {
         written = piece.reading.look.drawing != PieceDrawing::Image && WriteCells(output, piece.canvas.cells);
         if (!written && piece.reading.look.drawing == PieceDrawing::Image) errno = EINVAL;
-    } else {
+    } else if (piece.reading.look.drawing == PieceDrawing::Image) {
         written = WritePicturePng(output, PictureOf(piece));
+    } else {
+        written = WriteCanvasPng(output, piece.canvas, piece.reading.look, StandardColours(), blinks);
     }
+    if (blinking != nullptr) *blinking = written && blinks;
     if (!written) {
         const std::string reason = std::strerror(errno);
         std::error_code ignored;
@@ -375,7 +392,7 @@ bool ExportPiece(std::span<const uint8_t> bytes, std::string_view name, const st
         error = output + ": a PCX image has no cells (write a .png)";
         return false;
     }
-    if (lookOnly) {
+    if (lookOnly && look.drawing != PieceDrawing::Rendered) {
         if (look.drawing == PieceDrawing::Cells) {
             ArtCanvas canvas;
             std::string note;
@@ -390,11 +407,13 @@ bool ExportPiece(std::span<const uint8_t> bytes, std::string_view name, const st
         piece.undrawn = true;
         return false;
     }
+    piece.animated = piece.drawn.redrawnCells > kAnimatedRedraws;
+    if (lookOnly) return true;
     piece.columns = piece.drawn.canvas.columns;
     piece.lines = piece.drawn.canvas.lines;
     if (look.drawing == PieceDrawing::Image) piece.columns = piece.lines = 0;
     SetMadeOutput(output);
-    const bool written = WritePiece(piece.drawn, output, error);
+    const bool written = WritePiece(piece.drawn, output, error, &piece.blinking);
     SetMadeOutput("");
     return written;
 }
@@ -430,6 +449,10 @@ int RunExport(int argc, char** argv) {
     if (!exported) {
         std::cerr << "px: " << (piece.undrawn ? input + ": " : std::string()) << error << "\n";
         return 1;
+    }
+    if (piece.animated) {
+        std::cerr << "px: " << input << " redraws what it drew (an ansimation): the picture is its last screen; "
+                  << "px --headless --record FILE " << input << " /B:OFF /S:4 records it as it plays at 2400 bps\n";
     }
     return 0;
 }

@@ -14,8 +14,12 @@
 // asks for the legacy aspect ratio.
 //
 // Options: --nine-dot, --sauce (follow the SAUCE record), --columns N,
-// --ice / --no-ice, --font NAME, --aspect. SIGINT, SIGTERM, SIGHUP or
-// SIGQUIT remove a partly written OUT and end the process with 128 + signal.
+// --ice / --no-ice, --font NAME, --aspect, --blink (a piece whose bit 7
+// blinks, not iCE colour's bright background, becomes an animated picture
+// of its blink phases; any other piece the still picture, byte for byte as
+// without it). A piece that redraws what it drew (an ansimation) is drawn as
+// its last screen, and a note says so. SIGINT, SIGTERM, SIGHUP or SIGQUIT
+// remove a partly written OUT and end the process with 128 + signal.
 #pragma once
 
 #include <array>
@@ -40,7 +44,7 @@ struct LookOptions {
     unsigned given = 0;
 };
 // Takes the look option at argv[at] (--nine-dot, --sauce, --columns N,
-// --ice, --no-ice, --font NAME, --aspect), advancing at. False when the word
+// --ice, --no-ice, --font NAME, --aspect, --blink), advancing at. False when the word
 // is none of them, or with a message in error when it is given wrongly or
 // twice.
 bool TakeLookOption(int argc, char** argv, int& at, LookOptions& options, std::string& error);
@@ -59,7 +63,12 @@ struct DrawnPiece {
     std::vector<uint8_t> imageColours;  // 8-bit red, green, blue of each index
     // A note for the user that is no failure (a font there is none of).
     std::string note;
+    // The cells the rendering of a text stream redrew of what it drew.
+    uint32_t redrawnCells = 0;
 };
+
+// More cells than this redrawn make a piece an ansimation.
+constexpr uint32_t kAnimatedRedraws = 2000;
 
 // Reads and draws the bytes of a file of that name (a host name; its last
 // three characters decide as the viewer's do). False with the reason, said
@@ -72,9 +81,10 @@ bool DrawPiece(std::span<const uint8_t> bytes, std::string_view name, const Look
 // or the whole PCX image.
 PiecePicture PictureOf(const DrawnPiece& piece, bool firstScreen = false);
 
-// Writes OUT from a drawn piece: ".png" its picture, ".bin" its cells.
-// False with the system's reason, and no OUT.
-bool WritePiece(const DrawnPiece& piece, const std::string& output, std::string& error);
+// Writes OUT from a drawn piece: ".png" its picture (animated by its blink
+// phases when the look shows them and cells blink: blinking is then set),
+// ".bin" its cells. False with the system's reason, and no OUT.
+bool WritePiece(const DrawnPiece& piece, const std::string& output, std::string& error, bool* blinking = nullptr);
 
 // What one export made, for the collection export's index: the piece's
 // cells across and down, whether its picture is lines of 16 rows at 80
@@ -85,13 +95,18 @@ struct ExportedPiece {
     bool plainText = false;
     DrawnPiece drawn;
     bool undrawn = false;  // the piece could not be drawn: error is said of it
+    // The piece redraws what it drew, beyond kAnimatedRedraws cells; known
+    // once rendered, also lookOnly.
+    bool animated = false;
+    // The picture is animated by its blink phases.
+    bool blinking = false;
 };
 
 // The export of one piece to OUT as px --export makes it. False with a
 // message in error (the reason DrawPiece gives, or why OUT cannot be
-// written), and no OUT. lookOnly: nothing is drawn or written, only
-// what the reading tells (the columns of a cell format, the lines then
-// known only for a plain text).
+// written), and no OUT. lookOnly: nothing is written, only what is known
+// without the picture (the columns and lines of a cell format; a text
+// stream is rendered to tell whether it is animated).
 bool ExportPiece(std::span<const uint8_t> bytes, std::string_view name, const std::string& output,
                  const LookChoices& choices, ExportedPiece& piece, std::string& error, bool lookOnly = false);
 

@@ -2,12 +2,14 @@
 // looked up once, then a glyph row's eight dots are made as one word.
 #include "px/export/export_canvas.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <memory>
 #include <unordered_map>
 
 #include "host/common/png_writer.h"
+#include "host/common/real_time.h"
 #include "platform/video.h"
 
 namespace px {
@@ -35,6 +37,7 @@ struct CanvasRows {
     const uint8_t* font = nullptr;
     pc::CellWidth cellWidth = pc::CellWidth::EightDots;
     bool legacyAspect = false;
+    bool hideBlinking = false;
     int scanLines = 400;
     std::vector<uint8_t> foreground;
     std::vector<uint8_t> background;
@@ -94,7 +97,7 @@ void IndexRow(const CanvasRows& rows, int y, uint8_t* row) {
         const uint8_t character = canvas.cells[cell * 2];
         const uint8_t attribute = canvas.cells[cell * 2 + 1];
         const std::size_t glyph = character + ((canvas.font512 && (attribute & 0x08)) ? 256 : 0);
-        const uint8_t bits = rows.font[glyph * height + glyphRow];
+        const uint8_t bits = rows.hideBlinking && (attribute & 0x80) ? 0 : rows.font[glyph * height + glyphRow];
         const uint8_t foreground = rows.foreground[cell];
         const uint8_t background = rows.background[cell];
         const uint64_t mask = kDotMasks[bits];
@@ -127,7 +130,7 @@ void RgbRow(const CanvasRows& rows, int y, uint8_t* out) {
 }  // namespace
 
 PiecePicture CanvasPicture(const ArtCanvas& source, const PieceLook& look,
-                           const std::array<uint8_t, 48>& standardColours, uint32_t lines) {
+                           const std::array<uint8_t, 48>& standardColours, uint32_t lines, bool hideBlinking) {
     auto rows = std::make_shared<CanvasRows>();
     rows->canvas = &source;
     if (source.lines == 0 || source.columns == 0) {
@@ -145,6 +148,7 @@ PiecePicture CanvasPicture(const ArtCanvas& source, const PieceLook& look,
     rows->font = canvas.font.empty() ? pc::VideoFont16() : canvas.font.data();
     rows->cellWidth = look.nineDots ? pc::CellWidth::NineDots : pc::CellWidth::EightDots;
     rows->legacyAspect = look.legacyAspect;
+    rows->hideBlinking = hideBlinking;
     rows->scanLines = ScanLinesOf(canvas.fontHeight);
     TakeColours(*rows, static_cast<std::size_t>(lines) * canvas.columns, standardColours);
 
@@ -173,6 +177,48 @@ PiecePicture ImagePicture(const std::vector<uint8_t>& image, int width, int heig
         std::memcpy(row, pixels + static_cast<std::size_t>(from) * width, static_cast<std::size_t>(width));
     };
     return picture;
+}
+
+bool WriteCanvasPng(const std::string& path, const ArtCanvas& canvas, const PieceLook& look,
+                    const std::array<uint8_t, 48>& standardColours, bool& blinking) {
+    blinking = false;
+    const PiecePicture picture = CanvasPicture(canvas, look, standardColours, UINT32_MAX);
+    if (!look.blinking || picture.colours.empty() || canvas.columns == 0) return WritePicturePng(path, picture);
+    // The cells that blink, as a rectangle of cells.
+    std::size_t left = canvas.columns, right = 0, top = canvas.lines, bottom = 0;
+    for (std::size_t cell = 0; cell < canvas.cells.size() / 2; ++cell) {
+        if (!(canvas.cells[cell * 2 + 1] & 0x80)) continue;
+        left = std::min(left, cell % canvas.columns);
+        right = std::max(right, cell % canvas.columns + 1);
+        top = std::min(top, cell / canvas.columns);
+        bottom = std::max(bottom, cell / canvas.columns + 1);
+    }
+    if (right <= left) return WritePicturePng(path, picture);
+    // Its rows in the picture: those whose source rows it covers.
+    const int scanLines = ScanLinesOf(canvas.fontHeight);
+    auto firstRow = [&](std::size_t line) {
+        const int row = static_cast<int>(line * canvas.fontHeight);
+        return look.legacyAspect ? FirstStretchedRow(row, look.nineDots, scanLines) : row;
+    };
+    const int dots = look.nineDots ? 9 : 8;
+    const int frameTop = firstRow(top);
+    const int frameBottom = std::min(picture.height, firstRow(bottom));
+    const int frameLeft = static_cast<int>(left) * dots;
+    const int frameWidth = static_cast<int>(right - left) * dots;
+    const PiecePicture hidden = CanvasPicture(canvas, look, standardColours, UINT32_MAX, true);
+    const host::PngDelay phase{host::kBlinkPhaseNumerator, host::kBlinkPhaseDenominator};
+    const std::vector<host::PngFrame> frames = {
+        {0, 0, picture.width, picture.height, phase, picture.row},
+        {frameLeft, frameTop, frameWidth, frameBottom - frameTop, phase, [&](int y, uint8_t* row) {
+             // Each thread its own row of the whole width, cut to the frame.
+             thread_local std::vector<uint8_t> full;
+             full.resize(static_cast<std::size_t>(picture.width));
+             hidden.row(frameTop + y, full.data());
+             std::memcpy(row, full.data() + frameLeft, static_cast<std::size_t>(frameWidth));
+         }}};
+    blinking = true;
+    return host::WriteAnimatedPalettePng(path, picture.width, picture.height, picture.colours.data(),
+                                         static_cast<int>(picture.colours.size() / 3), frames, 0);
 }
 
 bool WritePicturePng(const std::string& path, const PiecePicture& picture) {

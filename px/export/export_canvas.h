@@ -30,8 +30,19 @@ struct PiecePicture {
 // (standardColours, 8-bit red, green, blue, when it has none) or its exact
 // colours, stretched to the 4:3 shape for the legacy aspect. An empty
 // canvas is one blank line. The canvas must outlive the picture.
+// hideBlinking draws the cells of bit 7 as their background alone, as the
+// blink phase that is off shows them.
 PiecePicture CanvasPicture(const ArtCanvas& canvas, const PieceLook& look,
-                           const std::array<uint8_t, 48>& standardColours, uint32_t lines);
+                           const std::array<uint8_t, 48>& standardColours, uint32_t lines,
+                           bool hideBlinking = false);
+
+// The whole picture of the canvas as a PNG file; when the look shows the
+// blink phases and cells blink, an animated one: the picture, then the
+// rectangle of the blinking cells with them hidden, each phase as long as
+// the VGA's (blinking is then set). False with errno set when it cannot be
+// written.
+bool WriteCanvasPng(const std::string& path, const ArtCanvas& canvas, const PieceLook& look,
+                    const std::array<uint8_t, 48>& standardColours, bool& blinking);
 
 // An image of colour indexes as the look stretches it. The image must
 // outlive the picture.

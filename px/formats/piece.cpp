@@ -175,12 +175,16 @@ PieceReading ReadPiece(const PieceSample& sample, std::string_view name, const L
     else if (format == ArtFormat::Ansi && look.columns == kScreenColumns) look.drawing = PieceDrawing::Rendered;
     else look.drawing = PieceDrawing::Cells;
 
-    // iCE colours: PX's own setting (on), the XBin's flag, always for ADF
-    // and iCE Draw pieces, the record's flag where it means one.
-    look.iceColours = true;
+    // iCE colours: PX's own setting (on), or when blinking is asked for, as
+    // the record says even where it is not followed; the XBin's flag,
+    // always for ADF and iCE Draw pieces, the record's flag where it means
+    // one.
+    look.iceColours = !choices.blink || (reading.sauce.present && (reading.sauce.flags & kSauceNonBlink) != 0);
+    if (format == ArtFormat::Adf || format == ArtFormat::Idf) look.iceColours = true;
     if (format == ArtFormat::XBin) look.iceColours = sample.head.size() > 10 && (sample.head[10] & kXBinNonBlink) != 0;
     if (record) look.iceColours = (reading.sauce.flags & kSauceNonBlink) != 0;
     if (choices.ice) look.iceColours = *choices.ice;
+    look.blinking = choices.blink && !look.iceColours && format != ArtFormat::Pcx;
 
     look.nineDots = choices.nineDots;
     look.legacyAspect = choices.legacyAspect;
@@ -246,6 +250,11 @@ int StretchedRows(int rows, bool nineDots, int scanLines) {
 int UnstretchedRow(int y, bool nineDots, int scanLines) {
     const int64_t shown = 60 * (nineDots ? 9 : 8);
     return static_cast<int>(y * int64_t{scanLines} / shown);
+}
+
+int FirstStretchedRow(int row, bool nineDots, int scanLines) {
+    const int64_t shown = 60 * (nineDots ? 9 : 8);
+    return static_cast<int>((row * shown + scanLines - 1) / scanLines);
 }
 
 std::string_view FormatName(ArtFormat format) {

@@ -36,6 +36,7 @@ struct LookChoices {
     std::string font;             // a SAUCE font name, over everything
     bool legacyAspect = false;    // stretched as a 4:3 screen shows it
     bool nineDots = false;        // 9-dot cells unless the followed record says 8
+    bool blink = false;           // bit 7 blinks unless the piece says it is iCE
 };
 
 // How the cells are made.
@@ -52,6 +53,9 @@ struct PieceLook {
     bool nineDots = false;       // the VGA's 9-dot cells, not 8-dot ones
     bool legacyAspect = false;   // taller, as the mode's screen fills a 4:3 tube
     std::string fontName;        // a SAUCE font name drawn in; empty: the piece's own or the ROM's
+    // The picture shows the blink phases of the cells whose bit 7 blinks
+    // (iCE colours off), as an animation.
+    bool blinking = false;
 };
 
 struct PieceReading {
@@ -99,8 +103,10 @@ std::string PieceAnsiText(const PieceReading& reading, const uint8_t* data, std:
 // The rows a picture of rows pixel rows has when the look stretches it:
 // the screen of dots-wide cells and scanLines lines filling a 4:3 tube.
 int StretchedRows(int rows, bool nineDots, int scanLines);
-// The source row of stretched row y.
+// The source row of stretched row y, and the first stretched row whose
+// source is row `row` or later.
 int UnstretchedRow(int y, bool nineDots, int scanLines);
+int FirstStretchedRow(int row, bool nineDots, int scanLines);
 // The scan lines of the text mode a font of that height is shown in.
 int ScanLinesOf(int fontHeight);
 
