@@ -590,24 +590,27 @@ std::string StoredLha(const std::vector<std::pair<std::string, std::string>>& me
 
 // The thumbnailer in a sandbox that lets it read everything and write
 // nothing but the folder of its output (bubblewrap: the root, /tmp
-// included, read-only): a piece, a BIN, a PCX and a pack of every kind the
-// thumbnailer entry names (ZIP, LHA, ISO 9660), whose first piece by name
-// comes last in the pack. Each picture is the one made outside, and the
-// folder holds nothing else.
+// included, read-only): a piece, a BIN and a pack of every kind the
+// thumbnailer entry names (ZIP, LHA, ISO 9660, tar, ARJ, ARC: each member
+// found without unpacking the others), whose first piece by name comes last
+// in the pack. Each picture is the one made outside, and the folder holds
+// nothing else.
 TEST_F(InstalledPackage, TheThumbnailerWritesNothingButItsOutput) {
     if (!HasTool("bwrap") || Shell("bwrap --ro-bind / / --dev /dev true >/dev/null 2>&1") != 0) {
         GTEST_SKIP() << "no bubblewrap that runs here (scripts/setup installs it)";
     }
     const std::string entry = ReadFile(root_ / "usr/share/thumbnailers/pembrix.thumbnailer");
-    for (const char* type : {"application/zip;", "application/x-lha;", "application/x-cd-image;", "image/x-xbin;",
+    for (const char* type : {"application/zip;", "application/x-lha;", "application/x-cd-image;", "application/x-tar;",
+                             "application/x-arj;", "application/x-arc;", "image/x-xbin;",
                              "image/x-artworx;", "image/x-icedraw;", "image/x-tundra;", "text/x-pcboard;",
                              "text/x-avatar;", "application/x-binary-text;"}) {
         EXPECT_NE(entry.find(type), std::string::npos) << type;
     }
-    // 7z and RAR packs may be solid: their first piece can lie behind all
-    // the rest, to be unpacked first.
+    // 7z and RAR packs may be solid, and a compressed tar is one stream:
+    // their first piece can lie behind all the rest, to be unpacked first.
     EXPECT_EQ(entry.find("7z"), std::string::npos);
     EXPECT_EQ(entry.find("rar"), std::string::npos);
+    EXPECT_EQ(entry.find("compressed-tar"), std::string::npos);
 
     const fs::path in = work_ / "in";
     fs::create_directories(in / "tree");
@@ -624,10 +627,23 @@ TEST_F(InstalledPackage, TheThumbnailerWritesNothingButItsOutput) {
     ASSERT_TRUE(archive_test::WriteZip(in / "pack.zip", zipped));
     std::ofstream(in / "pack.lzh", std::ios::binary) << StoredLha(members);
     std::vector<std::string> inputs = {"a-piece.ans", "screen.bin", "pack.zip", "pack.lzh"};
+    for (const auto& [name, data] : members) std::ofstream(in / "tree" / name, std::ios::binary) << data;
+    // The tools write the members in the order given: the first piece last.
+    const std::string names = "ZZ-LAST.ANS FILE_ID.DIZ A-PIECE.ANS";
+    const std::string inTree = "cd " + Quoted(in / "tree") + " && ";
     if (HasTool("genisoimage")) {
-        for (const auto& [name, data] : members) std::ofstream(in / "tree" / name, std::ios::binary) << data;
         ASSERT_EQ(Shell("genisoimage -quiet -o " + Quoted(in / "pack.iso") + " " + Quoted(in / "tree")), 0);
         inputs.push_back("pack.iso");
+    }
+    ASSERT_EQ(Shell(inTree + "tar cf " + Quoted(in / "pack.tar") + " " + names), 0);
+    inputs.push_back("pack.tar");
+    if (HasTool("arj")) {
+        ASSERT_EQ(Shell(inTree + "arj a -y " + Quoted(in / "pack.arj") + " " + names + " >/dev/null"), 0);
+        inputs.push_back("pack.arj");
+    }
+    if (HasTool("arc")) {
+        ASSERT_EQ(Shell(inTree + "arc a " + Quoted(in / "pack.arc") + " " + names + " >/dev/null"), 0);
+        inputs.push_back("pack.arc");
     }
 
     const fs::path out = work_ / "out";
