@@ -49,6 +49,8 @@ error ("No such file or directory", exit status 1).
                  with a code page (437, 737, 775, 850, 852, 855, 857,
                  860-863, 865, 866, 869) if wanted
     --aspect     the legacy aspect ratio: as a 4:3 screen shows the mode
+    --blink      a piece whose bit 7 blinks as an animated picture of its
+                 two blink phases
   px --export [LOOK OPTIONS] [--thumbnails SIZE] [--shard K/N] [--jobs N]
               INPUT... OUTDIR/
                  exports every piece of the folders, packs and files given

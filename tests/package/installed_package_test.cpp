@@ -700,6 +700,8 @@ TEST_F(InstalledPackage, CompletionsLoadAndCompleteOptionsAndSwitches) {
     for (const Case& c : {
              Case{"px", "px --he", "--headless\n--help\n"},
              Case{"px", "px --thumbnail ", "128\n256\n512\n1024\n"},
+             Case{"px", "px --export --no", "--no-ice\n"},
+             Case{"px", "px --export --columns ", "40\n80\n132\n160\n"},
              Case{"px", "px /M:", "25\n50\nVGA25\nVGA50\n"},
              Case{"px", "px --headless -m:v", "VGA25\nVGA50\n"},
              Case{"px", "px /S:", "1\n2\n3\n4\n5\n"},
