@@ -67,6 +67,16 @@ std::string XBin() {
     return "XBIN\x1A" + Le16(80) + Le16(25) + '\x10' + '\x0B' + Palette() + Font() + PatternCells(80, 25);
 }
 
+// An XBin that blinks (no non-blink flag): its cells of bit 7 are blanks,
+// the same in either blink phase, on a dark background.
+std::string BlinkingXBin() {
+    std::string cells = PatternCells(80, 25);
+    for (std::size_t i = 0; i < cells.size(); i += 2) {
+        if (cells[i + 1] & 0x80) cells[i] = ' ';
+    }
+    return "XBIN\x1A" + Le16(80) + Le16(25) + '\x10' + '\x03' + Palette() + Font() + cells;
+}
+
 std::string Adf() {
     std::string palette(192, '\0');
     const std::string sixteen = Palette();
@@ -129,6 +139,9 @@ struct PieceCase {
     int width;   // of the export's picture (8-dot cells)
     int height;
     int shown;   // the width of it the viewer's 80 columns show
+    // The format's own rule for iCE colours is in force in the viewer over
+    // the user's setting (/I:OFF).
+    bool ownIce = false;
 };
 
 std::vector<PieceCase> Cases() {
@@ -136,10 +149,11 @@ std::vector<PieceCase> Cases() {
         {"piece.ans", Ansi(), 640, 400, 640},
         {"screen.bin", PatternCells(160, 25), 1280, 400, 640},
         {"image.pcx", Pcx(), 320, 200, 320},
-        {"piece.xb", XBin(), 640, 400, 640},
-        {"piece.adf", Adf(), 640, 400, 640},
-        {"new.idf", Idf("1.4"), 640, 400, 640},
-        {"old.idf", Idf("1.3"), 640, 400, 640},
+        {"piece.xb", XBin(), 640, 400, 640, true},
+        {"blinking.xb", BlinkingXBin(), 640, 400, 640, true},
+        {"piece.adf", Adf(), 640, 400, 640, true},
+        {"new.idf", Idf("1.4"), 640, 400, 640, true},
+        {"old.idf", Idf("1.3"), 640, 400, 640, true},
         {"piece.tnd", Tundra(), 640, 400, 640},
         {"narrow.xyz", PatternCells(40, 25) + Sauce(5, 20), 320, 400, 320},
     };
@@ -183,6 +197,11 @@ TEST(PieceEntryPoints, EveryFormatIsOnePictureEverywhere) {
         ASSERT_EQ(RunProgram({kPxBinary, "--thumbnail", "4096", piece.string(), thumbnail.string()}), 0);
         RunProgram({kPxBinary, "--headless", "--keys", "wait:2000 snap:" + snap.string() + " Esc", "--",
                     piece.string()});
+        const fs::path snapIceOff = temp.Path() / (std::string(c.name) + ".ice-off.png");
+        if (c.ownIce) {
+            RunProgram({kPxBinary, "--headless", "--keys", "wait:2000 snap:" + snapIceOff.string() + " Esc", "--",
+                        piece.string(), "/I:OFF"});
+        }
 
         Picture picture;
         ASSERT_TRUE(ReadPicture(exported, picture));
@@ -203,6 +222,10 @@ TEST(PieceEntryPoints, EveryFormatIsOnePictureEverywhere) {
         ASSERT_GE(seen.width, c.shown);
         ASSERT_EQ(seen.height, c.height);
         EXPECT_EQ(FirstDifference(seen, picture, c.shown, c.height), "") << "the viewer";
+        if (c.ownIce) {
+            ASSERT_TRUE(ReadPicture(snapIceOff, seen));
+            EXPECT_EQ(FirstDifference(seen, picture, c.shown, c.height), "") << "the viewer, /I:OFF";
+        }
     }
 }
 
