@@ -439,11 +439,82 @@
 
   // ---- Files and packs.
 
-  // A pack by its name or its first bytes ("PK", then 3 4 or 5 6).
+  // A pack as the native reader knows one (host/packs/pack_reader.cpp): by
+  // its first bytes (ZIP, RAR, 7z, LHA; ISO 9660's volume descriptor at
+  // 32769) or, failing that, by its name.
   async function isPack(file) {
-    if (/\.zip$/i.test(file.name)) return true;
-    const bytes = new Uint8Array(await file.slice(0, 4).arrayBuffer());
-    return bytes.length === 4 && bytes[0] === 0x50 && bytes[1] === 0x4B && (bytes[2] === 3 || bytes[2] === 5);
+    const head = new Uint8Array(await file.slice(0, 8).arrayBuffer());
+    const iso = new Uint8Array(await file.slice(0x8001, 0x8006).arrayBuffer());
+    const starts = (bytes, at = 0) => bytes.every((byte, i) => head[at + i] === byte);
+    const text = value => [...value].map(character => character.charCodeAt(0));
+    if (head.length >= 4 && starts([0x50, 0x4B]) &&
+        ((head[2] === 3 && head[3] === 4) || (head[2] === 5 && head[3] === 6) || (head[2] === 7 && head[3] === 8))) {
+      return true;
+    }
+    if (head.length >= 7 && starts(text('Rar!\x1a\x07'))) return true;
+    if (head.length >= 6 && starts([0x37, 0x7A, 0xBC, 0xAF, 0x27, 0x1C])) return true;
+    if (head.length >= 7 && head[2] === 0x2D && head[3] === 0x6C && (head[4] === 0x68 || head[4] === 0x7A) &&
+        head[6] === 0x2D) {
+      return true;
+    }
+    if (iso.length === 5 && iso.every((byte, i) => byte === text('CD001')[i])) return true;
+    return /\.(zip|lha|lzh|rar|7z|iso)$/i.test(file.name);
+  }
+
+  // The pack reader's worker (page/packs.js), started for each pack: over
+  // http(s) from its script, which loads the reader's own; from disk, where
+  // a worker starts only from a blob, from one script that carries them
+  // all, with the WebAssembly from scripts as well.
+  async function packWorker() {
+    if (!fromDisk) return { worker: new Worker('packs.js'), wasm: null };
+    await Promise.all(['packs.worker.js', 'pack.wasm.js', 'unzip.wasm.js'].map(loadScript));
+    const source = URL.createObjectURL(new Blob([window.pembrixWorker], { type: 'text/javascript' }));
+    const worker = new Worker(source);
+    URL.revokeObjectURL(source);
+    return { worker, wasm: { pack: fromBase64(window.pembrixWasm.pack), unzip: fromBase64(window.pembrixWasm.unzip) } };
+  }
+
+  // One pack at a time: a new one ends the reading of the last.
+  let cancelPack = null;
+  // Reads a pack whole: { files: [{ name, bytes, modified, directory }],
+  // leftOut: [{ name, reason, archive }] }.
+  async function readPack(file, onProgress) {
+    if (cancelPack) cancelPack();
+    let cancelled = false;
+    cancelPack = () => { cancelled = true; };
+    const { worker, wasm } = await packWorker();
+    if (cancelled) {
+      worker.terminate();
+      throw new Error('another pack was given');
+    }
+    return new Promise((resolve, reject) => {
+      const finish = () => {
+        worker.terminate();
+        if (cancelPack === cancel) cancelPack = null;
+      };
+      const cancel = cancelPack = () => {
+        finish();
+        reject(new Error('another pack was given'));
+      };
+      const files = [];
+      worker.onmessage = ({ data }) => {
+        if (data.type === 'progress') {
+          onProgress(data);
+        } else if (data.type === 'files') {
+          for (const member of data.files) files.push(member);
+        } else {
+          finish();
+          if (data.type === 'done') resolve({ files, leftOut: data.leftOut });
+          else reject(new Error(data.message));
+        }
+      };
+      worker.onerror = event => {
+        event.preventDefault();
+        finish();
+        reject(new Error(event.message || 'the pack reader stopped'));
+      };
+      worker.postMessage({ file, wasm }, wasm ? [wasm.pack.buffer, wasm.unzip.buffer] : []);
+    });
   }
 
   function showNotes(title, lines) {
@@ -469,34 +540,47 @@
     const reader = ++reading;
     const files = [];
     const leftOut = [];
-    const taken = new Set();
+    // What each name of drive C: is so far: 'file' or 'folder'; a folder of
+    // two packs is one folder.
+    const taken = new Map();
     pembrix.packState = 'reading';
+    pembrix.packListing = [];
     try {
       for (const file of fileList) {
         if (!await isPack(file)) {
           const name = looseName(file.name);
           if (taken.has(name)) leftOut.push({ name: file.name, reason: 'its name is there twice' });
           else files.push({ name, bytes: new Uint8Array(await file.arrayBuffer()), modified: file.lastModified });
-          taken.add(name);
+          taken.set(name, 'file');
           continue;
         }
-        await loadScript('packs.js');
         statusText.textContent = `Reading ${file.name}\u2026`;
-        const result = await window.PembrixPacks.read(file, progress => {
+        const result = await readPack(file, progress => {
           if (reader !== reading) return;
           statusText.textContent = `Reading ${file.name}: member ${progress.member} of ${progress.members}, ` +
                                    `${(progress.bytes / 1048576).toFixed(1)} MB unpacked\u2026`;
+        }).catch(error => {
+          throw new Error(`${file.name}: ${error.message}`);
         });
         if (reader !== reading) return;
+        // What the reader gave, for the page's test to set beside a native
+        // run.
+        pembrix.packListing.push({ pack: file.name, members: result.files.map(({ name, directory, modified, bytes }) =>
+          ({ name, directory, modified, size: bytes ? bytes.length : 0 })), leftOut: result.leftOut });
         for (const member of result.files) {
+          const kind = member.directory ? 'folder' : 'file';
           if (taken.has(member.name)) {
+            if (kind === 'folder' && taken.get(member.name) === 'folder') continue;
             leftOut.push({ name: `${file.name}: ${member.name}`, reason: 'its name is there twice' });
             continue;
           }
-          taken.add(member.name);
+          taken.set(member.name, kind);
           files.push(member);
         }
-        for (const note of result.leftOut) leftOut.push({ name: `${file.name}: ${note.name}`, reason: note.reason });
+        for (const note of result.leftOut) {
+          leftOut.push(note.archive ? { name: file.name, reason: note.reason, archive: true }
+                                    : { name: `${file.name}: ${note.name}`, reason: note.reason });
+        }
       }
     } catch (error) {
       if (reader !== reading) return;
@@ -507,7 +591,8 @@
     if (reader !== reading) return;
     pembrix.leftOut = leftOut;
     pembrix.packState = 'read';
-    showNotes(leftOut.length === 1 ? 'One member was left out:' : `${leftOut.length} members were left out:`,
+    const members = leftOut.filter(note => !note.archive).length;
+    showNotes(members === 1 ? 'One member was left out:' : `${members} members were left out:`,
               leftOut.map(note => `${note.name} \u2014 ${note.reason}`));
     if (!files.some(file => !file.directory)) {
       statusText.textContent = 'No file to show in what you gave';
@@ -529,7 +614,7 @@
   $('sample').addEventListener('click', () => {
     droppedFiles = null;
     ++reading;
-    if (window.PembrixPacks && window.PembrixPacks.cancel) window.PembrixPacks.cancel();
+    if (cancelPack) cancelPack();
     $('sample').hidden = true;
     showNotes('', []);
     start('px');
