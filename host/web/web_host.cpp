@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 
+#include "host/common/options.h"
 #include "host/common/pc_keys.h"
 #include "host/common/screen_signature.h"
 #include "host/common/typed_key.h"
@@ -55,6 +56,18 @@ EM_ASYNC_JS(void, web_yield, (), {
         channel.port2.postMessage(0);
     });
 });
+
+// Whether the program takes a host option the page would give it (from its
+// address): "" when it does, otherwise the message it would end with.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* pembrix_option_error(const char* name, const char* value) {
+    static std::string error;
+    error.clear();
+    std::string words[] = {"program", "--root", "/", name, value};
+    char* argv[] = {words[0].data(), words[1].data(), words[2].data(), words[3].data(), words[4].data(), nullptr};
+    host::Options options;
+    host::ParseOptions(5, argv, options, error);
+    return error.c_str();
+}
 
 namespace host {
 namespace {

@@ -259,10 +259,17 @@
     await fillDrive(module.FS, files);
 
     // PX shows every file of the drive; a page address with ?clock=
-    // "YYYY-MM-DD HH:MM:SS" starts the DOS clock there.
+    // "YYYY-MM-DD HH:MM:SS" starts the DOS clock there. The program judges
+    // the clock as its own option: one it does not take is told on the page,
+    // and the program runs on the browser's clock.
     const args = [program, '--root', '/c'];
     const clock = new URLSearchParams(location.search).get('clock');
-    if (clock) args.push('--clock', clock);
+    let clockRefused = '';
+    if (clock !== null) {
+      clockRefused = module.ccall('pembrix_option_error', 'string', ['string', 'string'], ['--clock', clock]);
+      if (!clockRefused) args.push('--clock', clock);
+    }
+    pembrix.clockRefused = clockRefused;
     if (program === 'px') args.push('--', '*.*');
     const argv = module._malloc(4 * (args.length + 1));
     args.forEach((arg, i) => {
@@ -276,9 +283,10 @@
     const entry = { page, module, done: null };
     current = entry;
     pembrix.state = 'running';
-    statusText.textContent = files === droppedFiles
+    statusText.textContent = (files === droppedFiles
       ? `${programs[program].name} on the files you gave (drive C:)`
-      : `${programs[program].name}`;
+      : `${programs[program].name}`) +
+      (clockRefused ? ` \u2014 on the browser's clock: the address's ?clock= is refused (${clockRefused})` : '');
     resize();
     entry.done = Promise.resolve(module.ccall('main', 'number', ['number', 'number'],
                                               [args.length, argv], { async: true }))
@@ -299,17 +307,40 @@
 
   // ---- The screen, keys and pointer.
 
+  // The canvas has a pixel for each of the screen's device pixels, so that
+  // the picture stays sharp: it follows the element's size and the device
+  // pixel ratio (a window moved to another screen, the page zoomed), in
+  // device pixels where the browser tells them.
+  let devicePixels = null;
   function resize() {
     const ratio = window.devicePixelRatio || 1;
-    const width = Math.max(1, Math.round(screen.clientWidth * ratio));
-    const height = Math.max(1, Math.round(screen.clientHeight * ratio));
+    const width = Math.max(1, devicePixels ? devicePixels[0] : Math.round(screen.clientWidth * ratio));
+    const height = Math.max(1, devicePixels ? devicePixels[1] : Math.round(screen.clientHeight * ratio));
     if (screen.width !== width || screen.height !== height) {
       screen.width = width;
       screen.height = height;
     }
     if (current) current.page.push(Event.Exposed);
   }
-  new ResizeObserver(resize).observe(screen);
+  const observer = new ResizeObserver(([entry]) => {
+    const box = entry.devicePixelContentBoxSize && entry.devicePixelContentBoxSize[0];
+    devicePixels = box ? [box.inlineSize, box.blockSize] : null;
+    resize();
+  });
+  try {
+    observer.observe(screen, { box: 'device-pixel-content-box' });
+  } catch {
+    observer.observe(screen);
+  }
+  // A change of the ratio alone may change no size the observer sees: the
+  // query for the ratio in force says when it ends.
+  (function watchRatio() {
+    matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`).addEventListener('change', () => {
+      devicePixels = null;
+      resize();
+      watchRatio();
+    }, { once: true });
+  })();
   // Shown again, the screen is drawn whole.
   document.addEventListener('visibilitychange', () => {
     if (!document.hidden && current) current.page.push(Event.Exposed);
@@ -634,7 +665,8 @@
     });
   }
 
+  // ?program= names one of the page's programs, or PX starts.
   const wanted = new URLSearchParams(location.search).get('program');
-  start(wanted in programs ? wanted : 'px');
+  start(Object.hasOwn(programs, wanted) ? wanted : 'px');
   screen.focus();
 })();
