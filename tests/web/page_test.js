@@ -16,8 +16,9 @@
 // puppeteer-core is missing; prints "N passed, N failed" at the end.
 'use strict';
 
-const { execFileSync } = require('child_process');
+const { execFileSync, spawnSync } = require('child_process');
 const fs = require('fs');
+const net = require('net');
 const os = require('os');
 const path = require('path');
 const zlib = require('zlib');
@@ -40,8 +41,12 @@ function skip(why) {
 const pageDir = argument('page');
 const pxBinary = argument('px');
 const readerBinary = argument('reader');
+const packListing = argument('pack-listing');
 const workDir = argument('work') || fs.mkdtempSync(path.join(os.tmpdir(), 'pembrix-web-'));
 const chromium = ['/usr/bin/chromium', '/usr/bin/chromium-browser'].find(p => fs.existsSync(p));
+const firefox = ['/usr/bin/firefox-esr', '/usr/bin/firefox'].find(p => fs.existsSync(p));
+// Real archives of other formats (LHA, RAR, 7z, PKZIP 1.x), when there.
+const sharedArchives = path.join(__dirname, '..', '..', '..', 'shared', 'archives');
 
 if (!pageDir || !fs.existsSync(path.join(pageDir, 'px.js'))) skip('the web page is not built (./scripts/web build)');
 if (!chromium) skip('no chromium');
@@ -451,6 +456,122 @@ async function runningOnGivenFiles(page) {
                              { polling: 50, timeout: 30000 });
 }
 
+// The pack read natively as the page's worker reads it (pack_listing):
+// { members, leftOut } or { error }.
+function nativeListing(file) {
+  return JSON.parse(execFileSync(packListing, [file], { encoding: 'utf8' }));
+}
+
+// The pack picked in the page, once read: what the worker gave, or the
+// page's status when the pack was refused.
+async function pageListing(page, file) {
+  await page.evaluate(() => { window.pembrix.packState = null; });
+  await pick(page, file);
+  await page.waitForFunction(() => ['read', 'failed'].includes(window.pembrix.packState),
+                             { polling: 50, timeout: 60000 });
+  return page.evaluate(() => (window.pembrix.packState === 'read' ? window.pembrix.packListing[0]
+                                                                  : { refused: document.getElementById('status').textContent }));
+}
+
+// Whether the page read the pack as the native reader does: the same
+// members (names, kinds, times, sizes) in the same order and the same
+// members left out with the same reasons, or the same refusal.
+function sameReading(shown, native) {
+  if (native.error !== undefined) return shown.refused !== undefined && shown.refused.endsWith(`: ${native.error}`);
+  const canonical = ({ members, leftOut }) => JSON.stringify({
+    members: members.map(({ name, directory, modified, size }) => [name, directory, modified, size]),
+    leftOut: leftOut.map(({ name, reason, archive }) => [name, reason, archive]) });
+  return shown.members !== undefined && canonical(shown) === canonical(native);
+}
+
+function describeReading(reading) {
+  if (reading.error !== undefined || reading.refused !== undefined) return `refused: ${reading.error ?? reading.refused}`;
+  return `${reading.members.length} members (${reading.members.map(member => member.name).join(', ')}), ` +
+         `left out: ${reading.leftOut.map(note => `${note.name || '(the pack)'}: ${note.reason}`).join('; ') || 'none'}`;
+}
+
+// One raw request to the server (the request line and headers as given,
+// unchanged by any client): the status and headers of the answer.
+function rawRequest(port, head) {
+  return new Promise(resolve => {
+    const socket = net.connect(port, '127.0.0.1');
+    let answer = '';
+    const done = () => {
+      const [top, ...lines] = answer.split('\r\n\r\n')[0].split('\r\n');
+      const headers = {};
+      for (const line of lines) {
+        const colon = line.indexOf(':');
+        if (colon > 0) headers[line.slice(0, colon).toLowerCase()] = line.slice(colon + 1).trim();
+      }
+      resolve({ status: Number((/^HTTP\/1\.[01] (\d{3})/.exec(top) || [])[1] || 0), headers });
+    };
+    socket.setTimeout(5000, () => socket.destroy());
+    socket.on('data', chunk => { answer += chunk.toString('latin1'); });
+    socket.on('error', () => {});
+    socket.on('close', done);
+    // Written, not ended: the server closes the connection once it has
+    // answered (Connection: close, or a request it cannot read).
+    socket.write(head, 'latin1');
+  });
+}
+
+// The server on a folder of its own (a page, a script and a link that
+// leads out of it): a table of requests that name nothing it serves, each
+// answered, then a request for the page, its headers, and the answer to a
+// browser that has the page already.
+async function serverChecks() {
+  const root = path.join(workDir, 'served');
+  fs.rmSync(root, { recursive: true, force: true });
+  fs.mkdirSync(path.join(root, 'inner'), { recursive: true });
+  fs.writeFileSync(path.join(root, 'index.html'), '<!DOCTYPE html><title>served</title>');
+  fs.writeFileSync(path.join(root, 'inner', 'a.js'), '"use strict";');
+  fs.symlinkSync('/etc/passwd', path.join(root, 'outside'));
+  const server = await serve(root, 0);
+  const { port } = server.address();
+  const get = (target, headers = '') => `GET ${target} HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n${headers}\r\n`;
+  const bad = [
+    ['a NUL', get('/%00'), [400]],
+    ['a NUL before a name', get('/index.html%00.js'), [400]],
+    ['a raw NUL', get('/\0'), [400]],
+    ['a bad escape', get('/%zz'), [400]],
+    ['an escape cut short', get('/%4'), [400]],
+    ['no UTF-8', get('/%C3%28'), [400]],
+    ['dot-dot', get('/../../etc/passwd'), [404]],
+    ['escaped dot-dot', get('/%2e%2e/%2e%2e/etc/passwd'), [404]],
+    ['escaped slashes', get('/..%2f..%2fetc%2fpasswd'), [404]],
+    ['a link out of the folder', get('/outside'), [404]],
+    ['a folder without its slash', get('/inner'), [404]],
+    ['a file as a folder', get('/index.html/'), [404]],
+    ['two slashes', get('//etc/passwd'), [404]],
+    ['an absolute address', get('http://127.0.0.1/../../etc/passwd'), [404]],
+    ['an over-long path', get(`/${'a'.repeat(4000)}`), [400]],
+    ['over-long headers', get('/', `X-Long: ${'b'.repeat(70000)}\r\n`), [431]],
+    ['another method', 'DELETE / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n', [405]],
+    ['no request line', '\x01\x02\x03\r\n\r\n', [400]],
+    ['a broken version', 'GET / HTTP/9\r\n\r\n', [400, 505]],
+  ];
+  const failures = [];
+  for (const [what, head, statuses] of bad) {
+    const { status } = await rawRequest(port, head);
+    if (!statuses.includes(status)) failures.push(`${what}: ${status || 'no answer'}`);
+  }
+  const page = await rawRequest(port, get('/'));
+  const policy = page.headers['content-security-policy'] || '';
+  report(failures.length === 0 && page.status === 200,
+         `the server answers ${bad.length} bad requests with 400, 404, 405 or 431, then the page with ` +
+         `${page.status}${failures.length ? `; wrong: ${failures.join(', ')}` : ''}`);
+  report(/default-src 'self'/.test(policy) && /'wasm-unsafe-eval'/.test(policy) &&
+         page.headers['x-content-type-options'] === 'nosniff' && page.headers['referrer-policy'] === 'no-referrer',
+         `the page comes with its policy (${policy}), nosniff and ${page.headers['referrer-policy']}`);
+  const byTag = await rawRequest(port, get('/', `If-None-Match: ${page.headers.etag}\r\n`));
+  const byTime = await rawRequest(port, get('/', `If-Modified-Since: ${page.headers['last-modified']}\r\n`));
+  const changed = await rawRequest(port, get('/', 'If-None-Match: "other"\r\n'));
+  report(byTag.status === 304 && byTime.status === 304 && changed.status === 200,
+         `a browser that has the page gets 304 (by its tag ${page.headers.etag}: ${byTag.status}, by its time: ` +
+         `${byTime.status}; another tag: ${changed.status})`);
+  server.close();
+}
+
 async function main() {
   fs.mkdirSync(workDir, { recursive: true });
   // Drive C: of the headless runs: the page's files with their times.
@@ -513,6 +634,41 @@ async function main() {
   const manyFile = path.join(workDir, 'MANY.ZIP');
   fs.writeFileSync(manyFile, withZip64Count(zipPack([{ name: 'A.ANS', bytes: welcome }], packDate, packTime), 70000));
 
+  // Packs the page must read as the native reader does: a ZIP with 1024
+  // bytes in front of it (as a self-extracting one has), the ZIP methods of
+  // libarchive and unzip (7-Zip writes them), an ISO 9660 image, a file
+  // named as a ZIP that is none, the hostile ones above and the real
+  // archives of other formats.
+  const readings = [hostileFile, bombFile, manyFile];
+  const prefixedFile = path.join(workDir, 'PREFIXED.ZIP');
+  fs.writeFileSync(prefixedFile, Buffer.concat([Buffer.alloc(1024, 0x4D), zipPack(
+    ['ONE', 'TWO', 'THREE', 'FOUR', 'FIVE'].map(name => ({ name: `${name}.ANS`, bytes: welcome })), packDate, packTime)]));
+  const notPackFile = path.join(workDir, 'NOTAPACK.ZIP');
+  fs.writeFileSync(notPackFile, welcome);
+  readings.push(prefixedFile, notPackFile);
+  const tool = (name, args, options = {}) => {
+    try {
+      execFileSync(name, args, { stdio: 'ignore', ...options });
+      return true;
+    } catch {
+      return false;
+    }
+  };
+  const methodsFile = path.join(workDir, 'METHODS.ZIP');
+  fs.rmSync(methodsFile, { force: true });
+  const methods = ['BZip2', 'LZMA', 'Deflate64', 'PPMd'];
+  if (methods.every(method => {
+    fs.writeFileSync(path.join(workDir, `${method}.ANS`), byName('SUNSET.ANS'));
+    return tool('7zz', ['a', '-tzip', `-mm=${method}`, methodsFile, `${method}.ANS`], { cwd: workDir });
+  })) readings.push(methodsFile);
+  const isoFile = path.join(workDir, 'PACK.ISO');
+  if (tool('genisoimage', ['-quiet', '-o', isoFile, packRoot])) readings.push(isoFile);
+  if (fs.existsSync(sharedArchives)) {
+    for (const name of fs.readdirSync(sharedArchives).sort()) {
+      if (!name.endsWith('.md')) readings.push(path.join(sharedArchives, name));
+    }
+  }
+
   // A long piece: its scroll-in against the headless host's virtual time.
   const longPiece = path.join(workDir, 'LONG.ANS');
   fs.writeFileSync(longPiece, Buffer.concat(Array.from({ length: 300 }, (_, i) =>
@@ -521,6 +677,7 @@ async function main() {
                                         modified: fs.statSync(longPiece).mtime }]);
   const nativeScroll = headlessBeepTime(longRoot, 'Enter', ['--', '*.*']);
 
+  await serverChecks();
   const server = await serve(pageDir, 0);
   const address = `http://127.0.0.1:${server.address().port}/`;
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'pembrix-chromium-'));
@@ -567,16 +724,12 @@ async function main() {
     const notes = await page.evaluate(() => ({ leftOut: window.pembrix.leftOut,
                                                shown: document.getElementById('notes-text').textContent,
                                                hidden: document.getElementById('notes').hidden }));
-    const reasonOf = name => (notes.leftOut.find(note => note.name.endsWith(`: ${name}`)) || {}).reason || '';
-    const expectedReasons = { 'BAD.ANS': /damaged/, 'LOCKED.ANS': /encrypted/, 'ODD.ANS': /method/,
-                              '../../EVIL.ANS': /leads out/ };
     report(notes.leftOut.length === 4 && !notes.hidden &&
-           Object.entries(expectedReasons).every(([name, reason]) => reason.test(reasonOf(name)) &&
-                                                                   notes.shown.includes(name)),
+           notes.leftOut.every(note => notes.shown.includes(`${note.name} \u2014 ${note.reason}`)),
            `the hostile pack's left-out members are named with their reasons:\n    ${notes.shown.split('\n').join('\n    ')}`);
 
-    // The bomb: the page answers while the worker reads it, its good member
-    // is drive C: and the message says why the others are left out.
+    // The bomb: the page answers while the worker reads it, and its good
+    // member is drive C:.
     await pick(page, bombFile);
     const answers = await answeringWhile(page, () => window.pembrix.packState === 'reading' ||
                                                      window.pembrix.state !== 'running', 500);
@@ -586,17 +739,14 @@ async function main() {
            `${answers.roundTrip} ms for the longest key and script call from the test)`);
     await runningOnGivenFiles(page);
     await checkMoments(page, 'bomb pack', [], bombExpected);
-    const bombNotes = await page.evaluate(() => window.pembrix.leftOut);
-    report(bombNotes.length === 10 && bombNotes.every(note => /BOMB\d\.ANS$/.test(note.name) &&
-                                                              /more than/.test(note.reason)),
-           `the bomb's ten entries are left out (${bombNotes.map(note => note.reason).filter((r, i, all) =>
-             all.indexOf(r) === i).join('; ')})`);
 
-    // The ZIP64 count: refused whole, and PX goes on.
-    await pick(page, manyFile);
-    await page.waitForFunction(() => window.pembrix.packState === 'failed', { polling: 50 });
-    const refused = await page.evaluate(() => document.getElementById('status').textContent);
-    report(/70000/.test(refused) && /more members/.test(refused), `a pack of 70000 members is refused: ${refused}`);
+    // Every pack read as the native reader reads it.
+    for (const file of readings) {
+      const native = nativeListing(file);
+      const shown = await pageListing(page, file);
+      report(sameReading(shown, native), `${path.basename(file)} read as natively: ${describeReading(native)}` +
+             (sameReading(shown, native) ? '' : `\n    the page: ${describeReading(shown)}`));
+    }
 
     // Back to the sample art.
     await page.click('#sample');
@@ -665,6 +815,38 @@ async function main() {
            `${hiddenIdle.wakes} wake-ups in 2 s waiting; shown again: ${framesShown} drawn`);
     await page.close();
 
+    // Addresses: ?program= names one of the page's programs or none (PX
+    // starts), and a ?clock= that the program refuses is told on the page
+    // with the program's own message, the program running on the
+    // browser's clock.
+    const visitor = await browser.newPage();
+    visitor.on('pageerror', error => console.log(`page error: ${error.message}`));
+    for (const name of ['toString', 'constructor', '__proto__', 'hasOwnProperty']) {
+      await visitor.goto(`${address}?program=${name}`);
+      await visitor.waitForFunction(() => window.pembrix && ['running', 'failed'].includes(window.pembrix.state));
+      const started = await visitor.evaluate(() => [window.pembrix.program, window.pembrix.state,
+                                                    document.getElementById('status').textContent]);
+      report(started[0] === 'px' && started[1] === 'running', `?program=${name}: ${started.join(', ')}`);
+    }
+    const refusal = spawnSync(pxBinary, ['--headless', '--clock', 'garbage'], { encoding: 'utf8' })
+      .stderr.split('\n')[0].replace(/^px: /, '');
+    await visitor.goto(`${address}?clock=garbage`);
+    await visitor.waitForFunction(() => window.pembrix && ['running', 'failed'].includes(window.pembrix.state));
+    await new Promise(resolve => setTimeout(resolve, 500));
+    const clockPage = await visitor.evaluate(() => [window.pembrix.state, document.getElementById('status').textContent,
+                                                    window.pembrix.frames]);
+    report(clockPage[0] === 'running' && refusal.length > 0 && clockPage[1].includes(refusal) && clockPage[2] > 0,
+           `?clock=garbage: PX ${clockPage[0]}, ${clockPage[2]} frames; the page says: ${clockPage[1]}`);
+    // A second visit: what the browser has is answered 304, not sent again.
+    const revalidated = [];
+    visitor.on('response', response =>
+      revalidated.push(`${response.url().replace(address, '').replace(/\?.*$/, '') || '/'} ${response.status()}`));
+    await visitor.goto(`${address}?clock=garbage`);
+    await visitor.waitForFunction(() => window.pembrix && window.pembrix.state === 'running');
+    report(['/', 'pembrix.js', 'px.js', 'px.wasm'].every(name => revalidated.includes(`${name} 304`)),
+           `a second visit: ${revalidated.join(', ')}`);
+    await visitor.close();
+
     // A phone: laid out at its own width, the key strip shown, a tap on it
     // and a letter typed reach PX.
     const phone = await browser.newPage();
@@ -724,9 +906,59 @@ async function main() {
     await slow.close();
   } finally {
     await browser.close();
-    server.close();
     fs.rmSync(profile, { recursive: true, force: true });
   }
+
+  // Firefox ESR, through WebDriver BiDi: the same moments give the same
+  // frames as in Chromium (both are the headless host's), a pack is read
+  // as natively, and a change of the device pixel ratio alone (which
+  // Chromium's emulation does not tell the page) keeps the canvas at one
+  // pixel per device pixel, the picture sharp.
+  if (!firefox) {
+    console.log('skipped in Firefox: firefox-esr is not installed');
+  } else {
+    const fox = await puppeteer.launch({ browser: 'firefox', executablePath: firefox, headless: true,
+                                         protocolTimeout: 60000 });
+    try {
+      const page = await fox.newPage();
+      page.on('pageerror', error => console.log(`page error (Firefox): ${error.message}`));
+      await page.setViewport({ width: 1200, height: 760 });
+      await page.goto(`${address}?clock=${encodeURIComponent(kClock)}`);
+      await page.waitForFunction(() => window.pembrix && window.pembrix.state === 'running');
+      await checkMoments(page, 'Firefox: px', pxKeys, pxExpected);
+      await pick(page, packFile);
+      await runningOnGivenFiles(page);
+      await checkMoments(page, 'Firefox: pack', packSteps, packExpected);
+      for (const file of readings.filter(name => /PREFIXED|implode-1990|\.lzh$/.test(name))) {
+        const native = nativeListing(file);
+        const shown = await pageListing(page, file);
+        report(sameReading(shown, native), `Firefox: ${path.basename(file)} read as natively` +
+               (sameReading(shown, native) ? '' : `: the page: ${describeReading(shown)}`));
+      }
+      await page.click('#reader');
+      await page.waitForFunction(() => window.pembrix.program === 'reader' && window.pembrix.state === 'running');
+      await checkMoments(page, 'Firefox: reader', readerKeys, readerExpected);
+      for (const ratio of [2, 1.5, 3, 1]) {
+        await page.setViewport({ width: 1200, height: 760, deviceScaleFactor: ratio });
+        const sharp = await page.waitForFunction(() => {
+          const screen = document.getElementById('screen');
+          const box = screen.getBoundingClientRect();
+          return Math.abs(screen.width - box.width * window.devicePixelRatio) <= 1 &&
+                 Math.abs(screen.height - box.height * window.devicePixelRatio) <= 1 &&
+                 [screen.width, screen.height, box.width, box.height, window.devicePixelRatio];
+        }, { polling: 50, timeout: 5000 }).then(handle => handle.jsonValue(), () => null);
+        await new Promise(resolve => setTimeout(resolve, 300));
+        const shown = await screenAgreesWithFrame(page);
+        report(sharp !== null && shown.differing === 0 && shown.places > 100000,
+               `Firefox at a device pixel ratio of ${ratio}: the canvas ` +
+               (sharp ? `${sharp[0]}x${sharp[1]} for ${sharp[2]}x${sharp[3]} CSS pixels` : 'keeps its old size') +
+               `, ${shown.differing} of ${shown.places} places differ`);
+      }
+    } finally {
+      await fox.close();
+    }
+  }
+  server.close();
   console.log(`${passed} passed, ${failed} failed`);
   process.exit(failed === 0 ? 0 : 1);
 }
