@@ -1,19 +1,26 @@
-// The web page in Debian's headless chromium: keys typed into PX (a click,
-// browse, view a piece, back, quit), a ZIP pack picked as drive C: and a
-// file deleted there, keys typed into the reader (menu, an article); at
-// each moment the page's frame compared pixel for pixel with the headless
-// host's picture of the same moment. Also the frame's place on the visible
-// canvas and the viewer's beep through Web Audio; hostile packs (damaged,
+// The web page in Debian's headless Chromium and Firefox ESR: keys typed
+// into PX (a click, browse, view a piece, back, quit), a ZIP pack picked as
+// drive C: and a file deleted there, keys typed into the reader (menu, an
+// article); at each moment the page's frame compared pixel for pixel with
+// the headless host's picture of the same moment, in both browsers. Also
+// the frame's place on the visible canvas and the viewer's beep through Web
+// Audio; every pack (the real archives of shared/archives, a ZIP with bytes
+// in front, libarchive's and unzip's ZIP methods, an ISO image, damaged,
 // encrypted and escaping members, a bomb, a ZIP64 count over the limit)
-// while the page keeps answering; Tab to the toolbar; the scroll-in of a
-// long piece against the headless host's time; the idle page's timers and
-// work; a hidden page; a phone's screen and the key strip; the page opened
-// from disk; and what PX's start costs over a slow link.
+// read as the native pack reader reads it (pack_listing), the page
+// answering meanwhile; the server's answers to a table of bad requests, its
+// headers and 304; the page's addresses (?program=, a refused ?clock=) and
+// a second visit; Tab to the toolbar; the scroll-in of a long piece against
+// the headless host's time; the idle page's timers and work; a hidden
+// page; a phone's screen and the key strip; the page opened from disk; what
+// PX's start costs over a slow link; and in Firefox a change of the device
+// pixel ratio alone.
 //
-//   node page_test.js --page DIR --px PX --reader READER --work DIR
+//   node page_test.js --page DIR --px PX --reader READER --pack-listing PACK_LISTING --work DIR
 //
 // Exits 77 (skipped) when the page is not built, or chromium or
-// puppeteer-core is missing; prints "N passed, N failed" at the end.
+// puppeteer-core is missing (Firefox alone is skipped when it is missing);
+// prints "N passed, N failed" at the end.
 'use strict';
 
 const { execFileSync, spawnSync } = require('child_process');
