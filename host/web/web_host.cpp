@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 
+#include "host/common/dumps.h"
 #include "host/common/options.h"
 #include "host/common/pc_keys.h"
 #include "host/common/screen_signature.h"
@@ -36,6 +37,9 @@ EM_JS(void, web_show_frame, (const uint8_t* rgba, int width, int height, int x, 
     Module.pembrixPage.showFrame(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height,
                                  x, y, pictureWidth, pictureHeight);
 });
+// The screen's text rows as the .txt dump has them (UTF-8, a row a line);
+// empty in a graphics mode.
+EM_JS(void, web_show_text, (const char* text), { Module.pembrixPage.showText(UTF8ToString(text)); });
 EM_JS(void, web_show_pointer, (int shown), { Module.pembrixPage.showPointer(shown != 0); });
 EM_JS(void, web_tone, (int hertz), { Module.pembrixPage.tone(hertz); });
 EM_JS(void, web_set_title, (const char* title), { Module.pembrixPage.setTitle(UTF8ToString(title)); });
@@ -276,6 +280,12 @@ void WebHost::Show(bool blinkPhaseOn, bool cursorPhaseOn) {
     const PictureRect picture = FitPicture(output[0], output[1]);
     web_show_frame(rgba_.data(), frame_->width, frame_->height, picture.x, picture.y, picture.width,
                    picture.height);
+    const uint8_t mode = pc::VideoMode();
+    std::string text = mode <= 0x03 || mode == 0x07 ? TextDump() : std::string();
+    if (text != shownText_) {
+        shownText_ = std::move(text);
+        web_show_text(shownText_.c_str());
+    }
 }
 
 void WebHost::DrawIfDue() {

@@ -252,6 +252,25 @@ function driveOf(name, files) {
   return root;
 }
 
+// The headless host's .txt dump of the screen after the keys.
+function headlessText(binary, root, keys, args, name) {
+  const file = path.join(workDir, `${name}.txt`);
+  try {
+    execFileSync(binary, ['--headless', '--nine-dot', '--root', root, '--clock', kClock, '--keys', keys.join(' '),
+                          '--final', file, ...args], { stdio: 'inherit' });
+  } catch (error) {
+    if (error.status !== 124) throw error;
+  }
+  return fs.readFileSync(file, 'utf8');
+}
+
+// The page's text layer, once it holds the text given (or the time is up).
+async function textLayerOf(page, expected) {
+  await page.waitForFunction(text => document.getElementById('text').textContent === text,
+                             { polling: 50, timeout: kMomentTimeout_ms }, expected).catch(() => {});
+  return page.evaluate(() => document.getElementById('text').textContent);
+}
+
 // The virtual time from the first key to the viewer's beep in a headless
 // run, from its trace.
 function headlessBeepTime(root, keys, args) {
@@ -592,6 +611,8 @@ async function main() {
   const pxKeys = ['click:12,20', 'Up', 'Enter', 'Esc', 'Esc'];
   const readerKeys = ['Enter', 'Enter'];
   const pxExpected = headlessPictures(pxBinary, pxRoot, pxKeys, ['--', '*.*'], 'px');
+  const pxText = headlessText(pxBinary, pxRoot, [], ['--', '*.*'], 'px-start');
+  const readerText = headlessText(readerBinary, readerRoot, readerKeys, [], 'reader-article');
   const readerExpected = headlessPictures(readerBinary, readerRoot, readerKeys, [], 'reader');
   // The key strip's Down, then "a" typed (the ASCII view's field).
   const stripKeys = ['Down', 'a'];
@@ -674,6 +695,15 @@ async function main() {
     for (const name of fs.readdirSync(sharedArchives).sort()) {
       if (!name.endsWith('.md')) readings.push(path.join(sharedArchives, name));
     }
+    // Damaged copies: an Imploded member with a byte changed (unzip's
+    // failure), and a RAR cut short (the archive's own note).
+    const implode = Buffer.from(fs.readFileSync(path.join(sharedArchives, 'implode-small.zip')));
+    implode[60] ^= 0x5A;
+    const damagedFile = path.join(workDir, 'DAMAGED-IMPLODE.ZIP');
+    fs.writeFileSync(damagedFile, implode);
+    const cutFile = path.join(workDir, 'CUT.RAR');
+    fs.writeFileSync(cutFile, fs.readFileSync(path.join(sharedArchives, 'rar4.rar')).subarray(0, 200));
+    readings.push(damagedFile, cutFile);
   }
 
   // A long piece: its scroll-in against the headless host's virtual time.
@@ -709,6 +739,10 @@ async function main() {
     report(screen.places > 100000 && screen.differing === 0 && screen.bars,
            `the screen shows the frame at ${screen.picture.width}x${screen.picture.height} in the ` +
            `${screen.canvas.join('x')} canvas (${screen.differing} of ${screen.places} places differ)`);
+    // The text layer holds the screen's text as the .txt dump has it.
+    const startText = await textLayerOf(page, pxText);
+    report(startText === pxText, `the text layer at PX's start is the .txt dump's ` +
+           `(${pxText.split('\n').length - 1} rows${startText === pxText ? '' : `; the page: ${JSON.stringify(startText.slice(0, 200))}`})`);
     await checkMoments(page, 'px', pxKeys, pxExpected);
     // The viewer beeps at the end of a page: 1000 Hz, then silence, through
     // Web Audio that the first key press started.
@@ -777,6 +811,21 @@ async function main() {
     report(first === 'px' && back === 'screen' && second === 'reader' && focused === 'screen',
            `Tab: ${first}, Escape: ${back}, Tab Tab: ${second}, Enter: ${focused}`);
     await checkMoments(page, 'reader', readerKeys, readerExpected);
+    const articleText = await textLayerOf(page, readerText);
+    report(articleText === readerText, 'the text layer at the article is the .txt dump\'s' +
+           (articleText === readerText ? '' : `; the page: ${JSON.stringify(articleText.slice(0, 200))}`));
+    // With Text pressed the mouse selects the text, and it is copied as it
+    // is; pressed again, the mouse is the program's.
+    await page.click('#text-shown');
+    const layer = await page.$('#text');
+    const box = await layer.boundingBox();
+    await page.mouse.click(box.x + 2, box.y + 2, { clickCount: 3 });
+    const selected = await page.evaluate(() => String(window.getSelection()));
+    await page.click('#text-shown');
+    const reset = await page.evaluate(() => [String(window.getSelection()), getComputedStyle(document.getElementById('text')).pointerEvents]);
+    report(selected.length > 0 && readerText.startsWith(selected.replace(/\n$/, '')) && reset[0] === '' && reset[1] === 'none',
+           `Text: a triple click selects the first row (${JSON.stringify(selected.trim().slice(0, 40))}); ` +
+           `pressed again, nothing is selected and the mouse goes to the screen (${reset[1]})`);
 
     // The scroll-in of the long piece takes the headless host's time.
     await pick(page, longPiece);
@@ -895,7 +944,7 @@ async function main() {
     const sent = new Map();
     const encodings = {};
     network.on('Network.responseReceived', event => {
-      encodings[event.response.url.replace(address, '') || '/'] = event.response.headers['Content-Encoding'] ||
+      encodings[event.response.url.replace(address, '').replace(/\?.*$/, '') || '/'] = event.response.headers['Content-Encoding'] ||
                                                                    event.response.headers['content-encoding'] || '';
     });
     network.on('Network.loadingFinished', event => sent.set(event.requestId, event.encodedDataLength));

@@ -35,14 +35,16 @@ if (typeof PembrixPack === 'undefined') importScripts('pack.js', 'unzip.js');
     }
   }
 
-  // Runs unzip as "unzip -p -qq FILE" on the archive, in a fresh instance:
-  // its output is kept up to most bytes (it is stopped there), for take().
-  function unzipRunner(wasm) {
+  // Runs a decoder compiled to WebAssembly (its factory, from its script)
+  // as the native reader runs its program: with the options given and the
+  // archive as a file of its own, in a fresh instance; what it writes is
+  // kept up to most bytes (it is stopped there), for take().
+  function decoderRunner(factory, wasm) {
     class Stop {}
     let output = new Uint8Array(0);
     let status = 0;
     return {
-      run(archive, most) {
+      run(options, archive, most) {
         let buffer = new Uint8Array(65536);
         let length = 0;
         const module = {
@@ -68,9 +70,9 @@ if (typeof PembrixPack === 'undefined') importScripts('pack.js', 'unzip.js');
         try {
           // The instance is made at once (instantiateWasm above), so the
           // module is ready when the factory returns.
-          PembrixUnzip(module);
-          module.FS.writeFile('/m.zip', archive);
-          status = module.callMain(['-p', '-qq', '/m.zip']);
+          factory(module);
+          module.FS.writeFile('/archive', archive);
+          status = module.callMain([...options, '/archive']);
         } catch (error) {
           status = error instanceof Stop ? 128 : 1;
         }
@@ -88,7 +90,8 @@ if (typeof PembrixPack === 'undefined') importScripts('pack.js', 'unzip.js');
   async function read(file, wasm) {
     const [packWasm, unzipWasm] = await Promise.all([compile('pack', wasm && wasm.pack),
                                                      compile('unzip', wasm && wasm.unzip)]);
-    const unzip = unzipRunner(unzipWasm);
+    const decoders = { unzip: decoderRunner(PembrixUnzip, unzipWasm) };
+    let running = null;
     let files = [];
     let transfers = [];
     let lastProgress = 0;
@@ -107,8 +110,13 @@ if (typeof PembrixPack === 'undefined') importScripts('pack.js', 'unzip.js');
       },
       print() {},
       printErr() {},
-      pembrixUnzip: (archive, most) => unzip.run(archive, most),
-      pembrixUnzipTake: (heap, into) => unzip.take(heap, into),
+      // A decoder the page does not have ends as a program that is not
+      // there does (127).
+      pembrixDecode(program, options, archive, most) {
+        running = Object.hasOwn(decoders, program) ? decoders[program] : null;
+        return running ? running.run(options, archive, most) : 0;
+      },
+      pembrixDecoded: (heap, into) => (running ? running.take(heap, into) : 127),
       pembrixPack: {
         // modified: seconds since 1970 of the member's local time, as the
         // drive takes times.

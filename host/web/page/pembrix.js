@@ -17,6 +17,7 @@
 
   const $ = id => document.getElementById(id);
   const screen = $('screen');
+  const textLayer = $('text');
   const frame = $('frame');
   const scaled = document.createElement('canvas');
   const statusText = $('status');
@@ -88,6 +89,21 @@
     pembrix.painted += 1;
   }
 
+  // The text layer lies over the picture, a row of text on each row of
+  // cells, the 80 columns stretched over its width.
+  let textPlace = null;
+  function placeText() {
+    const rows = textLayer.textContent.split('\n').length - 1;
+    if (!textPlace || rows <= 0) return;
+    const [x, y, width, height] = textPlace;
+    const scale = screen.clientWidth / Math.max(1, screen.width);
+    const rowHeight = height * scale / rows;
+    Object.assign(textLayer.style, { left: `${x * scale}px`, top: `${y * scale}px`, fontSize: `${rowHeight}px`,
+                                     lineHeight: `${rowHeight}px`, transform: 'none' });
+    const natural = textLayer.scrollWidth;
+    if (natural > 0) textLayer.style.transform = `scaleX(${width * scale / natural})`;
+  }
+
   // What one running program sees of the page (Module.pembrixPage).
   class ProgramPage {
     constructor() { this.events = []; this.stopped = false; this.wake = null; }
@@ -110,6 +126,11 @@
     hidden() { return document.hidden; }
     outputSize() { return [screen.width, screen.height]; }
     showPointer(shown) { screen.style.cursor = shown ? 'default' : 'none'; }
+    showText(text) {
+      if (this.stopped) return;
+      textLayer.textContent = text;
+      placeText();
+    }
     setTitle(title) { if (!this.stopped) document.title = title; }
     tone(hertz) { if (!this.stopped) speaker.set(hertz); }
     showFrame(rgba, width, height, x, y, pictureWidth, pictureHeight) {
@@ -123,6 +144,10 @@
       pembrix.frames += 1;
       if (!paintPending) requestAnimationFrame(paint);
       paintPending = { width, height, x, y, pictureWidth, pictureHeight };
+      if (!textPlace || textPlace.join() !== [x, y, pictureWidth, pictureHeight, screen.width].join()) {
+        textPlace = [x, y, pictureWidth, pictureHeight, screen.width];
+        placeText();
+      }
     }
   }
 
@@ -390,6 +415,8 @@
     // full screen, as in the window, and neither reaches the program. Tab
     // (which neither program takes) goes to the toolbar.
     if (event.key === 'F11' || event.key === 'F12') return;
+    // The screen's text selected: the browser copies it.
+    if ((event.ctrlKey || event.metaKey) && /^[cC]$/.test(event.key) && String(window.getSelection())) return;
     event.preventDefault();
     if (event.key === 'Tab' && !event.altKey && !event.ctrlKey) {
       const buttons = toolbar();
@@ -424,6 +451,16 @@
   });
   screen.addEventListener('mouseup', event => pointer(Event.ButtonUp, event));
   screen.addEventListener('contextmenu', event => event.preventDefault());
+
+  // Text: the mouse selects the screen's text instead of reaching the
+  // program, until pressed again.
+  $('text-shown').addEventListener('click', () => {
+    const selecting = !document.body.classList.contains('selecting');
+    document.body.classList.toggle('selecting', selecting);
+    $('text-shown').setAttribute('aria-pressed', String(selecting));
+    if (!selecting) window.getSelection().removeAllRanges();
+    screen.focus();
+  });
 
   // The key strip: keys a phone's keyboard lacks, and a line to type into.
   const keys = $('keys');
