@@ -717,6 +717,15 @@ async function main() {
   await serverChecks();
   const server = await serve(pageDir, 0);
   const address = `http://127.0.0.1:${server.address().port}/`;
+  // A site that has the page and a pack beside it, for ?pack=; another
+  // origin than the page's (another port).
+  const site = path.join(workDir, 'site');
+  fs.rmSync(site, { recursive: true, force: true });
+  fs.cpSync(pageDir, site, { recursive: true });
+  fs.mkdirSync(path.join(site, 'packs'));
+  fs.copyFileSync(packFile, path.join(site, 'packs', 'PACK.ZIP'));
+  const siteServer = await serve(site, 0);
+  const siteAddress = `http://127.0.0.1:${siteServer.address().port}/`;
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'pembrix-chromium-'));
   const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
                 '--disable-background-networking', '--disable-component-update', '--disable-sync',
@@ -903,6 +912,22 @@ async function main() {
            `a second visit: ${revalidated.join(', ')}`);
     await visitor.close();
 
+    // ?pack=: a pack of the site, read as a picked one; another site's
+    // address refused with its reason, PX on the sample art.
+    const linked = await browser.newPage();
+    linked.on('pageerror', error => console.log(`page error: ${error.message}`));
+    await linked.setViewport({ width: 1200, height: 760 });
+    await linked.goto(`${siteAddress}?clock=${clock}&pack=packs/PACK.ZIP`);
+    await runningOnGivenFiles(linked);
+    await checkMoments(linked, '?pack=packs/PACK.ZIP', [], [packExpected[0]]);
+    await linked.goto(`${siteAddress}?clock=${clock}&pack=${encodeURIComponent(`${address}px.wasm`)}`);
+    await linked.waitForFunction(() => window.pembrix && window.pembrix.state === 'running' &&
+                                 document.getElementById('status').textContent.includes('?pack='));
+    const elsewhere = await linked.evaluate(() => document.getElementById('status').textContent);
+    await checkMoments(linked, '?pack= of another site', [], [pxExpected[0]]);
+    report(/no address of this site/.test(elsewhere), `?pack= of another site: ${elsewhere}`);
+    await linked.close();
+
     // A phone: laid out at its own width, the key strip shown, a tap on it
     // and a letter typed reach PX.
     const phone = await browser.newPage();
@@ -1015,6 +1040,7 @@ async function main() {
     }
   }
   server.close();
+  siteServer.close();
   console.log(`${passed} passed, ${failed} failed`);
   process.exit(failed === 0 ? 0 : 1);
 }

@@ -702,8 +702,47 @@
     });
   }
 
+  // ?pack=ADDRESS: a pack (or a piece) of this site, fetched and read as a
+  // dropped one, so that a page of the site can link to it. Another site's
+  // address, and any from a page opened from disk, is refused with the
+  // reason, and PX starts on the sample art.
+  async function packFromAddress(address) {
+    let url = null;
+    try {
+      url = new URL(address, location.href);
+    } catch {
+      // Told below.
+    }
+    let refused = null;
+    if (fromDisk) refused = 'a page opened from disk fetches nothing';
+    else if (!url || url.origin !== location.origin) refused = 'it is no address of this site';
+    let response = null;
+    if (!refused) {
+      response = await fetch(url).catch(error => ({ ok: false, status: error.message }));
+      if (!response.ok) refused = `${url.pathname}: ${response.status}`;
+    }
+    if (refused) {
+      await start('px');
+      statusText.textContent += ` \u2014 ?pack= is refused (${refused})`;
+      return;
+    }
+    const name = decodeURIComponent(url.pathname.slice(url.pathname.lastIndexOf('/') + 1)) || 'PACK';
+    const modified = Date.parse(response.headers.get('Last-Modified') || '');
+    await useFiles([new File([await response.blob()], name,
+                             { lastModified: Number.isNaN(modified) ? Date.now() : modified })]);
+    // A pack that cannot be read leaves PX on the sample art, with the
+    // reason.
+    if (!current) {
+      const why = statusText.textContent;
+      await start('px');
+      statusText.textContent += ` \u2014 ${why}`;
+    }
+  }
+
   // ?program= names one of the page's programs, or PX starts.
-  const wanted = new URLSearchParams(location.search).get('program');
-  start(Object.hasOwn(programs, wanted) ? wanted : 'px');
+  const address = new URLSearchParams(location.search);
+  const wanted = address.get('program');
+  if (address.has('pack') && wanted !== 'reader') packFromAddress(address.get('pack'));
+  else start(Object.hasOwn(programs, wanted) ? wanted : 'px');
   screen.focus();
 })();
