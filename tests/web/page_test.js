@@ -960,7 +960,8 @@ async function main() {
     await disk.close();
 
     // PX's start over a 1.6 Mbit/s link with 150 ms of latency: the first
-    // frame within 5 s, compressed, without the reader's code.
+    // frame within 5 s, compressed, without the reader's code or the pack
+    // reader's.
     const slow = await browser.newPage();
     await slow.setViewport({ width: 1200, height: 760 });
     await slow.setCacheEnabled(false);
@@ -980,7 +981,7 @@ async function main() {
     const firstFrame = (Date.now() - begun) / 1000;
     const bytes = [...sent.values()].reduce((sum, length) => sum + length, 0);
     const names = Object.keys(encodings);
-    report(firstFrame < 5 && !names.some(name => name.startsWith('reader')) &&
+    report(firstFrame < 5 && !names.some(name => /^(reader|pack|unzip)/.test(name)) &&
            ['px.wasm', 'px.js'].every(name => /^(br|gzip)$/.test(encodings[name] || '')),
            `PX's first frame over 1.6 Mbit/s and 150 ms after ${firstFrame.toFixed(2)} s ` +
            `(${(bytes / 1024).toFixed(0)} KiB sent: ${names.map(name => `${name} ${encodings[name] || 'plain'}`).join(', ')})`);
