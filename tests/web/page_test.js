@@ -690,7 +690,12 @@ async function main() {
     return tool('7zz', ['a', '-tzip', `-mm=${method}`, methodsFile, `${method}.ANS`], { cwd: workDir });
   })) readings.push(methodsFile);
   const isoFile = path.join(workDir, 'PACK.ISO');
-  if (tool('genisoimage', ['-quiet', '-o', isoFile, packRoot])) readings.push(isoFile);
+  if (tool('genisoimage', ['-quiet', '-o', isoFile, packRoot])) {
+    // Known by its content alone, as natively.
+    const renamed = path.join(workDir, 'IMAGE.DAT');
+    fs.copyFileSync(isoFile, renamed);
+    readings.push(isoFile, renamed);
+  }
   if (fs.existsSync(sharedArchives)) {
     for (const name of fs.readdirSync(sharedArchives).sort()) {
       if (!name.endsWith('.md')) readings.push(path.join(sharedArchives, name));
@@ -703,7 +708,9 @@ async function main() {
     fs.writeFileSync(damagedFile, implode);
     const cutFile = path.join(workDir, 'CUT.RAR');
     fs.writeFileSync(cutFile, fs.readFileSync(path.join(sharedArchives, 'rar4.rar')).subarray(0, 200));
-    readings.push(damagedFile, cutFile);
+    const renamed = path.join(workDir, 'SEVEN.DAT');
+    fs.copyFileSync(path.join(sharedArchives, '7z-lzma1.7z'), renamed);
+    readings.push(damagedFile, cutFile, renamed);
   }
 
   // A long piece: its scroll-in against the headless host's virtual time.
@@ -949,12 +956,15 @@ async function main() {
     report(typed.differing === 0, `phone: "a" typed${typed.differing ? `: ${typed.differing} pixels differ` : ''}`);
     await phone.close();
 
-    // Opened from disk: PX and the reader run with nothing fetched.
+    // Opened from disk: PX, a pack and the reader, with nothing fetched.
     const disk = await browser.newPage();
     disk.on('pageerror', error => console.log(`page error: ${error.message}`));
     await disk.setViewport({ width: 1200, height: 760 });
     await disk.goto(`file://${path.resolve(pageDir, 'index.html')}?clock=${clock}`);
     await checkMoments(disk, 'from disk: px', [], [pxExpected[0]]);
+    await pick(disk, packFile);
+    await runningOnGivenFiles(disk);
+    await checkMoments(disk, 'from disk: a pack', [], [packExpected[0]]);
     await disk.click('#reader');
     await checkMoments(disk, 'from disk: reader', [], [readerExpected[0]]);
     await disk.close();

@@ -6,8 +6,7 @@
 // process, a fresh instance for every run. The page starts this worker
 // only when a pack is given (page/pembrix.js).
 //
-//   in:  { file, wasm }   wasm: { pack, unzip } as bytes, for a page opened
-//                         from disk (the worker fetches them otherwise)
+//   in:  { file, wasm }   wasm: { pack, unzip }, compiled by the page
 //   out: { type: 'progress', member, members, bytes }
 //        { type: 'files', files: [{ name, directory, modified, bytes }] }
 //        { type: 'done', leftOut: [{ name, reason, archive }] }
@@ -22,18 +21,6 @@ if (typeof PembrixPack === 'undefined') importScripts('pack.js', 'unzip.js');
   // Members go to the page in batches, with their bytes handed over.
   const kFilesPerMessage = 200;
   const kProgressInterval_ms = 100;
-
-  async function compile(name, bytes) {
-    if (bytes) return WebAssembly.compile(bytes);
-    const url = `${name}.wasm`;
-    try {
-      return await WebAssembly.compileStreaming(fetch(url));
-    } catch {
-      const response = await fetch(url);
-      if (!response.ok) throw new Error(`${url}: ${response.status}`);
-      return WebAssembly.compile(await response.arrayBuffer());
-    }
-  }
 
   // Runs a decoder compiled to WebAssembly (its factory, from its script)
   // as the native reader runs its program: with the options given and the
@@ -87,9 +74,7 @@ if (typeof PembrixPack === 'undefined') importScripts('pack.js', 'unzip.js');
     };
   }
 
-  async function read(file, wasm) {
-    const [packWasm, unzipWasm] = await Promise.all([compile('pack', wasm && wasm.pack),
-                                                     compile('unzip', wasm && wasm.unzip)]);
+  async function read(file, { pack: packWasm, unzip: unzipWasm }) {
     const decoders = { unzip: decoderRunner(PembrixUnzip, unzipWasm) };
     let running = null;
     let files = [];

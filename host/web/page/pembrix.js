@@ -529,17 +529,23 @@
     return /\.(zip|lha|lzh|rar|7z|iso)$/i.test(file.name);
   }
 
-  // The pack reader's worker (page/packs.js), started for each pack: over
-  // http(s) from its script, which loads the reader's own; from disk, where
-  // a worker starts only from a blob, from one script that carries them
-  // all, with the WebAssembly from scripts as well.
+  // The pack reader's worker (page/packs.js), started for each pack, and
+  // its WebAssembly, compiled here once: over http(s) the worker is its
+  // script, which loads the reader's own; from disk, where a worker starts
+  // only from a blob, one script carries them all.
+  const packCode = {};
   async function packWorker() {
-    if (!fromDisk) return { worker: new Worker('packs.js'), wasm: null };
-    await Promise.all(['packs.worker.js', 'pack.wasm.js', 'unzip.wasm.js'].map(loadScript));
+    packCode.wasm = packCode.wasm || Promise.all([compile('pack'), compile('unzip')]).catch(error => {
+      delete packCode.wasm;
+      throw error;
+    });
+    const [pack, unzip] = await packCode.wasm;
+    if (!fromDisk) return { worker: new Worker('packs.js'), wasm: { pack, unzip } };
+    await loadScript('packs.worker.js');
     const source = URL.createObjectURL(new Blob([window.pembrixWorker], { type: 'text/javascript' }));
     const worker = new Worker(source);
     URL.revokeObjectURL(source);
-    return { worker, wasm: { pack: fromBase64(window.pembrixWasm.pack), unzip: fromBase64(window.pembrixWasm.unzip) } };
+    return { worker, wasm: { pack, unzip } };
   }
 
   // One pack at a time: a new one ends the reading of the last.
@@ -581,7 +587,7 @@
         finish();
         reject(new Error(event.message || 'the pack reader stopped'));
       };
-      worker.postMessage({ file, wasm }, wasm ? [wasm.pack.buffer, wasm.unzip.buffer] : []);
+      worker.postMessage({ file, wasm });
     });
   }
 
