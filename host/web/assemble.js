@@ -1,12 +1,14 @@
 // Puts the web page together in one folder:
-//   node assemble.js OUT PAGE_SOURCES PX_JS READER_JS PACK_JS UNZIP_JS ISSUE_FILE ART_FILE...
+//   node assemble.js OUT PAGE_SOURCES PX_JS READER_JS PACK_JS DECODERS ISSUE_FILE ART_FILE...
 // - the page's own files (PAGE_SOURCES: index.html, pembrix.js, ...);
 // - each program as its script and its WebAssembly (px.js, px.wasm), and
 //   the WebAssembly once more as a script (px.wasm.js) for a page opened
 //   from disk, where the browser fetches nothing; the same for the pack
-//   reader and unzip of the page's worker (pack, unzip), and the worker's
-//   scripts joined into one carried by a script (packs.worker.js), as a
-//   page opened from disk starts a worker only from a blob;
+//   reader of the page's worker (pack) and the decoders it runs (every
+//   NAME.js and NAME.wasm of the folder DECODERS: unzip, 7zz, nomarch),
+//   and the worker's scripts joined into one carried by a script
+//   (packs.worker.js), as a page opened from disk starts a worker only
+//   from a blob;
 // - the sample art (art.js) and the issue's data file (issue.js) as scripts
 //   that carry the files with their times, so that they need no fetch;
 // - beside every file worth it a .gz and a .br copy, for a server that
@@ -17,10 +19,10 @@ const fs = require('fs');
 const path = require('path');
 const zlib = require('zlib');
 
-const [out, pageSources, pxScript, readerScript, packScript, unzipScript, issueFile, ...artFiles] =
+const [out, pageSources, pxScript, readerScript, packScript, decoderFolder, issueFile, ...artFiles] =
   process.argv.slice(2);
 if (!artFiles.length) {
-  console.error('usage: node assemble.js OUT PAGE_SOURCES PX_JS READER_JS PACK_JS UNZIP_JS ISSUE_FILE ART_FILE...');
+  console.error('usage: node assemble.js OUT PAGE_SOURCES PX_JS READER_JS PACK_JS DECODERS ISSUE_FILE ART_FILE...');
   process.exit(2);
 }
 
@@ -36,8 +38,9 @@ function payloadScript(record, key, value) {
   return `(window.${record} = window.${record} || {})[${JSON.stringify(key)}] = ${JSON.stringify(value)};\n`;
 }
 
-for (const [program, script] of [['px', pxScript], ['reader', readerScript], ['pack', packScript],
-                                 ['unzip', unzipScript]]) {
+const decoders = fs.readdirSync(decoderFolder).filter(name => name.endsWith('.js')).sort()
+  .map(name => [name.slice(0, -3), path.join(decoderFolder, name)]);
+for (const [program, script] of [['px', pxScript], ['reader', readerScript], ['pack', packScript], ...decoders]) {
   const wasm = script.replace(/\.js$/, '.wasm');
   fs.copyFileSync(script, path.join(out, `${program}.js`));
   fs.copyFileSync(wasm, path.join(out, `${program}.wasm`));
@@ -46,7 +49,8 @@ for (const [program, script] of [['px', pxScript], ['reader', readerScript], ['p
 }
 
 fs.writeFileSync(path.join(out, 'packs.worker.js'), `window.pembrixWorker = ${JSON.stringify(
-  ['pack.js', 'unzip.js', 'packs.js'].map(name => fs.readFileSync(path.join(out, name), 'utf8')).join('\n'))};\n`);
+  ['pack', ...decoders.map(([name]) => name), 'packs'].map(name => fs.readFileSync(path.join(out, `${name}.js`), 'utf8'))
+    .join('\n'))};\n`);
 
 // Files as drive C: shows them: name, time (ms since 1970) and content.
 function files(list) {

@@ -965,6 +965,13 @@ async function main() {
     await pick(disk, packFile);
     await runningOnGivenFiles(disk);
     await checkMoments(disk, 'from disk: a pack', [], [packExpected[0]]);
+    // Its decoders come from scripts too.
+    for (const file of readings.filter(name => /implode-small/.test(name))) {
+      const native = nativeListing(file);
+      const shown = await pageListing(disk, file);
+      report(sameReading(shown, native), `from disk: ${path.basename(file)} read as natively` +
+             (sameReading(shown, native) ? '' : `: the page: ${describeReading(shown)}`));
+    }
     await disk.click('#reader');
     await checkMoments(disk, 'from disk: reader', [], [readerExpected[0]]);
     await disk.close();

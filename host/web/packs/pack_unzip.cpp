@@ -16,7 +16,8 @@
 // archive: the number of bytes it wrote, at most room + 1 of them (one
 // more than the sink takes tells it that a limit is passed), kept in the
 // worker until taken; taking them gives the decoder's exit status (not 0:
-// it failed, or stopped at the limit).
+// it failed, or stopped at the limit; 127: the page has no such decoder,
+// or could not load it).
 EM_JS(double, web_decode, (const char* program, const char* options, const uint8_t* archive, double size, double room), {
     return Module.pembrixDecode(UTF8ToString(program), UTF8ToString(options).split("\n"),
                                 HEAPU8.subarray(archive, archive + size), room + 1);
@@ -31,6 +32,10 @@ bool UnzipInMemory(const std::vector<uint8_t>& archive, Sink& sink, std::string&
     std::vector<uint8_t> bytes(static_cast<size_t>(
         web_decode("unzip", "-p\n-qq", archive.data(), static_cast<double>(archive.size()), room)));
     const int status = web_decoded(bytes.data());
+    if (status == 127) {
+        reason = "needs Info-ZIP's unzip, which the page could not load";
+        return false;
+    }
     if (!sink.Append(bytes.data(), bytes.size())) return false;
     if (status != 0) {
         reason = "its data is damaged (unzip could not unpack it)";

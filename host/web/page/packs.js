@@ -1,12 +1,15 @@
 // The page's pack reader, in a worker of its own: the native pack reader
 // compiled to WebAssembly (pack.js, pack.wasm; host/web/packs/) reads the
 // dropped pack where it lies (the file is mounted, not copied) and unpacks
-// every member; Info-ZIP's unzip compiled the same way (unzip.js,
-// unzip.wasm) unpacks the members the native reader gives to unzip in a
-// process, a fresh instance for every run. The page starts this worker
-// only when a pack is given (page/pembrix.js).
+// every member. The decoders that the native reader runs as programs of
+// their own (Info-ZIP's unzip, 7-Zip's 7zz, nomarch) are compiled the same
+// way (NAME.js, NAME.wasm) and run here, a fresh instance for every run,
+// loaded the first time one is wanted. The page starts this worker only
+// when a pack is given (page/pembrix.js).
 //
-//   in:  { file, wasm }   wasm: { pack, unzip }, compiled by the page
+//   in:  { file, wasm }   wasm: { pack, decoders }, compiled by the page;
+//                         decoders (by program name) only for a page
+//                         opened from disk, where the worker fetches nothing
 //   out: { type: 'progress', member, members, bytes }
 //        { type: 'files', files: [{ name, directory, modified, bytes }] }
 //        { type: 'done', leftOut: [{ name, reason, archive }] }
@@ -15,7 +18,7 @@
 
 // Over http(s) the worker is this script alone; from disk the page joins
 // the scripts into one.
-if (typeof PembrixPack === 'undefined') importScripts('pack.js', 'unzip.js');
+if (typeof PembrixPack === 'undefined') importScripts('pack.js');
 
 (() => {
   // Members go to the page in batches, with their bytes handed over.
@@ -74,8 +77,33 @@ if (typeof PembrixPack === 'undefined') importScripts('pack.js', 'unzip.js');
     };
   }
 
-  async function read(file, { pack: packWasm, unzip: unzipWasm }) {
-    const decoders = { unzip: decoderRunner(PembrixUnzip, unzipWasm) };
+  // The decoders by program name, and their scripts' factories.
+  const kDecoders = { 'unzip': 'PembrixUnzip', '7zz': 'Pembrix7zz', 'nomarch': 'PembrixNomarch' };
+
+  // The runner of a decoder, its script and WebAssembly loaded now (the
+  // reader waits for it, in this worker alone); null when the page has no
+  // such decoder or it cannot be loaded.
+  function loadDecoder(program, given) {
+    if (!Object.hasOwn(kDecoders, program)) return null;
+    try {
+      if (typeof self[kDecoders[program]] === 'undefined') importScripts(`${program}.js`);
+      let wasm = given && given[program];
+      if (!wasm) {
+        const request = new XMLHttpRequest();
+        request.open('GET', `${program}.wasm`, false);
+        request.responseType = 'arraybuffer';
+        request.send();
+        if (request.status !== 200) return null;
+        wasm = new WebAssembly.Module(request.response);
+      }
+      return decoderRunner(self[kDecoders[program]], wasm);
+    } catch {
+      return null;
+    }
+  }
+
+  async function read(file, { pack: packWasm, decoders: givenDecoders }) {
+    const decoders = new Map();
     let running = null;
     let files = [];
     let transfers = [];
@@ -98,7 +126,8 @@ if (typeof PembrixPack === 'undefined') importScripts('pack.js', 'unzip.js');
       // A decoder the page does not have ends as a program that is not
       // there does (127).
       pembrixDecode(program, options, archive, most) {
-        running = Object.hasOwn(decoders, program) ? decoders[program] : null;
+        if (!decoders.has(program)) decoders.set(program, loadDecoder(program, givenDecoders));
+        running = decoders.get(program);
         return running ? running.run(options, archive, most) : 0;
       },
       pembrixDecoded: (heap, into) => (running ? running.take(heap, into) : 127),

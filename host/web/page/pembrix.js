@@ -531,21 +531,26 @@
 
   // The pack reader's worker (page/packs.js), started for each pack, and
   // its WebAssembly, compiled here once: over http(s) the worker is its
-  // script, which loads the reader's own; from disk, where a worker starts
-  // only from a blob, one script carries them all.
+  // script, which loads the reader's own and its decoders' when it needs
+  // them; from disk, where a worker starts only from a blob and fetches
+  // nothing, one script carries them all, and the decoders' WebAssembly is
+  // compiled here too.
+  const kDecoders = ['unzip', '7zz', 'nomarch'];
   const packCode = {};
   async function packWorker() {
-    packCode.wasm = packCode.wasm || Promise.all([compile('pack'), compile('unzip')]).catch(error => {
+    const wanted = fromDisk ? ['pack', ...kDecoders] : ['pack'];
+    packCode.wasm = packCode.wasm || Promise.all(wanted.map(compile)).catch(error => {
       delete packCode.wasm;
       throw error;
     });
-    const [pack, unzip] = await packCode.wasm;
-    if (!fromDisk) return { worker: new Worker('packs.js'), wasm: { pack, unzip } };
+    const [pack, ...decoders] = await packCode.wasm;
+    const wasm = { pack, decoders: fromDisk ? Object.fromEntries(kDecoders.map((name, i) => [name, decoders[i]])) : null };
+    if (!fromDisk) return { worker: new Worker('packs.js'), wasm };
     await loadScript('packs.worker.js');
     const source = URL.createObjectURL(new Blob([window.pembrixWorker], { type: 'text/javascript' }));
     const worker = new Worker(source);
     URL.revokeObjectURL(source);
-    return { worker, wasm: { pack, unzip } };
+    return { worker, wasm };
   }
 
   // One pack at a time: a new one ends the reading of the last.
