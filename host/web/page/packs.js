@@ -28,15 +28,18 @@ if (typeof PembrixPack === 'undefined') importScripts('pack.js');
   // Runs a decoder compiled to WebAssembly (its factory, from its script)
   // as the native reader runs its program: with the options given and the
   // archive as a file of its own, in a fresh instance; what it writes is
-  // kept up to most bytes (it is stopped there), for take().
+  // kept up to most bytes, for take(). It is stopped there, and once its
+  // seconds are up, looked at as it writes (status 124, as timeout(1)).
   function decoderRunner(factory, wasm) {
     class Stop {}
+    class Late {}
     let output = new Uint8Array(0);
     let status = 0;
     return {
-      run(options, archive, most) {
+      run(options, archive, most, seconds) {
         let buffer = new Uint8Array(65536);
         let length = 0;
+        const deadline = Date.now() + seconds * 1000;
         const module = {
           instantiateWasm(imports, receive) {
             const instance = new WebAssembly.Instance(wasm, imports);
@@ -47,6 +50,7 @@ if (typeof PembrixPack === 'undefined') importScripts('pack.js');
             if (byte === null) return;
             if (length >= most) throw new Stop();
             if (length === buffer.length) {
+              if (Date.now() > deadline) throw new Late();
               const grown = new Uint8Array(buffer.length * 2);
               grown.set(buffer);
               buffer = grown;
@@ -64,7 +68,7 @@ if (typeof PembrixPack === 'undefined') importScripts('pack.js');
           module.FS.writeFile('/archive', archive);
           status = module.callMain([...options, '/archive']);
         } catch (error) {
-          status = error instanceof Stop ? 128 : 1;
+          status = error instanceof Stop ? 128 : error instanceof Late ? 124 : 1;
         }
         output = buffer.subarray(0, length);
         return length;
@@ -125,10 +129,10 @@ if (typeof PembrixPack === 'undefined') importScripts('pack.js');
       printErr() {},
       // A decoder the page does not have ends as a program that is not
       // there does (127).
-      pembrixDecode(program, options, archive, most) {
+      pembrixDecode(program, options, archive, most, seconds) {
         if (!decoders.has(program)) decoders.set(program, loadDecoder(program, givenDecoders));
         running = decoders.get(program);
-        return running ? running.run(options, archive, most) : 0;
+        return running ? running.run(options, archive, most, seconds) : 0;
       },
       pembrixDecoded: (heap, into) => (running ? running.take(heap, into) : 127),
       pembrixPack: {
