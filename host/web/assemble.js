@@ -1,10 +1,11 @@
 // Puts the web page together in one folder:
-//   node assemble.js OUT PAGE_SOURCES PX_JS READER_JS PACK_JS DECODERS ISSUE_FILE ART_FILE...
+//   node assemble.js OUT PAGE_SOURCES PX_JS READER_JS PACK_JS KIND_JS DECODERS ISSUE_FILE ART_FILE...
 // - the page's own files (PAGE_SOURCES: index.html, pembrix.js, ...);
 // - each program as its script and its WebAssembly (px.js, px.wasm), and
 //   the WebAssembly once more as a script (px.wasm.js) for a page opened
-//   from disk, where the browser fetches nothing; the same for the pack
-//   reader of the page's worker (pack) and the decoders it runs (every
+//   from disk, where the browser fetches nothing; the same for the test of
+//   whether a file is a pack (kind), the pack reader of the page's worker
+//   (pack) and the decoders it runs (every
 //   NAME.js and NAME.wasm of the folder DECODERS: unzip, 7zz, nomarch),
 //   and the worker's scripts joined into one carried by a script
 //   (packs.worker.js), as a page opened from disk starts a worker only
@@ -19,10 +20,11 @@ const fs = require('fs');
 const path = require('path');
 const zlib = require('zlib');
 
-const [out, pageSources, pxScript, readerScript, packScript, decoderFolder, issueFile, ...artFiles] =
+const [out, pageSources, pxScript, readerScript, packScript, kindScript, decoderFolder, issueFile, ...artFiles] =
   process.argv.slice(2);
 if (!artFiles.length) {
-  console.error('usage: node assemble.js OUT PAGE_SOURCES PX_JS READER_JS PACK_JS DECODERS ISSUE_FILE ART_FILE...');
+  console.error('usage: node assemble.js OUT PAGE_SOURCES PX_JS READER_JS PACK_JS KIND_JS DECODERS ISSUE_FILE ' +
+                'ART_FILE...');
   process.exit(2);
 }
 
@@ -40,7 +42,8 @@ function payloadScript(record, key, value) {
 
 const decoders = fs.readdirSync(decoderFolder).filter(name => name.endsWith('.js')).sort()
   .map(name => [name.slice(0, -3), path.join(decoderFolder, name)]);
-for (const [program, script] of [['px', pxScript], ['reader', readerScript], ['pack', packScript], ...decoders]) {
+for (const [program, script] of [['px', pxScript], ['reader', readerScript], ['pack', packScript],
+                                 ['kind', kindScript], ...decoders]) {
   const wasm = script.replace(/\.js$/, '.wasm');
   fs.copyFileSync(script, path.join(out, `${program}.js`));
   fs.copyFileSync(wasm, path.join(out, `${program}.wasm`));

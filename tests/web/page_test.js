@@ -673,7 +673,10 @@ async function main() {
     ['ONE', 'TWO', 'THREE', 'FOUR', 'FIVE'].map(name => ({ name: `${name}.ANS`, bytes: welcome })), packDate, packTime)]));
   const notPackFile = path.join(workDir, 'NOTAPACK.ZIP');
   fs.writeFileSync(notPackFile, welcome);
-  readings.push(prefixedFile, notPackFile);
+  // A kind of archive not read, known by its content: refused by name.
+  const aceFile = path.join(workDir, 'OLD.DAT');
+  fs.writeFileSync(aceFile, Buffer.concat([Buffer.alloc(7), Buffer.from('**ACE**'), Buffer.alloc(64)]));
+  readings.push(prefixedFile, notPackFile, aceFile);
   const tool = (name, args, options = {}) => {
     try {
       execFileSync(name, args, { stdio: 'ignore', ...options });
@@ -695,6 +698,13 @@ async function main() {
     const renamed = path.join(workDir, 'IMAGE.DAT');
     fs.copyFileSync(isoFile, renamed);
     readings.push(isoFile, renamed);
+  }
+  // The repository's own small packs of the other kinds: tar (plain, gzip,
+  // xz), ARJ (7-Zip) and ARC (nomarch).
+  const corpus = path.join(__dirname, '..', '..', 'fuzz', 'corpus');
+  for (const [kind, name] of [['tar', 'links.tar'], ['tar', 'pack.tar.gz'], ['tar', 'pack.tar.xz'],
+                              ['arj', 'packed.arj'], ['arj', 'stored.arj'], ['arc', 'pack.arc']]) {
+    readings.push(path.join(corpus, kind, name));
   }
   if (fs.existsSync(sharedArchives)) {
     for (const name of fs.readdirSync(sharedArchives).sort()) {
@@ -966,7 +976,7 @@ async function main() {
     await runningOnGivenFiles(disk);
     await checkMoments(disk, 'from disk: a pack', [], [packExpected[0]]);
     // Its decoders come from scripts too.
-    for (const file of readings.filter(name => /implode-small/.test(name))) {
+    for (const file of readings.filter(name => /implode-small|packed\.arj|pack\.arc/.test(name))) {
       const native = nativeListing(file);
       const shown = await pageListing(disk, file);
       report(sameReading(shown, native), `from disk: ${path.basename(file)} read as natively` +

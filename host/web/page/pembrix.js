@@ -507,26 +507,33 @@
 
   // ---- Files and packs.
 
-  // A pack as the native reader knows one (host/packs/pack_reader.cpp): by
-  // its first bytes (ZIP, RAR, 7z, LHA; ISO 9660's volume descriptor at
-  // 32769) or, failing that, by its name.
+  // Whether a file is a pack, by the native reader's rules (its first 4096
+  // bytes, its ISO 9660 volume descriptor at 32769, else its name), asked
+  // of its own small module (kind.js, kind.wasm), loaded once.
+  let kindModule = null;
   async function isPack(file) {
-    const head = new Uint8Array(await file.slice(0, 8).arrayBuffer());
-    const iso = new Uint8Array(await file.slice(0x8001, 0x8006).arrayBuffer());
-    const starts = (bytes, at = 0) => bytes.every((byte, i) => head[at + i] === byte);
-    const text = value => [...value].map(character => character.charCodeAt(0));
-    if (head.length >= 4 && starts([0x50, 0x4B]) &&
-        ((head[2] === 3 && head[3] === 4) || (head[2] === 5 && head[3] === 6) || (head[2] === 7 && head[3] === 8))) {
-      return true;
+    kindModule = kindModule || Promise.all([compile('kind'), loadScript('kind.js')]).then(([wasm]) =>
+      window.PembrixKind({
+        instantiateWasm(imports, receive) {
+          WebAssembly.instantiate(wasm, imports).then(instance => receive(instance, wasm));
+          return {};
+        },
+      })).catch(error => {
+      kindModule = null;
+      throw error;
+    });
+    const kind = await kindModule;
+    const [head, iso] = await Promise.all([file.slice(0, 4096), file.slice(0x8001, 0x8006)]
+      .map(async part => new Uint8Array(await part.arrayBuffer())));
+    const at = kind._malloc(head.length + iso.length + 1);
+    kind.HEAPU8.set(head, at);
+    kind.HEAPU8.set(iso, at + head.length);
+    try {
+      return kind.ccall('pembrix_is_pack', 'number', ['number', 'number', 'number', 'number', 'string'],
+                        [at, head.length, at + head.length, iso.length === 5 ? 5 : 0, file.name]) === 1;
+    } finally {
+      kind._free(at);
     }
-    if (head.length >= 7 && starts(text('Rar!\x1a\x07'))) return true;
-    if (head.length >= 6 && starts([0x37, 0x7A, 0xBC, 0xAF, 0x27, 0x1C])) return true;
-    if (head.length >= 7 && head[2] === 0x2D && head[3] === 0x6C && (head[4] === 0x68 || head[4] === 0x7A) &&
-        head[6] === 0x2D) {
-      return true;
-    }
-    if (iso.length === 5 && iso.every((byte, i) => byte === text('CD001')[i])) return true;
-    return /\.(zip|lha|lzh|rar|7z|iso)$/i.test(file.name);
   }
 
   // The pack reader's worker (page/packs.js), started for each pack, and
