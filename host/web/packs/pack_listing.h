@@ -15,9 +15,16 @@
 
 namespace host {
 
-// Lower than the native reader's: the members live in the tab's memory
-// (twice, as they pass from the worker to the program).
-inline constexpr PackLimits kPagePackLimits{uint64_t{128} << 20, uint64_t{256} << 20, 65536, 1000};
+// Lower than the native reader's where memory is concerned: the members
+// live in the tab's memory (twice, as they pass from the worker to the
+// program), and the page reads a pack's members in order, so a compressed
+// tar's stream is seldom read again.
+inline constexpr PackLimits kPagePackLimits{.memberBytes = uint64_t{128} << 20,
+                                            .totalBytes = uint64_t{256} << 20,
+                                            .members = 65536,
+                                            .ratio = 1000,
+                                            .decoderSeconds = 60,
+                                            .keptBytes = uint64_t{64} << 20};
 
 struct WholePack {
     // A member shown: a folder (no bytes) or a file whose data read whole.

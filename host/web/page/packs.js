@@ -29,7 +29,8 @@ if (typeof PembrixPack === 'undefined') importScripts('pack.js');
   // as the native reader runs its program: with the options given and the
   // archive as a file of its own, in a fresh instance; what it writes is
   // kept up to most bytes, for take(). It is stopped there, and once its
-  // seconds are up, looked at as it writes (status 124, as timeout(1)).
+  // seconds are up, looked at every 64 KB it writes (status 124, as
+  // timeout(1)).
   function decoderRunner(factory, wasm) {
     class Stop {}
     class Late {}
@@ -49,8 +50,8 @@ if (typeof PembrixPack === 'undefined') importScripts('pack.js');
           stdout(byte) {
             if (byte === null) return;
             if (length >= most) throw new Stop();
+            if ((length & 0xFFFF) === 0 && length > 0 && Date.now() > deadline) throw new Late();
             if (length === buffer.length) {
-              if (Date.now() > deadline) throw new Late();
               const grown = new Uint8Array(buffer.length * 2);
               grown.set(buffer);
               buffer = grown;
@@ -81,16 +82,15 @@ if (typeof PembrixPack === 'undefined') importScripts('pack.js');
     };
   }
 
-  // The decoders by program name, and their scripts' factories.
-  const kDecoders = { 'unzip': 'PembrixUnzip', '7zz': 'Pembrix7zz', 'nomarch': 'PembrixNomarch' };
-
-  // The runner of a decoder, its script and WebAssembly loaded now (the
+  // The runner of a decoder, by its program's name: its script (NAME.js,
+  // whose factory is PembrixName) and its WebAssembly loaded now (the
   // reader waits for it, in this worker alone); null when the page has no
   // such decoder or it cannot be loaded.
   function loadDecoder(program, given) {
-    if (!Object.hasOwn(kDecoders, program)) return null;
+    if (!/^[a-z0-9]+$/.test(program)) return null;
+    const factory = `Pembrix${program[0].toUpperCase()}${program.slice(1)}`;
     try {
-      if (typeof self[kDecoders[program]] === 'undefined') importScripts(`${program}.js`);
+      if (typeof self[factory] === 'undefined') importScripts(`${program}.js`);
       let wasm = given && given[program];
       if (!wasm) {
         const request = new XMLHttpRequest();
@@ -100,7 +100,7 @@ if (typeof PembrixPack === 'undefined') importScripts('pack.js');
         if (request.status !== 200) return null;
         wasm = new WebAssembly.Module(request.response);
       }
-      return decoderRunner(self[kDecoders[program]], wasm);
+      return decoderRunner(self[factory], wasm);
     } catch {
       return null;
     }
