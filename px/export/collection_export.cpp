@@ -41,8 +41,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kUsage =
-    "usage: px --export [--nine-dot] [--sauce] IN OUT  (OUT ending in .png or .bin)\n"
-    "       px --export [--nine-dot] [--sauce] [--thumbnails SIZE] [--shard K/N] [--jobs N] INPUT... OUTDIR\n";
+    "usage: px --export [--nine-dot] [--sauce] [--blink] IN OUT  (OUT ending in .png or .bin)\n"
+    "       px --export [--nine-dot] [--sauce] [--blink] [--thumbnails SIZE] [--shard K/N] [--jobs N] INPUT... OUTDIR\n";
 constexpr int kMostJobs = 256;
 // Index lines kept back while an earlier piece is still being exported.
 constexpr std::size_t kWindow = 4096;
@@ -50,6 +50,7 @@ constexpr std::size_t kWindow = 4096;
 struct Command {
     pc::CellWidth cellWidth = pc::CellWidth::EightDots;
     bool followSauce = false;
+    bool blink = false;
     int thumbnailSize = 0;
     uint64_t shard = 1;
     uint64_t shards = 1;
@@ -91,6 +92,8 @@ bool ParseCommand(int argc, char** argv, Command& command, std::string& error) {
             command.cellWidth = pc::CellWidth::NineDots;
         } else if (word == "--sauce") {
             command.followSauce = true;
+        } else if (word == "--blink") {
+            command.blink = true;
         } else if (word == "--thumbnails") {
             if (!value(text)) return false;
             if (!ParseNumber(text, number) || number < 1 || number > 4096) {
@@ -617,6 +620,7 @@ private:
 std::string SettingsStamp(const Command& command) {
     return std::string("px --export " PEMBRIX_VERSION "\ncells ") +
            std::to_string(pc::DotsPerCell(command.cellWidth)) + "\nsauce " + (command.followSauce ? "1" : "0") +
+           "\nblink " + (command.blink ? "1" : "0") +
            "\nthumbnails " +
            std::to_string(command.thumbnailSize) + "\n";
 }
@@ -652,7 +656,7 @@ bool IsCollectionExport(int argc, char** argv) {
     for (int i = 2; i < argc; ++i) {
         const std::string_view word = argv[i];
         if (word == "--thumbnails" || word == "--shard" || word == "--jobs") return true;
-        if (word != "--nine-dot" && word != "--sauce") words.push_back(word);
+        if (word != "--nine-dot" && word != "--sauce" && word != "--blink") words.push_back(word);
     }
     if (words.size() != 2) return words.size() > 2;
     const std::string_view in = words[0];
@@ -716,6 +720,7 @@ int RunCollectionExport(int argc, char** argv) {
     WorkSettings settings;
     settings.cellWidth = command.cellWidth;
     settings.followSauce = command.followSauce;
+    settings.blink = command.blink;
     settings.thumbnailSize = command.thumbnailSize;
     settings.outputFolder = outputFolder;
     settings.mayKeep = ReadSmallFile(outputFolder, stampName) == stamp;
