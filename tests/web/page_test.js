@@ -807,6 +807,13 @@ async function main() {
     await runningOnGivenFiles(page);
     await checkMoments(page, 'bomb pack', [], bombExpected);
 
+    // The file picker names the kind of every pack above that is known by
+    // its name, and of every piece of the sample art.
+    const accepted = (await page.$eval('#files', input => input.accept)).split(',');
+    const unnamed = [...readings.filter(file => !/\.DAT$/.test(file)), ...art.map(file => file.name)]
+      .map(file => path.extname(file).toLowerCase()).filter(ending => !accepted.includes(ending));
+    report(unnamed.length === 0, `the file picker names every kind given here${unnamed.length ? `; not: ${unnamed.join(' ')}` : ''}`);
+
     // Every pack read as the native reader reads it.
     for (const file of readings) {
       const native = nativeListing(file);
