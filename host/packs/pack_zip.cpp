@@ -630,7 +630,7 @@ bool ZipPack::FromBatch(uint64_t slot, Sink& sink) {
         if (slots.size() < 2) return false;
         // Bounded by the sizes claimed; whatever does not match them is
         // read again alone.
-        PackLimits bound{sizeTotal, sizeTotal, limits_.members, 0};
+        PackLimits bound{sizeTotal, sizeTotal, limits_.members, 0, limits_.componentBytes};
         std::vector<uint8_t> all;
         Sink gathered(all, bound, sizeTotal, packedTotal);
         std::string ignored;

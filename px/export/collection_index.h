@@ -1,0 +1,75 @@
+// What earlier runs of one index finished, as a run finds it on disk: the
+// last whole index, and the journal that every finished piece of a run is
+// added to before its outputs are renamed into place, so that a run stopped
+// in any way (SIGKILL, a machine's crash) is taken up where it stopped.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "px/export/collection_record.h"
+
+namespace px {
+
+// An output beneath the output folder, stat'ed without following a link:
+// its size and modification time, when it is a regular file.
+struct OutputFile {
+    FileStamp stamp;
+    struct timespec modified {};
+};
+std::optional<OutputFile> FindOutput(int outputFolder, const std::string& path);
+
+class PastPieces {
+public:
+    // Reads the index and the journal in the output folder, each when it is
+    // there; false with the system's reason when one cannot be read.
+    bool Load(int outputFolder, const std::string& indexName, const std::string& journalName, std::string& error);
+
+    struct Past {
+        PieceRecord record;
+        // Its outputs are the ones the line was written for: no newer than
+        // the index that lists them, or the very files the journal names.
+        bool outputsThere = false;
+    };
+    // The last line of a piece, once: the piece is marked as found.
+    std::optional<Past> Take(const std::string& identity);
+
+    // Removes the outputs of the done pieces never taken for which `gone`
+    // is true, and the folders that leaves empty; the pieces whose outputs
+    // went. A removal that fails is told in error (the first one).
+    uint64_t Prune(const std::function<bool(const PieceRecord&)>& gone, std::string& error);
+
+    ~PastPieces();
+
+private:
+    struct Line {
+        bool journal = false;
+        bool taken = false;
+        uint64_t offset = 0;
+        uint32_t length = 0;
+    };
+    bool ReadLines(int descriptor, bool journal, std::string& error);
+    bool Parse(const Line& line, PieceRecord& record, std::optional<FileStamp>& picture,
+               std::optional<FileStamp>& thumbnail) const;
+    bool OutputsThere(const PieceRecord& record, const Line& line, const std::optional<FileStamp>& picture,
+                      const std::optional<FileStamp>& thumbnail) const;
+
+    int outputFolder_ = -1;
+    int index_ = -1;
+    int journal_ = -1;
+    struct timespec indexModified_ {};
+    // By a hash of the piece's identity; a line read back is checked to be
+    // that piece's.
+    std::unordered_map<uint64_t, Line> lines_;
+};
+
+// Adds one line to the journal in one write; false with the system's
+// reason.
+bool AppendJournal(int journal, const std::string& line, std::string& error);
+
+}  // namespace px
