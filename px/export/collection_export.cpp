@@ -456,9 +456,18 @@ struct Worker {
     bool waiting = false;
 };
 
+// The outputs a line names.
+struct OutputsOf {
+    std::string picture, thumbnail;
+    std::optional<FileStamp> pictureFile, thumbnailFile;
+};
+
 struct Slot {
     bool complete = false;
     PieceRecord record;
+    // The outputs of the piece's last drawing, still there: a line that
+    // fails names them.
+    std::optional<OutputsOf> earlier;
 };
 
 // What the run counted as its lines were written.
@@ -466,6 +475,7 @@ struct Tally {
     uint64_t done = 0;
     uint64_t failed = 0;
     uint64_t cut = 0;
+    uint64_t gone = 0;
 };
 
 class Export final : public WalkSink {
@@ -487,7 +497,11 @@ public:
             outputs_.insert(PictureName(task.outputBase));
             outputs_.insert(ThumbnailName(task.outputBase));
         }
-        if (std::optional<PastPieces::Past> past = Past(task)) {
+        std::optional<PastPieces::Past> past =
+            Earlier(PieceIdentity(task.source, task.inPack ? std::optional(task.member) : std::nullopt));
+        if (past && MayStand(past->record, task)) {
+            past->record.done = true;
+            past->record.gone = false;
             // Unchanged by size and times: kept, its bytes not read again.
             if (SameSource(past->record, facts)) {
                 Complete(task.sequence, std::move(past->record));
@@ -523,14 +537,12 @@ public:
 
     void Failed(const PieceRecord& record) override {
         while (!Room()) Service();
-        past_.Take(PieceIdentity(record.source, record.member));
         window_.emplace_back();
+        Earlier(PieceIdentity(record.source, record.member));
         Complete(next_++, record);
     }
 
-    void Unwalked(const std::string& source) override {
-        if (prune_) unwalked_.push_back(source);
-    }
+    void Unwalked(const std::string& source) override { unwalked_.push_back(source); }
 
     // Waits for every piece, then ends the workers.
     void Finish() {
@@ -539,14 +551,37 @@ public:
         for (pid_t& pid : Parent.workers) pid = 0;
     }
 
-    // Whether a piece the last index listed and this run did not find is
-    // gone: not beneath a folder or pack the walk could not read, and its
-    // outputs none of this run's.
-    bool Gone(const PieceRecord& record) const {
-        for (const std::string& folder : unwalked_) {
-            if (record.source == folder || record.source.starts_with(folder + "/")) return false;
+    // The lines of the last index (and journal) whose pieces the walk did
+    // not find, after this run's: as they were, beneath a folder or pack
+    // the walk could not read; else gone, or with --prune their outputs
+    // removed, as are those of pieces whose outputs have other names now.
+    // The first removal that failed is told in error.
+    void Leftovers(std::string& error) {
+        past_.Left([&](PastPieces::Past& past) {
+            PieceRecord& record = past.record;
+            if (!past.outputsThere) return;
+            if (std::any_of(unwalked_.begin(), unwalked_.end(), [&](const std::string& folder) {
+                    return record.source == folder || record.source.starts_with(folder + "/");
+                })) {
+                Write(record);
+            } else if (!prune_) {
+                if (record.done) {
+                    record.done = false;
+                    record.gone = true;
+                    record.sameAs.clear();
+                }
+                Write(record);
+                ++tally_.gone;
+            } else if (!outputs_.contains(record.picture) && !outputs_.contains(record.thumbnail)) {
+                past_.RemoveOutputs(record, error);
+            }
+        });
+        for (const OutputsOf& earlier : renamed_) {
+            PieceRecord record;
+            record.picture = outputs_.contains(earlier.picture) ? std::string() : earlier.picture;
+            record.thumbnail = outputs_.contains(earlier.thumbnail) ? std::string() : earlier.thumbnail;
+            past_.RemoveOutputs(record, error);
         }
-        return !outputs_.contains(record.picture) && !outputs_.contains(record.thumbnail);
     }
 
     const Tally& Counted() const { return tally_; }
@@ -556,20 +591,24 @@ public:
 private:
     bool Room() const { return window_.size() < kWindow; }
 
-    // The last line of the piece, when it may still stand: done with these
-    // settings, by this name, its outputs there.
-    std::optional<PastPieces::Past> Past(const PieceTask& task) {
-        std::optional<PastPieces::Past> past =
-            past_.Take(PieceIdentity(task.source, task.inPack ? std::optional(task.member) : std::nullopt));
-        if (!past) return past;
+    // The last line of the newest piece, when its outputs are still there:
+    // they stay named if this piece fails now.
+    std::optional<PastPieces::Past> Earlier(const std::string& identity) {
+        std::optional<PastPieces::Past> past = past_.Take(identity);
+        if (!past || !past->outputsThere) return std::nullopt;
         const PieceRecord& record = past->record;
-        const std::string thumbnail = settings_.thumbnailSize > 0 ? ThumbnailName(task.outputBase) : std::string();
-        if (!past->outputsThere || !record.done || record.settings != settings_.settings ||
-            record.picture != PictureName(task.outputBase) || record.thumbnail != thumbnail ||
-            record.format != task.format) {
-            return std::nullopt;
-        }
+        window_.back().earlier = OutputsOf{record.picture, record.thumbnail, record.pictureFile, record.thumbnailFile};
+        if (prune_) renamed_.push_back(*window_.back().earlier);
         return past;
+    }
+
+    // Whether an earlier drawing may stand for the piece: with these
+    // settings, by this name.
+    bool MayStand(const PieceRecord& record, const PieceTask& task) const {
+        const std::string thumbnail = settings_.thumbnailSize > 0 ? ThumbnailName(task.outputBase) : std::string();
+        return (record.done || record.gone) && record.settings == settings_.settings &&
+               record.picture == PictureName(task.outputBase) && record.thumbnail == thumbnail &&
+               record.format == task.format;
     }
 
     static bool SameSource(const PieceRecord& record, const SourceFacts& facts) {
@@ -587,6 +626,24 @@ private:
         record.format = task.format;
         record.reason = reason;
         return record;
+    }
+
+    // What a worker needs of a piece to link its own outputs to it.
+    static std::string OutputsLine(const PieceRecord& record) {
+        PieceRecord outputs;
+        outputs.source = "-";
+        outputs.done = true;
+        outputs.settings = record.settings;
+        outputs.columns = record.columns;
+        outputs.lines = record.lines;
+        outputs.width = record.width;
+        outputs.height = record.height;
+        outputs.cutAfterLine = record.cutAfterLine;
+        outputs.picture = record.picture;
+        outputs.thumbnail = record.thumbnail;
+        outputs.pictureFile = record.pictureFile;
+        outputs.thumbnailFile = record.thumbnailFile;
+        return IndexLine(outputs);
     }
 
     static std::string KeyOf(const PieceRecord& record) {
@@ -681,7 +738,7 @@ private:
     void Hashed(std::size_t w, const std::string& key) {
         Worker& worker = workers_[w];
         if (const auto made = made_.find(key); made != made_.end()) {
-            Answer(w, made->second);
+            Answer(w, made->second.line);
             return;
         }
         worker.drawing = key;
@@ -714,7 +771,7 @@ private:
         if (const auto made = made_.find(key); made != made_.end()) {
             for (const std::size_t other : waiters) {
                 workers_[other].waiting = false;
-                Answer(other, made->second);
+                Answer(other, made->second.line);
             }
             drawing_.erase(pending);
             return;
@@ -737,23 +794,19 @@ private:
         if (sequence < first || sequence >= next_) return;
         Slot& slot = window_[static_cast<std::size_t>(sequence - first)];
         if (slot.complete) return;
+        if (!record.done && slot.earlier) {
+            record.picture = slot.earlier->picture;
+            record.thumbnail = slot.earlier->thumbnail;
+            record.pictureFile = slot.earlier->pictureFile;
+            record.thumbnailFile = slot.earlier->thumbnailFile;
+        }
         record.sameAs.clear();
         if (const std::string key = KeyOf(record); record.done && !key.empty()) {
-            PieceRecord outputs;
-            outputs.source = "-";
-            outputs.done = true;
-            outputs.settings = record.settings;
-            outputs.columns = record.columns;
-            outputs.lines = record.lines;
-            outputs.width = record.width;
-            outputs.height = record.height;
-            outputs.cutAfterLine = record.cutAfterLine;
-            outputs.picture = record.picture;
-            outputs.thumbnail = record.thumbnail;
-            const auto [made, added] = made_.try_emplace(key, IndexLine(outputs));
-            PieceRecord there;
-            if (!added && ReadIndexLine(made->second, there) && there.picture != record.picture)
-                record.sameAs = there.picture;
+            if (const auto made = made_.find(key); made == made_.end()) {
+                made_.emplace(key, Made{record.picture, OutputsLine(record)});
+            } else if (made->second.picture != record.picture) {
+                record.sameAs = made->second.picture;
+            }
         }
         slot.complete = true;
         slot.record = std::move(record);
@@ -766,12 +819,16 @@ private:
             if (record.done) ++tally_.done;
             else ++tally_.failed;
             if (record.done && record.cutAfterLine > 0) ++tally_.cut;
-            const std::string line = IndexLine(record) + "\n";
-            if (std::fwrite(line.data(), 1, line.size(), index_) != line.size() && indexError_ == 0)
-                indexError_ = errno != 0 ? errno : EIO;
+            Write(record);
             window_.pop_front();
         }
         progress_.Update(tally_.done + tally_.failed);
+    }
+
+    void Write(const PieceRecord& record) {
+        const std::string line = IndexLine(record) + "\n";
+        if (std::fwrite(line.data(), 1, line.size(), index_) != line.size() && indexError_ == 0)
+            indexError_ = errno != 0 ? errno : EIO;
     }
 
     void Service() {
@@ -828,14 +885,20 @@ private:
     uint64_t next_ = 0;
     Tally tally_;
     int indexError_ = 0;
-    // By drawing key: the outputs of the first piece done, as a line; the
-    // workers waiting for the one that is drawing them.
-    std::unordered_map<std::string, std::string> made_;
+    // By drawing key: the outputs of the first piece done (its picture, and
+    // a line with them for a worker); the workers waiting for the one that
+    // is drawing them.
+    struct Made {
+        std::string picture;
+        std::string line;
+    };
+    std::unordered_map<std::string, Made> made_;
     std::unordered_map<std::string, std::vector<std::size_t>> drawing_;
-    // For --prune: this run's outputs, and the folders and packs it could
-    // not walk whole.
-    std::unordered_set<std::string> outputs_;
+    // The folders and packs the walk could not read whole; for --prune,
+    // this run's outputs, and those of the last drawings of its pieces.
     std::vector<std::string> unwalked_;
+    std::unordered_set<std::string> outputs_;
+    std::vector<OutputsOf> renamed_;
     std::vector<uint8_t> message_ = std::vector<uint8_t>(kMostMessageBytes);
 };
 
@@ -1019,7 +1082,7 @@ int RunCollectionExport(int argc, char** argv) {
 
     // Before the index that no longer lists them takes the old one's place.
     std::string pruneError;
-    if (command.prune) past.Prune([&run](const PieceRecord& record) { return run.Gone(record); }, pruneError);
+    run.Leftovers(pruneError);
 
     int indexError = run.IndexError();
     if (indexError == 0) indexError = PutIndexInPlace(index, outputFolder, partialIndex, indexName);
@@ -1045,9 +1108,14 @@ int RunCollectionExport(int argc, char** argv) {
         std::cerr << "px: --prune: " << pruneError << "\n";
         status = 1;
     }
+    if (tally.gone > 0) {
+        std::cerr << "px: " << tally.gone << (tally.gone == 1 ? " piece" : " pieces")
+                  << " of the last index no longer there (\"gone\" in " << indexPath
+                  << "); --prune removes their outputs\n";
+    }
     if (tally.cut > 0) {
         std::cerr << "px: " << tally.cut << " of " << tally.done + tally.failed
-                  << (tally.cut == 1 ? " piece was" : " pieces were")
+                  << (tally.cut == 1 ? " pieces was" : " pieces were")
                   << " drawn only in part; the index says where each stops (" << indexPath << ")\n";
     }
     if (tally.failed > 0) {

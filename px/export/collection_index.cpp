@@ -13,10 +13,6 @@ namespace px {
 
 namespace {
 
-bool Later(const struct timespec& a, const struct timespec& b) {
-    return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec > b.tv_nsec);
-}
-
 uint64_t IdentityHash(const std::string& identity) { return PieceHash(identity, ""); }
 
 // Removes a regular file beneath the output folder, never through a link;
@@ -24,12 +20,16 @@ uint64_t IdentityHash(const std::string& identity) { return PieceHash(identity, 
 bool RemoveOutput(int outputFolder, const std::string& path, std::string& error) {
     std::string leaf;
     const int folder = OpenOutputFolder(outputFolder, path, false, leaf);
-    if (folder < 0) return errno == ENOENT;
+    if (folder < 0) {
+        if (errno == ENOENT) return true;
+        if (error.empty()) error = path + " cannot be removed (" + std::strerror(errno) + ")";
+        return false;
+    }
     struct stat info {};
     bool removed = true;
     if (fstatat(folder, leaf.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
         unlinkat(folder, leaf.c_str(), 0) != 0) {
-        error = path + " cannot be removed (" + std::strerror(errno) + ")";
+        if (error.empty()) error = path + " cannot be removed (" + std::strerror(errno) + ")";
         removed = false;
     }
     close(folder);
@@ -51,19 +51,40 @@ void RemoveEmptyFolders(int outputFolder, std::string path) {
 
 }  // namespace
 
-std::optional<OutputFile> FindOutput(int outputFolder, const std::string& path) {
-    std::string leaf;
-    const int folder = OpenOutputFolder(outputFolder, path, false, leaf);
-    if (folder < 0) return std::nullopt;
+std::optional<OutputFile> StatOutput(int folder, const std::string& leaf) {
     struct stat info {};
-    const bool found = fstatat(folder, leaf.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode);
-    close(folder);
-    if (!found) return std::nullopt;
+    if (fstatat(folder, leaf.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
     OutputFile file;
     file.stamp.size = static_cast<uint64_t>(info.st_size);
     file.stamp.modified = TimeStamp(info.st_mtim);
     file.modified = info.st_mtim;
     return file;
+}
+
+std::optional<OutputFile> FindOutput(int outputFolder, const std::string& path) {
+    std::string leaf;
+    const int folder = OpenOutputFolder(outputFolder, path, false, leaf);
+    if (folder < 0) return std::nullopt;
+    std::optional<OutputFile> file = StatOutput(folder, leaf);
+    close(folder);
+    return file;
+}
+
+std::optional<OutputFile> OutputFinder::Find(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string folderPath = slash == std::string::npos ? std::string() : path.substr(0, slash);
+    if (folder_ < 0 || folderPath != folderPath_) {
+        if (folder_ >= 0) close(folder_);
+        std::string leaf;
+        folder_ = OpenOutputFolder(root_, path, false, leaf);
+        folderPath_ = folderPath;
+        if (folder_ < 0) return std::nullopt;
+    }
+    return StatOutput(folder_, path.substr(slash + 1));
+}
+
+OutputFinder::~OutputFinder() {
+    if (folder_ >= 0) close(folder_);
 }
 
 PastPieces::~PastPieces() {
@@ -74,6 +95,7 @@ PastPieces::~PastPieces() {
 bool PastPieces::Load(int outputFolder, const std::string& indexName, const std::string& journalName,
                       std::string& error) {
     outputFolder_ = outputFolder;
+    finder_.emplace(outputFolder);
     for (const bool journal : {false, true}) {
         const std::string& name = journal ? journalName : indexName;
         const int descriptor = openat(outputFolder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -88,7 +110,6 @@ bool PastPieces::Load(int outputFolder, const std::string& indexName, const std:
             error = name + " cannot be read (" + std::strerror(errno != 0 ? errno : EINVAL) + ")";
             return false;
         }
-        if (!journal) indexModified_ = info.st_mtim;
         if (!ReadLines(descriptor, journal, error)) {
             error = name + " cannot be read (" + error + ")";
             return false;
@@ -99,10 +120,12 @@ bool PastPieces::Load(int outputFolder, const std::string& indexName, const std:
 
 // Each line's place by the piece it is of; a later line of a piece (the
 // journal's after the index's) takes the earlier one's place. Lines that do
-// not read (cut short by a crash) are passed over.
+// not read (cut short by a crash, far too long to be one) are passed over.
 bool PastPieces::ReadLines(int descriptor, bool journal, std::string& error) {
+    constexpr std::size_t kLongestLine = 4 << 20;
     std::vector<char> buffer(1 << 20);
     std::string line;
+    bool overlong = false;
     uint64_t offset = 0;
     uint64_t lineStart = 0;
     for (;;) {
@@ -113,85 +136,78 @@ bool PastPieces::ReadLines(int descriptor, bool journal, std::string& error) {
             return false;
         }
         if (got == 0) break;
-        for (ssize_t i = 0; i < got; ++i) {
-            if (buffer[i] != '\n') {
-                line += buffer[i];
-                continue;
-            }
+        const auto size = static_cast<std::size_t>(got);
+        for (std::size_t at = 0; at < size;) {
+            const char* start = buffer.data() + at;
+            const auto* newline = static_cast<const char*>(std::memchr(start, '\n', size - at));
+            const std::size_t length = newline != nullptr ? static_cast<std::size_t>(newline - start) : size - at;
+            overlong = overlong || line.size() + length > kLongestLine;
+            if (!overlong) line.append(start, length);
+            at += length;
+            if (newline == nullptr) break;
+            ++at;
             PieceRecord record;
-            FileStamp picture;
-            std::optional<FileStamp> thumbnail;
-            const bool read = journal ? ReadJournalLine(line, record, picture, thumbnail) : ReadIndexLine(line, record);
-            if (read && record.done && line.size() <= UINT32_MAX) {
+            if (!overlong && ReadIndexLine(line, record) && record.pictureFile) {
                 lines_[IdentityHash(PieceIdentity(record.source, record.member))] =
                     Line{journal, false, lineStart, static_cast<uint32_t>(line.size())};
             }
             line.clear();
-            lineStart = offset + static_cast<uint64_t>(i) + 1;
+            overlong = false;
+            lineStart = offset + at;
         }
-        offset += static_cast<uint64_t>(got);
+        offset += size;
     }
     return true;
 }
 
-bool PastPieces::Parse(const Line& line, PieceRecord& record, std::optional<FileStamp>& picture,
-                       std::optional<FileStamp>& thumbnail) const {
+bool PastPieces::Parse(const Line& line, PieceRecord& record) const {
     std::string text(line.length, '\0');
     const int descriptor = line.journal ? journal_ : index_;
-    if (pread(descriptor, text.data(), text.size(), static_cast<off_t>(line.offset)) != static_cast<ssize_t>(text.size()))
-        return false;
-    if (!line.journal) return ReadIndexLine(text, record);
-    picture.emplace();
-    return ReadJournalLine(text, record, *picture, thumbnail);
+    return pread(descriptor, text.data(), text.size(), static_cast<off_t>(line.offset)) ==
+               static_cast<ssize_t>(text.size()) &&
+           ReadIndexLine(text, record);
 }
 
-bool PastPieces::OutputsThere(const PieceRecord& record, const Line& line, const std::optional<FileStamp>& picture,
-                              const std::optional<FileStamp>& thumbnail) const {
-    const std::optional<OutputFile> drawn = FindOutput(outputFolder_, record.picture);
-    if (!drawn) return false;
-    const std::optional<OutputFile> small =
-        record.thumbnail.empty() ? std::nullopt : FindOutput(outputFolder_, record.thumbnail);
-    if (!record.thumbnail.empty() && !small) return false;
-    if (line.journal) {
-        return drawn->stamp == *picture && (record.thumbnail.empty() ? !thumbnail : thumbnail && small->stamp == *thumbnail);
-    }
-    return !Later(drawn->modified, indexModified_) && (!small || !Later(small->modified, indexModified_));
+bool PastPieces::OutputsThere(const PieceRecord& record) {
+    const std::optional<OutputFile> drawn = finder_->Find(record.picture);
+    if (!drawn || drawn->stamp != record.pictureFile) return false;
+    if (record.thumbnail.empty()) return true;
+    const std::optional<OutputFile> small = finder_->Find(record.thumbnail);
+    return small && small->stamp == record.thumbnailFile;
 }
 
 std::optional<PastPieces::Past> PastPieces::Take(const std::string& identity) {
     const auto found = lines_.find(IdentityHash(identity));
     if (found == lines_.end() || found->second.taken) return std::nullopt;
     Past past;
-    std::optional<FileStamp> picture, thumbnail;
-    if (!Parse(found->second, past.record, picture, thumbnail) ||
-        PieceIdentity(past.record.source, past.record.member) != identity) {
+    if (!Parse(found->second, past.record) || PieceIdentity(past.record.source, past.record.member) != identity)
         return std::nullopt;
-    }
     found->second.taken = true;
-    past.outputsThere = OutputsThere(past.record, found->second, picture, thumbnail);
+    past.outputsThere = OutputsThere(past.record);
     return past;
 }
 
-uint64_t PastPieces::Prune(const std::function<bool(const PieceRecord&)>& gone, std::string& error) {
-    uint64_t pruned = 0;
-    for (const auto& [hash, line] : lines_) {
-        PieceRecord record;
-        std::optional<FileStamp> picture, thumbnail;
-        if (line.taken || !Parse(line, record, picture, thumbnail) || !gone(record)) continue;
-        bool removed = true;
-        for (const std::string* output : {&record.picture, &record.thumbnail}) {
-            if (output->empty()) continue;
-            std::string why;
-            if (!RemoveOutput(outputFolder_, *output, why)) {
-                if (error.empty()) error = why;
-                removed = false;
-                continue;
-            }
-            RemoveEmptyFolders(outputFolder_, *output);
-        }
-        if (removed) ++pruned;
+void PastPieces::Left(const std::function<void(Past&)>& each) {
+    for (auto& [hash, line] : lines_) {
+        Past past;
+        if (line.taken || !Parse(line, past.record)) continue;
+        line.taken = true;
+        past.outputsThere = OutputsThere(past.record);
+        each(past);
     }
-    return pruned;
+}
+
+bool PastPieces::RemoveOutputs(const PieceRecord& record, std::string& error) {
+    bool removed = true;
+    for (const std::string* output : {&record.picture, &record.thumbnail}) {
+        if (output->empty()) continue;
+        if (!RemoveOutput(outputFolder_, *output, error)) {
+            removed = false;
+            continue;
+        }
+        RemoveEmptyFolders(outputFolder_, *output);
+    }
+    return removed;
 }
 
 bool AppendJournal(int journal, const std::string& line, std::string& error) {

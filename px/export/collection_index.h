@@ -24,6 +24,22 @@ struct OutputFile {
 };
 std::optional<OutputFile> FindOutput(int outputFolder, const std::string& path);
 
+// The same, for many outputs one after another: the folder of the last one
+// stays open, as the pieces of one folder come together.
+class OutputFinder {
+public:
+    explicit OutputFinder(int outputFolder) : root_(outputFolder) {}
+    ~OutputFinder();
+    OutputFinder(const OutputFinder&) = delete;
+    OutputFinder& operator=(const OutputFinder&) = delete;
+    std::optional<OutputFile> Find(const std::string& path);
+
+private:
+    int root_;
+    std::string folderPath_;
+    int folder_ = -1;
+};
+
 class PastPieces {
 public:
     // Reads the index and the journal in the output folder, each when it is
@@ -32,17 +48,18 @@ public:
 
     struct Past {
         PieceRecord record;
-        // Its outputs are the ones the line was written for: no newer than
-        // the index that lists them, or the very files the journal names.
+        // Its outputs are the files the line names, as the line found them.
         bool outputsThere = false;
     };
-    // The last line of a piece, once: the piece is marked as found.
+    // The last line of a piece that names outputs, once: the piece is
+    // marked as found.
     std::optional<Past> Take(const std::string& identity);
+    // The lines never taken, in no order.
+    void Left(const std::function<void(Past&)>& each);
 
-    // Removes the outputs of the done pieces never taken for which `gone`
-    // is true, and the folders that leaves empty; the pieces whose outputs
-    // went. A removal that fails is told in error (the first one).
-    uint64_t Prune(const std::function<bool(const PieceRecord&)>& gone, std::string& error);
+    // Removes a line's outputs, and the folders that leaves empty; false
+    // with the system's reason when one stays.
+    bool RemoveOutputs(const PieceRecord& record, std::string& error);
 
     ~PastPieces();
 
@@ -54,15 +71,13 @@ private:
         uint32_t length = 0;
     };
     bool ReadLines(int descriptor, bool journal, std::string& error);
-    bool Parse(const Line& line, PieceRecord& record, std::optional<FileStamp>& picture,
-               std::optional<FileStamp>& thumbnail) const;
-    bool OutputsThere(const PieceRecord& record, const Line& line, const std::optional<FileStamp>& picture,
-                      const std::optional<FileStamp>& thumbnail) const;
+    bool Parse(const Line& line, PieceRecord& record) const;
+    bool OutputsThere(const PieceRecord& record);
 
     int outputFolder_ = -1;
+    std::optional<OutputFinder> finder_;
     int index_ = -1;
     int journal_ = -1;
-    struct timespec indexModified_ {};
     // By a hash of the piece's identity; a line read back is checked to be
     // that piece's.
     std::unordered_map<uint64_t, Line> lines_;

@@ -40,7 +40,9 @@ void AppendJson(std::string& out, std::string_view text) {
     out += '"';
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
+        if (byte >= 0x20 && c != '"' && c != '\\') {
+            out += c;
+        } else if (c == '"' || c == '\\') {
             out += '\\';
             out += c;
         } else if (byte < 0x20) {
@@ -243,6 +245,15 @@ private:
     bool Text(std::string& out) {
         ++at_;
         while (at_ < text_.size()) {
+            // The characters up to the next quote or escape, in one go.
+            std::size_t plain = at_;
+            while (plain < text_.size() && text_[plain] != '"' && text_[plain] != '\\' &&
+                   static_cast<unsigned char>(text_[plain]) >= 0x20) {
+                ++plain;
+            }
+            out.append(text_.substr(at_, plain - at_));
+            at_ = plain;
+            if (at_ >= text_.size()) return false;
             const char c = text_[at_++];
             if (c == '"') return true;
             if (static_cast<unsigned char>(c) < 0x20) return false;
@@ -434,6 +445,17 @@ bool ReadStamp(const Json* object, FileStamp& stamp) {
            !stamp.modified.empty();
 }
 
+bool ReadOutputs(const Json& line, PieceRecord& record) {
+    const LineFields fields(line);
+    if (!fields.Text("picture", record.picture) || record.picture.empty() || !fields.Text("thumbnail", record.thumbnail))
+        return false;
+    record.pictureFile.emplace();
+    if (!ReadStamp(line.Field("picture_file"), *record.pictureFile)) return false;
+    if (record.thumbnail.empty()) return fields.IsNull("thumbnail_file");
+    record.thumbnailFile.emplace();
+    return ReadStamp(line.Field("thumbnail_file"), *record.thumbnailFile);
+}
+
 bool ReadRecord(const Json& line, PieceRecord& record) {
     if (line.kind != Json::Kind::Object) return false;
     record = PieceRecord();
@@ -450,8 +472,9 @@ bool ReadRecord(const Json& line, PieceRecord& record) {
         if (!text.empty() && !FromPercent(text, record.memberStored)) return false;
     }
     std::string status;
-    if (!fields.Text("status", status) || (status != "done" && status != "failed")) return false;
+    if (!fields.Text("status", status) || (status != "done" && status != "failed" && status != "gone")) return false;
     record.done = status == "done";
+    record.gone = status == "gone";
     if (!fields.Text("reason", record.reason) || !fields.Text("format", record.format) ||
         !fields.OptionalNumber("size", record.size) || !fields.Text("sha256", record.sha256)) {
         return false;
@@ -469,7 +492,11 @@ bool ReadRecord(const Json& line, PieceRecord& record) {
     } else if (!fields.IsNull("sauce")) {
         return false;
     }
-    if (!record.done) return true;
+    if (!record.done && !record.gone) {
+        // The outputs an earlier drawing left, when there are any.
+        if (fields.IsNull("picture")) return true;
+        return ReadOutputs(line, record);
+    }
 
     const Json* settings = fields.Object("settings");
     record.settings.emplace();
@@ -485,8 +512,7 @@ bool ReadRecord(const Json& line, PieceRecord& record) {
     } else if (!fields.IsNull("cut")) {
         return false;
     }
-    return fields.Text("picture", record.picture) && !record.picture.empty() &&
-           fields.Text("thumbnail", record.thumbnail) && fields.Text("same_as", record.sameAs);
+    return ReadOutputs(line, record) && fields.Text("same_as", record.sameAs);
 }
 
 }  // namespace
@@ -635,8 +661,9 @@ std::string IndexLine(const PieceRecord& record) {
         } else {
             object.Null("member");
         }
-        object.Text("status", record.done ? "done" : "failed");
-        if (!record.done) object.Text("reason", record.reason);
+        const bool drawn = record.done || record.gone;
+        object.Text("status", record.done ? "done" : record.gone ? "gone" : "failed");
+        if (!drawn) object.Text("reason", record.reason);
         object.TextOrNull("format", record.format);
         if (record.size) object.Number("size", *record.size);
         else object.Null("size");
@@ -650,10 +677,10 @@ std::string IndexLine(const PieceRecord& record) {
             object.TextOrNull("ctime", record.changed);
         }
         object.TextOrNull("sha256", record.sha256);
-        if (record.done && record.settings) AppendSettings(object.Key("settings"), *record.settings);
+        if (drawn && record.settings) AppendSettings(object.Key("settings"), *record.settings);
         if (record.sauce) AppendSauce(object.Key("sauce"), *record.sauce);
         else object.Null("sauce");
-        if (record.done) {
+        if (drawn) {
             object.Number("columns", static_cast<uint64_t>(record.columns));
             object.Number("lines", static_cast<uint64_t>(record.lines));
             object.Number("width", static_cast<uint64_t>(record.width));
@@ -664,10 +691,16 @@ std::string IndexLine(const PieceRecord& record) {
             } else {
                 object.Null("cut");
             }
-            object.Text("picture", record.picture);
-            object.TextOrNull("thumbnail", record.thumbnail);
-            object.TextOrNull("same_as", record.sameAs);
         }
+        if (drawn || !record.picture.empty()) {
+            object.Text("picture", record.picture);
+            if (record.pictureFile) AppendStamp(object.Key("picture_file"), *record.pictureFile);
+            else object.Null("picture_file");
+            object.TextOrNull("thumbnail", record.thumbnail);
+            if (record.thumbnailFile) AppendStamp(object.Key("thumbnail_file"), *record.thumbnailFile);
+            else object.Null("thumbnail_file");
+        }
+        if (drawn) object.TextOrNull("same_as", record.sameAs);
     }
     return line;
 }
@@ -689,32 +722,6 @@ std::string PieceIdentity(std::string_view source, const std::optional<std::stri
 
 std::string DrawingKey(std::string_view sha256, std::string_view ending) {
     return std::string(sha256) + "." + std::string(ending);
-}
-
-std::string JournalLine(const PieceRecord& record, const FileStamp& picture, const std::optional<FileStamp>& thumbnail) {
-    std::string line;
-    {
-        JsonObject object(line);
-        AppendStamp(object.Key("picture_file"), picture);
-        if (thumbnail) AppendStamp(object.Key("thumbnail_file"), *thumbnail);
-        else object.Null("thumbnail_file");
-        object.Key("piece") += IndexLine(record);
-    }
-    return line;
-}
-
-bool ReadJournalLine(std::string_view line, PieceRecord& record, FileStamp& picture,
-                     std::optional<FileStamp>& thumbnail) {
-    Json value;
-    if (!JsonReader(line).Whole(value) || value.kind != Json::Kind::Object) return false;
-    const Json* piece = value.Field("piece");
-    if (piece == nullptr || !ReadRecord(*piece, record) || !record.done || !ReadStamp(value.Field("picture_file"), picture))
-        return false;
-    thumbnail.reset();
-    const Json* small = value.Field("thumbnail_file");
-    if (small == nullptr || small->kind == Json::Kind::Null) return true;
-    thumbnail.emplace();
-    return ReadStamp(small, *thumbnail);
 }
 
 std::string TimeStamp(const struct timespec& time) {

@@ -67,13 +67,24 @@ struct ExportSettings {
     bool operator==(const ExportSettings&) const = default;
 };
 
+// An output as a line finds it on disk: a run takes the file there for the
+// one the line names while its size and time are the same.
+struct FileStamp {
+    uint64_t size = 0;
+    std::string modified;
+    bool operator==(const FileStamp&) const = default;
+};
+
 // The index line of one piece (without the newline).
 struct PieceRecord {
     std::string source;            // the input's name and the path below it, as bytes
     std::optional<std::string> member;  // the path in the pack, decoded
     std::string memberStored;      // the member's name as the pack stores it, when other than member
     std::string format;
+    // Done, failed, or neither: gone, a piece of an earlier run that the
+    // walk no longer finds, its outputs still there.
     bool done = false;
+    bool gone = false;
     std::string reason;            // why it failed
     std::optional<uint64_t> size;  // once read
     // A file's modification time and the time its inode last changed
@@ -82,11 +93,13 @@ struct PieceRecord {
     std::string modified, changed;
     std::optional<uint64_t> packSize;
     std::string sha256;
-    std::optional<ExportSettings> settings;  // a piece done
+    std::optional<ExportSettings> settings;  // a piece drawn
     std::optional<SauceFields> sauce;
     int columns = 0, lines = 0, width = 0, height = 0;
     uint32_t cutAfterLine = 0;     // 0: drawn whole
+    // The outputs; for a piece that failed, those an earlier drawing left.
     std::string picture, thumbnail;
+    std::optional<FileStamp> pictureFile, thumbnailFile;
     std::string sameAs;            // the picture this one's is, drawn once
 };
 std::string IndexLine(const PieceRecord& record);
@@ -99,17 +112,5 @@ bool ReadIndexLine(std::string_view line, PieceRecord& record);
 std::string PieceIdentity(std::string_view source, const std::optional<std::string>& member);
 // The pieces drawn alike: the same bytes under the same ending.
 std::string DrawingKey(std::string_view sha256, std::string_view ending);
-
-// An output as a journal line finds it on disk.
-struct FileStamp {
-    uint64_t size = 0;
-    std::string modified;
-    bool operator==(const FileStamp&) const = default;
-};
-// A journal line: the index line of a piece done and the outputs made for
-// it, as they were before they were renamed into place.
-std::string JournalLine(const PieceRecord& record, const FileStamp& picture, const std::optional<FileStamp>& thumbnail);
-bool ReadJournalLine(std::string_view line, PieceRecord& record, FileStamp& picture,
-                     std::optional<FileStamp>& thumbnail);
 
 }  // namespace px

@@ -353,17 +353,19 @@ struct Outputs {
         close(folder);
     }
 
-    // Journals the line, then renames the outputs into place.
-    bool Commit(const WorkSettings& settings, const PieceRecord& record, std::string& reason) {
-        const std::optional<FileStamp> drawn = StampOf(folder, partialPicture);
-        const std::optional<FileStamp> small =
-            partialThumbnail.empty() ? std::nullopt : StampOf(folder, partialThumbnail);
-        if (!drawn || (!partialThumbnail.empty() && !small)) {
+    // Journals the line with the outputs as they are, then renames them
+    // into place.
+    bool Commit(const WorkSettings& settings, PieceRecord& record) {
+        record.pictureFile = StampOf(folder, partialPicture);
+        record.thumbnailFile = partialThumbnail.empty() ? std::nullopt : StampOf(folder, partialThumbnail);
+        std::string& reason = record.reason;
+        if (!record.pictureFile || (!partialThumbnail.empty() && !record.thumbnailFile)) {
             reason = "its outputs went while they were made";
             return false;
         }
+        record.done = true;
         std::string error;
-        if (!AppendJournal(settings.journal, JournalLine(record, *drawn, small), error)) {
+        if (!AppendJournal(settings.journal, IndexLine(record), error)) {
             reason = "its line cannot be added to the journal (" + error + ")";
             return false;
         }
@@ -398,6 +400,13 @@ public:
         answer.sequence = task.sequence;
         const bool done = Export(task, pack, record);
         record.done = done;
+        if (!done) {
+            // What the first process knows of the outputs that stay.
+            record.picture.clear();
+            record.thumbnail.clear();
+            record.pictureFile.reset();
+            record.thumbnailFile.reset();
+        }
         answer.done = done;
         answer.line = IndexLine(record);
         host::HoldStopSignals(true);
@@ -445,7 +454,7 @@ private:
         if (!record.sha256.empty()) {
             PieceRecord first;
             if (DrawnBefore(task.sequence, DrawingKey(record.sha256, ending), first) && Linked(first, outputs, record))
-                return outputs.Commit(settings_, record, record.reason);
+                return outputs.Commit(settings_, record);
         }
 
         // The piece's bytes under its own ending, as the export reads a file.
@@ -461,7 +470,7 @@ private:
                 return false;
             }
         }
-        return Draw(piece, outputs, record) && outputs.Commit(settings_, record, record.reason);
+        return Draw(piece, outputs, record) && outputs.Commit(settings_, record);
     }
 
     // The bytes the last run drew, with their outputs there: the line stays,
@@ -475,18 +484,18 @@ private:
         const std::optional<OutputFile> drawn = FindOutput(settings_.outputFolder, past.picture);
         const std::optional<OutputFile> small =
             past.thumbnail.empty() ? std::nullopt : FindOutput(settings_.outputFolder, past.thumbnail);
-        if (!drawn || (!past.thumbnail.empty() && !small)) return false;
+        if (!drawn || drawn->stamp != past.pictureFile || (!past.thumbnail.empty() && (!small || small->stamp != past.thumbnailFile)))
+            return false;
         past.size = record.size;
         past.modified = record.modified;
         past.changed = record.changed;
         past.packSize = record.packSize;
         past.memberStored = record.memberStored;
+        past.done = true;
+        past.gone = false;
         std::string error;
-        if (!AppendJournal(settings_.journal,
-                           JournalLine(past, drawn->stamp, small ? std::optional(small->stamp) : std::nullopt), error)) {
-            return false;
-        }
-        record = past;
+        if (!AppendJournal(settings_.journal, IndexLine(past), error)) return false;
+        record = std::move(past);
         return true;
     }
 
