@@ -913,6 +913,31 @@ int Fail(const std::string& message) {
     return 1;
 }
 
+// Opens the journal to add to and locks it: "busy" when another run holds
+// it. A journal locked just as the run before removed it is not the one
+// there now, and is opened again.
+bool OpenJournal(int outputFolder, const std::string& name, int& journal, std::string& error) {
+    for (;;) {
+        journal = openat(outputFolder, name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (journal < 0) {
+            error = Because("the journal cannot be written", errno);
+            return false;
+        }
+        if (flock(journal, LOCK_EX | LOCK_NB) != 0) {
+            error = errno == EWOULDBLOCK ? "busy" : Because("the journal cannot be locked", errno);
+            close(journal);
+            return false;
+        }
+        struct stat locked {};
+        struct stat there {};
+        if (fstat(journal, &locked) == 0 && fstatat(outputFolder, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+            locked.st_dev == there.st_dev && locked.st_ino == there.st_ino) {
+            return true;
+        }
+        close(journal);
+    }
+}
+
 // The settings the pictures are drawn with, as the index lines give them.
 ExportSettings SettingsOf(const Command& command) {
     ExportSettings settings;
@@ -1004,12 +1029,11 @@ int RunCollectionExport(int argc, char** argv) {
     // The journal of this index: one run at a time writes it, and every run
     // adds to it until one ends whole.
     const std::string journalName = "." + indexName + ".journal";
-    const int journal =
-        openat(outputFolder, journalName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (journal < 0) return Fail(Because(command.output + ": the journal cannot be written", errno));
-    if (flock(journal, LOCK_EX | LOCK_NB) != 0) {
-        return Fail(errno == EWOULDBLOCK ? indexPath + " is being written by another px --export"
-                                         : Because(command.output + ": the journal cannot be locked", errno));
+    int journal = -1;
+    if (!OpenJournal(outputFolder, journalName, journal, error)) {
+        close(outputFolder);
+        return Fail(error == "busy" ? indexPath + " is being written by another px --export"
+                                    : command.output + ": " + error);
     }
     PastPieces past;
     if (!past.Load(outputFolder, indexName, journalName, error)) return Fail(command.output + ": " + error);

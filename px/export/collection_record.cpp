@@ -7,7 +7,6 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <utility>
 
 #include "host/common/shared_library.h"
 #include "host/common/utf8.h"
@@ -136,12 +135,13 @@ struct Json {
     Kind kind = Kind::Null;
     uint64_t number = 0;
     std::string text;
+    // A list's items, or an object's values with their keys.
     std::vector<Json> items;
-    std::vector<std::pair<std::string, Json>> fields;
+    std::vector<std::string> keys;
 
     const Json* Field(std::string_view key) const {
-        for (const auto& [name, value] : fields) {
-            if (name == key) return &value;
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (keys[i] == key) return &items[i];
         }
         return nullptr;
     }
@@ -201,8 +201,10 @@ private:
             if (at_ >= text_.size() || text_[at_] != '"' || !Text(key)) return false;
             Space();
             if (at_ >= text_.size() || text_[at_++] != ':') return false;
-            value.fields.emplace_back(std::move(key), Json());
-            if (!Value(value.fields.back().second, depth + 1)) return false;
+            if (value.Field(key) != nullptr) return false;  // none is written twice
+            value.keys.push_back(std::move(key));
+            value.items.emplace_back();
+            if (!Value(value.items.back(), depth + 1)) return false;
             Space();
             if (at_ >= text_.size()) return false;
             const char next = text_[at_++];
@@ -462,11 +464,11 @@ bool ReadRecord(const Json& line, PieceRecord& record) {
     const LineFields fields(line);
     std::string text;
     // The names: their bytes, where the text alone would lose them.
-    if (!fields.Text("source", record.source) || record.source.empty()) return false;
+    if (!fields.Text("source", record.source) || record.source.empty() || !IsUtf8(record.source)) return false;
     if (!fields.Text("source_bytes", text)) return false;
     if (!text.empty() && !FromPercent(text, record.source)) return false;
     if (!fields.IsNull("member")) {
-        if (!fields.Text("member", text)) return false;
+        if (!fields.Text("member", text) || !IsUtf8(text)) return false;
         record.member = text;
         if (!fields.Text("member_bytes", text)) return false;
         if (!text.empty() && !FromPercent(text, record.memberStored)) return false;
