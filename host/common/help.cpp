@@ -16,8 +16,9 @@ else the terminal when stdin and stdout are terminals, else headless):
 The machine:
   --root DIR             drive C: is DIR
   --drive L=DIR          drive L: is DIR (repeatable); L=PACK mounts an art
-                         pack (ZIP, LHA, RAR, 7z, ISO 9660) as a read-only
-                         drive
+                         pack (ZIP, LHA, RAR, 7z, ISO 9660, tar plain or
+                         with gzip, bzip2, xz, lzip or zstd, ARJ, ARC) as a
+                         read-only drive
   --cd DOSPATH           the DOS current directory at start (default C:\)
   --clock "YYYY-MM-DD HH:MM:SS"
                          the DOS date and time at start (default: now)
