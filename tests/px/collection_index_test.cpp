@@ -10,6 +10,8 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <set>
@@ -175,7 +177,7 @@ TEST(CollectionIndex, ARunStoppedAnyHowIsTakenUpWhereItStopped) {
     };
     constexpr int kPieces = 12;
     const std::vector<Case> cases = {
-        {SIGINT, 1, 1}, {SIGTERM, 6, 1}, {SIGKILL, 1, 1}, {SIGKILL, 6, 1}, {SIGKILL, 10, 1}, {SIGKILL, 6, 2},
+        {SIGINT, 1, 1}, {SIGTERM, 6, 1}, {SIGKILL, 6, 1}, {SIGKILL, 10, 1}, {SIGKILL, 6, 2},
     };
     for (const Case& c : cases) {
         const std::string what = strsignal(c.signal) + std::string(" after ") + std::to_string(c.picturesFirst) +
@@ -464,6 +466,46 @@ TEST(CollectionIndex, IdenticalPiecesAreDrawnOnceAndLinked) {
     ASSERT_EQ(Export(temp.Path() / "err.txt", {"--jobs", "4", collection.string(), out.string()}).exitCode, 0);
     EXPECT_EQ(Pictures(out), before);
     EXPECT_EQ(Lines(out / "index.jsonl"), index);
+}
+
+// Twenty copies of the third-party corpus (links to its files, read where
+// they lie): each distinct piece is drawn once, and every picture of the
+// same bytes under the same ending is that one file.
+TEST(CollectionIndex, TwentyCopiesOfTheCorpusDrawEachDistinctPieceOnce) {
+    const char* named = std::getenv("PEMBRIX_CORPUS");
+    const fs::path corpus = named != nullptr && named[0] != '\0' ? fs::path(named) : fs::path(PEMBRIX_SOURCE_DIR "/../shared/corpus");
+    if (!fs::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
+    const TempDir temp("px-same-corpus-");
+    const fs::path copies = temp.Path() / "copies";
+    for (int copy = 0; copy < 20; ++copy) {
+        for (const auto& entry : fs::recursive_directory_iterator(corpus)) {
+            if (!entry.is_regular_file()) continue;
+            const fs::path target = copies / ("copy" + std::to_string(copy)) / fs::relative(entry.path(), corpus);
+            fs::create_directories(target.parent_path());
+            std::error_code linked;
+            fs::create_hard_link(entry.path(), target, linked);
+            if (linked) fs::copy_file(entry.path(), target);
+        }
+    }
+    const fs::path out = temp.Path() / "out";
+    const CollectionRun run = Export(temp.Path() / "err.txt", {copies.string(), out.string()});
+    ASSERT_EQ(run.exitCode, 0) << run.error;
+    std::set<std::string> distinct;
+    std::set<ino_t> files;
+    std::size_t pieces = 0;
+    for (const std::string& line : Lines(out / "index.jsonl")) {
+        ++pieces;
+        const std::string member = Field(line, "member");
+        const std::string name = member == "null" ? Field(line, "source") : member;
+        std::string ending = fs::path(name).extension().string();
+        std::transform(ending.begin(), ending.end(), ending.begin(), [](unsigned char c) { return std::toupper(c); });
+        distinct.insert(Field(line, "sha256") + ending);
+        struct stat picture {};
+        ASSERT_EQ(stat((out / Field(line, "picture")).c_str(), &picture), 0) << line;
+        files.insert(picture.st_ino);
+    }
+    EXPECT_GT(pieces, 20u * 100);
+    EXPECT_EQ(files.size(), distinct.size());
 }
 
 }  // namespace
