@@ -591,8 +591,8 @@ public:
 private:
     bool Room() const { return window_.size() < kWindow; }
 
-    // The last line of the newest piece, when its outputs are still there:
-    // they stay named if this piece fails now.
+    // The piece's last line, when its outputs are still there: they stay
+    // named if the piece fails now.
     std::optional<PastPieces::Past> Earlier(const std::string& identity) {
         std::optional<PastPieces::Past> past = past_.Take(identity);
         if (!past || !past->outputsThere) return std::nullopt;
@@ -799,6 +799,7 @@ private:
             record.thumbnail = slot.earlier->thumbnail;
             record.pictureFile = slot.earlier->pictureFile;
             record.thumbnailFile = slot.earlier->thumbnailFile;
+            if (prune_) outputs_.insert({record.picture, record.thumbnail});
         }
         record.sameAs.clear();
         if (const std::string key = KeyOf(record); record.done && !key.empty()) {
