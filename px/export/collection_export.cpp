@@ -1134,9 +1134,10 @@ int RunCollectionExport(int argc, char** argv) {
         status = 1;
     }
     if (tally.gone > 0) {
-        std::cerr << "px: " << tally.gone << (tally.gone == 1 ? " piece" : " pieces")
-                  << " of the last index no longer there (\"gone\" in " << indexPath
-                  << "); --prune removes their outputs\n";
+        const bool one = tally.gone == 1;
+        std::cerr << "px: " << tally.gone << (one ? " piece of the last index is" : " pieces of the last index are")
+                  << " no longer there (\"gone\" in " << indexPath << "); --prune removes "
+                  << (one ? "its" : "their") << " outputs\n";
     }
     if (tally.cut > 0) {
         std::cerr << "px: " << tally.cut << " of " << tally.done + tally.failed

@@ -1,6 +1,7 @@
 #include "px/export/collection_index.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -51,26 +52,22 @@ void RemoveEmptyFolders(int outputFolder, std::string path) {
 
 }  // namespace
 
-std::optional<OutputFile> StatOutput(int folder, const std::string& leaf) {
+std::optional<FileStamp> StampAt(int folder, const std::string& leaf) {
     struct stat info {};
     if (fstatat(folder, leaf.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-    OutputFile file;
-    file.stamp.size = static_cast<uint64_t>(info.st_size);
-    file.stamp.modified = TimeStamp(info.st_mtim);
-    file.modified = info.st_mtim;
-    return file;
+    return FileStamp{static_cast<uint64_t>(info.st_size), TimeStamp(info.st_mtim)};
 }
 
-std::optional<OutputFile> FindOutput(int outputFolder, const std::string& path) {
+std::optional<FileStamp> FindOutput(int outputFolder, const std::string& path) {
     std::string leaf;
     const int folder = OpenOutputFolder(outputFolder, path, false, leaf);
     if (folder < 0) return std::nullopt;
-    std::optional<OutputFile> file = StatOutput(folder, leaf);
+    std::optional<FileStamp> file = StampAt(folder, leaf);
     close(folder);
     return file;
 }
 
-std::optional<OutputFile> OutputFinder::Find(const std::string& path) {
+std::optional<FileStamp> OutputFinder::Find(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     const std::string folderPath = slash == std::string::npos ? std::string() : path.substr(0, slash);
     if (folder_ < 0 || folderPath != folderPath_) {
@@ -80,7 +77,7 @@ std::optional<OutputFile> OutputFinder::Find(const std::string& path) {
         folderPath_ = folderPath;
         if (folder_ < 0) return std::nullopt;
     }
-    return StatOutput(folder_, path.substr(slash + 1));
+    return StampAt(folder_, path.substr(slash + 1));
 }
 
 OutputFinder::~OutputFinder() {
@@ -169,11 +166,10 @@ bool PastPieces::Parse(const Line& line, PieceRecord& record) const {
 }
 
 bool PastPieces::OutputsThere(const PieceRecord& record) {
-    const std::optional<OutputFile> drawn = finder_->Find(record.picture);
-    if (!drawn || drawn->stamp != record.pictureFile) return false;
+    const std::optional<FileStamp> drawn = finder_->Find(record.picture);
+    if (!drawn || drawn != record.pictureFile) return false;
     if (record.thumbnail.empty()) return true;
-    const std::optional<OutputFile> small = finder_->Find(record.thumbnail);
-    return small && small->stamp == record.thumbnailFile;
+    return finder_->Find(record.thumbnail) == record.thumbnailFile;
 }
 
 std::optional<PastPieces::Past> PastPieces::Take(const std::string& identity) {

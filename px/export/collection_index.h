@@ -4,8 +4,6 @@
 // in any way (SIGKILL, a machine's crash) is taken up where it stopped.
 #pragma once
 
-#include <sys/stat.h>
-
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -16,13 +14,11 @@
 
 namespace px {
 
-// An output beneath the output folder, stat'ed without following a link:
-// its size and modification time, when it is a regular file.
-struct OutputFile {
-    FileStamp stamp;
-    struct timespec modified {};
-};
-std::optional<OutputFile> FindOutput(int outputFolder, const std::string& path);
+// An output beneath the output folder (or a name in a folder), stat'ed
+// without following a link: its size and modification time, when it is a
+// regular file.
+std::optional<FileStamp> FindOutput(int outputFolder, const std::string& path);
+std::optional<FileStamp> StampAt(int folder, const std::string& name);
 
 // The same, for many outputs one after another: the folder of the last one
 // stays open, as the pieces of one folder come together.
@@ -32,7 +28,7 @@ public:
     ~OutputFinder();
     OutputFinder(const OutputFinder&) = delete;
     OutputFinder& operator=(const OutputFinder&) = delete;
-    std::optional<OutputFile> Find(const std::string& path);
+    std::optional<FileStamp> Find(const std::string& path);
 
 private:
     int root_;

@@ -227,12 +227,6 @@ bool LinkOutput(int root, const std::string& original, int folder, const std::st
     return made;
 }
 
-std::optional<FileStamp> StampOf(int folder, const std::string& name) {
-    struct stat info {};
-    if (fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-    return FileStamp{static_cast<uint64_t>(info.st_size), TimeStamp(info.st_mtim)};
-}
-
 // ---- Reading pieces.
 
 // What a piece was read from: for a file its own size and times, for a
@@ -356,8 +350,8 @@ struct Outputs {
     // Journals the line with the outputs as they are, then renames them
     // into place.
     bool Commit(const WorkSettings& settings, PieceRecord& record) {
-        record.pictureFile = StampOf(folder, partialPicture);
-        record.thumbnailFile = partialThumbnail.empty() ? std::nullopt : StampOf(folder, partialThumbnail);
+        record.pictureFile = StampAt(folder, partialPicture);
+        record.thumbnailFile = partialThumbnail.empty() ? std::nullopt : StampAt(folder, partialThumbnail);
         std::string& reason = record.reason;
         if (!record.pictureFile || (!partialThumbnail.empty() && !record.thumbnailFile)) {
             reason = "its outputs went while they were made";
@@ -481,11 +475,10 @@ private:
             past.sha256 != record.sha256) {
             return false;
         }
-        const std::optional<OutputFile> drawn = FindOutput(settings_.outputFolder, past.picture);
-        const std::optional<OutputFile> small =
-            past.thumbnail.empty() ? std::nullopt : FindOutput(settings_.outputFolder, past.thumbnail);
-        if (!drawn || drawn->stamp != past.pictureFile || (!past.thumbnail.empty() && (!small || small->stamp != past.thumbnailFile)))
+        if (!past.pictureFile || FindOutput(settings_.outputFolder, past.picture) != past.pictureFile ||
+            (!past.thumbnail.empty() && FindOutput(settings_.outputFolder, past.thumbnail) != past.thumbnailFile)) {
             return false;
+        }
         past.size = record.size;
         past.modified = record.modified;
         past.changed = record.changed;

@@ -184,7 +184,7 @@ TEST(CollectionExport, SecondRunKeepsWhatIsUnchangedAndRebuildsTheIndex) {
     const std::string index = ReadFile(out / "index.jsonl");
     // The piece gone stays listed as gone while its picture is there.
     EXPECT_NE(index.find("\"source\":\"site/group/b.ANS\",\"member\":null,\"status\":\"gone\""), std::string::npos);
-    EXPECT_NE(changed.error.find("1 piece of the last index no longer there"), std::string::npos) << changed.error;
+    EXPECT_NE(changed.error.find("1 piece of the last index is no longer there"), std::string::npos) << changed.error;
     EXPECT_TRUE(fs::exists(out / b));
     EXPECT_NE(index.find("\"site/new.ans\""), std::string::npos);
     EXPECT_NE(index.find("\"source\":\"site/a.ans\",\"member\":null,\"status\":\"done\",\"format\":\"ansi\",\"size\":" +
