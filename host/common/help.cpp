@@ -23,10 +23,11 @@ The machine:
   --clock "YYYY-MM-DD HH:MM:SS"
                          the DOS date and time at start (default: now)
   --free-memory KB       conventional memory free, 0 to 640 (default 600)
-  --disk-free KB         what writes to the drives may still store
-                         (default: no limit)
+  --disk-free KB         what writes to your drives may still store (not
+                         the run's scratch drive; default: no limit)
   --no-mouse             no mouse driver
-  --all-notes            list every member left out of a pack
+  --all-notes            list every member left out of a pack and every
+                         file not copied, moved or deleted
 
 Input and output:
   --keys "TOKENS"        keys, waits and snapshots to play, such as
@@ -36,6 +37,10 @@ Input and output:
                          in .txt, .bin, .png, .dac or .json (repeatable)
   --nine-dot             .png pictures (--final, snap:) in the VGA's 9-dot
                          text cells, 720x400, not 8-dot ones, 640x400
+  --record FILE          record what the screen does, timed by the machine's
+                         clock: FILE.png, an animated picture of the screen
+                         (a frame per change, cells as --nine-dot says), and
+                         FILE.cast, the terminal's output (asciicast v2)
   --trace FILE           one line per platform event
   --help                 this text (also -h)
   --version              the program's name and version

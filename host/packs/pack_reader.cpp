@@ -8,11 +8,11 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <map>
 
 #include <zlib.h>
 
 #include "host/packs/pack_internal.h"
+#include "host/common/notes.h"
 #include "host/common/utf8.h"
 #include "platform/cp437.h"
 
@@ -420,30 +420,11 @@ std::unique_ptr<Pack> Pack::Open(const std::string& path, std::string& error, co
 }
 
 std::vector<std::string> LeftOutNotes(const std::vector<LeftOutMember>& leftOut, bool all) {
-    constexpr size_t kShown = 5;
-    std::vector<std::string> lines;
-    size_t members = 0;
-    // Counted by reason without the detail in parentheses.
-    std::map<std::string, size_t> byReason;
-    std::vector<std::string> order;
-    for (const LeftOutMember& note : leftOut) {
-        if (note.archive) {
-            lines.push_back(note.reason);
-            continue;
-        }
-        if (all || members < kShown) lines.push_back("\"" + note.name + "\" left out: " + note.reason);
-        ++members;
-        std::string reason = note.reason.substr(0, note.reason.find(" ("));
-        if (byReason[reason]++ == 0) order.push_back(reason);
-    }
-    if (!all && members > kShown) {
-        std::string summary = std::to_string(members) + " members left out in all:";
-        for (size_t i = 0; i < order.size(); ++i)
-            summary += (i ? ", " : " ") + std::to_string(byReason[order[i]]) + " as \"" + order[i] + "\"";
-        summary += " (--all-notes lists every one)";
-        lines.push_back(summary);
-    }
-    return lines;
+    std::vector<Note> notes;
+    for (const LeftOutMember& note : leftOut)
+        notes.push_back({note.archive ? note.reason : "\"" + note.name + "\" left out: " + note.reason, note.reason,
+                         note.archive});
+    return NoteLines(notes, all, [](size_t members) { return std::to_string(members) + " members left out in all:"; });
 }
 
 }  // namespace host

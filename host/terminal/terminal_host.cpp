@@ -206,11 +206,10 @@ std::unique_ptr<TerminalHost> TerminalHost::Open(ScriptPlayer& player, bool mous
 
 TerminalHost::TerminalHost(ScriptPlayer& player, const TerminalCapabilities& caps)
     : typeAhead_(player),
-      screen_(caps.depth, ScrollStrings{caps.scrollRegion, caps.scrollUp, caps.scrollDown}),
-      hideCursor_(caps.hideCursor),
-      showCursor_(caps.showCursor) {
+      frames_(caps.depth, ScrollStrings{caps.scrollRegion, caps.scrollUp, caps.scrollDown}, caps.hideCursor,
+              caps.showCursor) {
     TerminalSize(columns_, rows_);
-    screen_.SetTerminalRows(rows_);
+    frames_.Screen().SetTerminalRows(rows_);
 }
 
 TerminalHost::~TerminalHost() {
@@ -220,7 +219,7 @@ TerminalHost::~TerminalHost() {
     // The last text screen stays on the normal screen, as DOS left it.
     if (!taken) return;
     const Capture last = CaptureScreen(columns_, rows_, true);
-    if (last.text) WriteAll(GridAsLines(last.grid, screen_.Depth()));
+    if (last.text) WriteAll(GridAsLines(last.grid, frames_.Screen().Depth()));
 }
 
 void TerminalHost::CheckSignals() {
@@ -228,8 +227,8 @@ void TerminalHost::CheckSignals() {
     if (gResized != 0) {
         gResized = 0;
         TerminalSize(columns_, rows_);
-        screen_.SetTerminalRows(rows_);
-        screen_.Invalidate();
+        frames_.Screen().SetTerminalRows(rows_);
+        frames_.Invalidate();
         drawn_ = false;
     }
 }
@@ -280,20 +279,7 @@ void TerminalHost::Deliver(const TerminalEvent& event) {
 void TerminalHost::Draw() {
     const uint64_t now = pc::NowMicroseconds();
     shown_ = CaptureScreen(columns_, rows_, BlinkPhaseOn(now));
-    std::string out = screen_.Update(shown_.grid);
-    // The terminal's cursor would run along with the output.
-    if (!out.empty() && cursorShown_) out.insert(0, hideCursor_);
-    if (!out.empty()) cursorShown_ = false;
-    if (shown_.cursorVisible) {
-        if (!out.empty() || !cursorShown_) {
-            out += "\x1b[" + std::to_string(shown_.cursorRow + 1) + ";" +
-                   std::to_string(shown_.cursorColumn + 1) + "H" + showCursor_;
-            screen_.CursorMovedTo(shown_.cursorRow, shown_.cursorColumn);
-        }
-    } else if (cursorShown_ || !drawn_) {
-        out += hideCursor_;
-    }
-    cursorShown_ = shown_.cursorVisible;
+    const std::string out = frames_.Next(shown_);
     drawn_ = true;
     lastDraw_us_ = now;
     if (!out.empty()) WriteAll(out);
@@ -323,6 +309,8 @@ void TerminalHost::Idle() {
     CheckSignals();
     DrawIfDue();
 }
+
+void TerminalHost::Busy() { ThrowOnStopSignal(); }
 
 void TerminalHost::Poll() {
     CheckSignals();

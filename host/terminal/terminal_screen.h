@@ -30,6 +30,9 @@ struct ScreenGrid {
     int rows = 0;
     // Row by row.
     std::vector<ScreenCell> cells;
+    // Rows known to be as in the grid given to the last Update (empty:
+    // none known), which Update then need not look at.
+    std::vector<bool> rowsAsBefore;
 };
 
 // Truecolour (ESC [ 38;2;r;g;b m), the xterm 256-colour palette
@@ -99,11 +102,15 @@ private:
     // Moves the rows the terminal shows by the terminal's scroll when a band
     // of the new grid is the old one moved; the rows that came in are then
     // unknown.
-    void Scroll(std::string& out, const ScreenGrid& grid);
+    void Scroll(std::string& out, const ScreenGrid& grid, const std::vector<uint64_t>& newHashes);
 
     ColourDepth depth_ = ColourDepth::TrueColour;
     ScrollStrings scroll_;
     ScreenGrid shown_;
+    std::vector<uint64_t> shownHashes_;  // of the rows of shown_
+    // The rows the last Update moved by the terminal's scroll.
+    int scrolledTop_ = 0;
+    int scrolledBottom_ = -1;
     bool valid_ = false;
     int terminalRows_ = 0;
     // Where the terminal's cursor is; row -1 when not known.

@@ -46,8 +46,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kUsage =
-    "usage: px --export [--nine-dot] [--sauce] IN OUT  (OUT ending in .png or .bin)\n"
-    "       px --export [--nine-dot] [--sauce] [--thumbnails SIZE] [--shard K/N] [--jobs N] [--prune] INPUT... OUTDIR\n";
+    "usage: px --export [--nine-dot] [--sauce] [--blink] IN OUT  (OUT ending in .png or .bin)\n"
+    "       px --export [--nine-dot] [--sauce] [--blink] [--thumbnails SIZE] [--shard K/N] [--jobs N] [--prune] INPUT... OUTDIR\n";
 constexpr int kMostJobs = 256;
 // Index lines kept back while an earlier piece is still being exported.
 constexpr std::size_t kWindow = 4096;
@@ -55,6 +55,7 @@ constexpr std::size_t kWindow = 4096;
 struct Command {
     pc::CellWidth cellWidth = pc::CellWidth::EightDots;
     bool followSauce = false;
+    bool blink = false;
     int thumbnailSize = 0;
     uint64_t shard = 1;
     uint64_t shards = 1;
@@ -99,6 +100,8 @@ bool ParseCommand(int argc, char** argv, Command& command, std::string& error) {
             command.followSauce = true;
         } else if (word == "--prune") {
             command.prune = true;
+        } else if (word == "--blink") {
+            command.blink = true;
         } else if (word == "--thumbnails") {
             if (!value(text)) return false;
             if (!ParseNumber(text, number) || number < 1 || number > 4096) {
@@ -639,6 +642,7 @@ private:
         outputs.width = record.width;
         outputs.height = record.height;
         outputs.cutAfterLine = record.cutAfterLine;
+        outputs.animated = record.animated;
         outputs.picture = record.picture;
         outputs.thumbnail = record.thumbnail;
         outputs.pictureFile = record.pictureFile;
@@ -945,6 +949,7 @@ ExportSettings SettingsOf(const Command& command) {
     settings.version = PEMBRIX_VERSION;
     settings.nineDot = command.cellWidth == pc::CellWidth::NineDots;
     settings.followSauce = command.followSauce;
+    settings.blink = command.blink;
     settings.thumbnails = command.thumbnailSize;
     return settings;
 }
@@ -968,7 +973,7 @@ bool IsCollectionExport(int argc, char** argv) {
     for (int i = 2; i < argc; ++i) {
         const std::string_view word = argv[i];
         if (word == "--thumbnails" || word == "--shard" || word == "--jobs" || word == "--prune") return true;
-        if (word != "--nine-dot" && word != "--sauce") words.push_back(word);
+        if (word != "--nine-dot" && word != "--sauce" && word != "--blink") words.push_back(word);
     }
     if (words.size() != 2) return words.size() > 2;
     const std::string_view in = words[0];
@@ -1044,6 +1049,7 @@ int RunCollectionExport(int argc, char** argv) {
     WorkSettings settings;
     settings.cellWidth = command.cellWidth;
     settings.followSauce = command.followSauce;
+    settings.blink = command.blink;
     settings.thumbnailSize = command.thumbnailSize;
     settings.settings = SettingsOf(command);
     settings.outputFolder = outputFolder;

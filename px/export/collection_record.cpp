@@ -73,6 +73,7 @@ public:
     void Text(std::string_view key, std::string_view value) { AppendJson(Key(key), value); }
     void Number(std::string_view key, uint64_t value) { Key(key) += std::to_string(value); }
     void Null(std::string_view key) { Key(key) += "null"; }
+    void Bool(std::string_view key, bool value) { Key(key) += value ? "true" : "false"; }
     void TextOrNull(std::string_view key, std::string_view value) {
         if (value.empty()) Null(key);
         else Text(key, value);
@@ -350,8 +351,9 @@ bool FromPercent(std::string_view text, std::string& bytes) {
 void AppendSettings(std::string& out, const ExportSettings& settings) {
     JsonObject object(out);
     object.Text("version", settings.version);
-    object.Key("nine_dot") += settings.nineDot ? "true" : "false";
-    object.Key("follow_sauce") += settings.followSauce ? "true" : "false";
+    object.Bool("nine_dot", settings.nineDot);
+    object.Bool("follow_sauce", settings.followSauce);
+    object.Bool("blink", settings.blink);
     object.Number("thumbnails", static_cast<uint64_t>(settings.thumbnails));
 }
 
@@ -417,7 +419,8 @@ private:
 bool ReadSettings(const Json& object, ExportSettings& settings) {
     const LineFields fields(object);
     return fields.Text("version", settings.version) && fields.Flag("nine_dot", settings.nineDot) &&
-           fields.Flag("follow_sauce", settings.followSauce) && fields.Int("thumbnails", settings.thumbnails);
+           fields.Flag("follow_sauce", settings.followSauce) && fields.Flag("blink", settings.blink) &&
+           fields.Int("thumbnails", settings.thumbnails);
 }
 
 bool ReadSauce(const Json& object, SauceFields& sauce) {
@@ -504,7 +507,8 @@ bool ReadRecord(const Json& line, PieceRecord& record) {
     record.settings.emplace();
     if (settings == nullptr || !ReadSettings(*settings, *record.settings)) return false;
     if (!fields.Int("columns", record.columns) || !fields.Int("lines", record.lines) ||
-        !fields.Int("width", record.width) || !fields.Int("height", record.height)) {
+        !fields.Int("width", record.width) || !fields.Int("height", record.height) ||
+        !fields.Flag("animated", record.animated)) {
         return false;
     }
     if (const Json* cut = fields.Object("cut")) {
@@ -687,6 +691,7 @@ std::string IndexLine(const PieceRecord& record) {
             object.Number("lines", static_cast<uint64_t>(record.lines));
             object.Number("width", static_cast<uint64_t>(record.width));
             object.Number("height", static_cast<uint64_t>(record.height));
+            object.Bool("animated", record.animated);
             if (record.cutAfterLine > 0) {
                 JsonObject cut(object.Key("cut"));
                 cut.Number("after_line", record.cutAfterLine);

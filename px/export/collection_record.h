@@ -63,6 +63,7 @@ struct ExportSettings {
     std::string version;
     bool nineDot = false;
     bool followSauce = false;
+    bool blink = false;
     int thumbnails = 0;  // 0: none
     bool operator==(const ExportSettings&) const = default;
 };
@@ -97,6 +98,9 @@ struct PieceRecord {
     std::optional<SauceFields> sauce;
     int columns = 0, lines = 0, width = 0, height = 0;
     uint32_t cutAfterLine = 0;     // 0: drawn whole
+    // The piece redraws what it drew (an ansimation); its picture is its
+    // last screen.
+    bool animated = false;
     // The outputs; for a piece that failed, those an earlier drawing left.
     std::string picture, thumbnail;
     std::optional<FileStamp> pictureFile, thumbnailFile;

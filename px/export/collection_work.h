@@ -50,6 +50,7 @@ struct Drawing {
 struct WorkSettings {
     pc::CellWidth cellWidth = pc::CellWidth::EightDots;
     bool followSauce = false;  // --sauce
+    bool blink = false;        // --blink
     int thumbnailSize = 0;   // 0: none
     ExportSettings settings;  // as the index lines give them
     int outputFolder = -1;   // descriptor of the output folder

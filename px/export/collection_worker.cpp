@@ -525,6 +525,7 @@ private:
         record.width = first.width;
         record.height = first.height;
         record.cutAfterLine = first.cutAfterLine;
+        record.animated = first.animated;
         return true;
     }
 
@@ -536,7 +537,7 @@ private:
                 outputs.folder, outputs.partialPicture,
                 [&](const std::string& path) {
                     const bool made = ExportPiece(piece, path, settings_.cellWidth, settings_.followSauce, drive_,
-                                                  facts, error, false);
+                                                  facts, error, false, settings_.blink);
                     error = Mentioning(Mentioning(error, path, "its picture"), piece, "it");
                     return made;
                 },
@@ -548,6 +549,7 @@ private:
         record.columns = static_cast<int>(facts.columns);
         record.lines = std::max<int>(1, static_cast<int>(facts.lines));
         record.cutAfterLine = facts.cutAfterLine;
+        record.animated = facts.animated;
         if (settings_.thumbnailSize == 0) return true;
 
         // As the desktop's thumbnailer makes it (px --thumbnail): the first
