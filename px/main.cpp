@@ -40,6 +40,12 @@ error ("No such file or directory", exit status 1).
                  ADF, IDF, TundraDraw, PCBoard and Avatar pieces in their
                  own width, palette and font; --sauce follows the SAUCE
                  record's width, iCE flag, letter spacing, aspect and font
+  px --export [--nine-dot] [--sauce] [--thumbnails SIZE] [--shard K/N]
+              [--jobs N] [--prune] INPUT... OUTDIR/
+                 every piece of the folders, packs and files, to pictures
+                 (and thumbnails) beneath OUTDIR and OUTDIR/index.jsonl; a
+                 later run draws only what changed, --prune removes the
+                 outputs of pieces that are gone
   px --thumbnail SIZE ART PICTURE.png
                  the first screen a viewing shows of ART (a piece, a BIN
                  screen, a PCX image, or a pack's first piece), at most SIZE

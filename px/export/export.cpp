@@ -424,6 +424,7 @@ bool ExportPiece(const std::string& input, const std::string& output, pc::CellWi
         if (blink && !followSauce && format != ArtFormat::XBin) canvas.iceColours = iceDeclared || format == ArtFormat::Idf;
         piece.columns = canvas.columns;
         piece.lines = canvas.lines;
+        if (canvas.columns > 0 && canvas.lines >= kMaxCanvasCells / canvas.columns) piece.cutAfterLine = canvas.lines;
         if (lookOnly) return true;
         SetPath(Made.output, output);
         if (!WriteOutput(kind, output, canvas, look, blink, piece.blinking)) {
@@ -481,6 +482,7 @@ bool ExportPiece(const std::string& input, const std::string& output, pc::CellWi
     Made.output[0] = '\0';
     piece.columns = 80;
     piece.lines = static_cast<uint32_t>(cells.size() / kLineBytes);
+    if (RenderCutShort) piece.cutAfterLine = piece.lines;
     piece.textCells = std::move(cells);
     return true;
 }

@@ -49,6 +49,10 @@ struct ExportedPiece {
     uint32_t lines = 0;
     bool plainText = false;  // 80 columns of 16-row lines in the 8x16 font
     std::vector<uint8_t> textCells;
+    // The piece goes on past the longest picture (63,999 lines of text art,
+    // 16 Mi cells of a screen): the picture stops after this line; 0 when
+    // it is whole.
+    uint32_t cutAfterLine = 0;
     // The piece redraws what it drew, beyond kAnimatedRedraws cells (its
     // rendering counted RedrawnCells); known once rendered, also lookOnly.
     bool animated = false;
