@@ -1,7 +1,9 @@
 // A host path that the programs cannot use ends them before they start, as
 // a Linux tool ends: "PROGRAM: NAME: Permission denied" on standard error
 // and exit status 1, for a file, a folder and a pack alike. Run as nobody,
-// whom the modes keep out (root passes them all).
+// whom the modes keep out (root passes them all). Started from a desktop,
+// with no terminal, a program that would open a window shows such a
+// failure in a message box as well.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -120,6 +122,50 @@ TEST_F(HostPathErrors, AFileFolderOrPackThatCannotBeReadEndsWithPermissionDenied
     // What can be read starts as before.
     EXPECT_EQ(Run(kPx, "readable/ok.ans"), 0) << err_;
     EXPECT_EQ(err_, "");
+}
+
+// Under Xvfb, as a desktop starts px (standard input and error no
+// terminal): the failure is in a box titled "Pembrix" until its OK is
+// pressed (Return); the run then ends with the failure's status. Headless
+// nothing waits.
+TEST(StartFailureBox, ShowsWhyAWindowedStartFailedUntilItIsClosed) {
+    for (const char* tool : {"xvfb-run", "xwininfo", "xdotool"}) {
+        if (Shell(std::string("command -v ") + tool + " >/dev/null 2>&1") != 0) {
+            if (std::getenv("CI") != nullptr) FAIL() << tool << " is missing: scripts/setup installs it";
+            GTEST_SKIP() << tool << " is not installed";
+        }
+    }
+    std::string pattern = (fs::temp_directory_path() / "start_failure_XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const fs::path dir = pattern;
+    const fs::path script = dir / "desktop.sh";
+    const fs::path missing = dir / "missing.ans";
+    std::ofstream(script) << "px='" << kPx << "'\n"
+                          << "\"$px\" --headless '" << missing.string() << "' </dev/null 2>/dev/null\n"
+                          << "echo headless $? >'" << (dir / "report").string() << "'\n"
+                          << "\"$px\" '" << missing.string() << "' </dev/null 2>'" << (dir / "stderr").string() << "' &\n"
+                          << "px_pid=$!\n"
+                          << "for i in $(seq 100); do\n"
+                          << "  box=$(xwininfo -root -tree | awk '/\"Pembrix\"/ { print $1; exit }')\n"
+                          << "  [ -n \"$box\" ] && break\n"
+                          << "  sleep 0.1\n"
+                          << "done\n"
+                          << "echo box \"$box\" >>'" << (dir / "report").string() << "'\n"
+                          << "sleep 0.2\n"
+                          << "kill -0 $px_pid && echo waiting >>'" << (dir / "report").string() << "'\n"
+                          << "[ -n \"$box\" ] && xdotool key --window \"$box\" Return\n"
+                          << "wait $px_pid\n"
+                          << "echo status $? >>'" << (dir / "report").string() << "'\n";
+    // xvfb-run's X server from a number of its own, apart from the other
+    // window tests'.
+    ASSERT_EQ(Shell("ASAN_OPTIONS=detect_leaks=0 timeout 60 xvfb-run -a -n 200 -s '-screen 0 800x600x24' sh '" +
+                    script.string() + "' >/dev/null 2>&1"),
+              0);
+    const std::string report = ReadFile(dir / "report");
+    EXPECT_EQ(report.rfind("headless 1\nbox 0x", 0), 0u) << report;
+    EXPECT_NE(report.find("\nwaiting\nstatus 1\n"), std::string::npos) << report;
+    EXPECT_EQ(ReadFile(dir / "stderr"), "px: " + missing.string() + ": No such file or directory\n");
+    fs::remove_all(dir);
 }
 
 }  // namespace
