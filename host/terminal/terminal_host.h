@@ -12,8 +12,11 @@
 // ended at its next look at the keyboard with status 128 + signal; see
 // host/common/stop_signals.h). Ctrl-C ends the program with status 130.
 // The suspend character (Ctrl-Z) and SIGTSTP stop it as they stop any
-// full-screen program: the terminal is given back first, and taken again
-// and drawn whole when the program is continued.
+// full-screen program: the terminal is given back first. Whenever it is
+// continued (and when it starts), the next look asks whether its process
+// group is the terminal's foreground one: then the terminal is taken again
+// and drawn whole; else (started with &, continued with bg or by SIGCONT
+// from outside) it stops itself with SIGTTOU until it is.
 #pragma once
 
 #include <cstdint>
