@@ -146,9 +146,9 @@ bool OpenFrontEnd(const std::string& program, const std::string& title, Options&
             if (OpenWindow(program, title, events, player, frontEnd, error)) return true;
             std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
         }
-        if (TerminalHost::Available() && OpenTerminal(program, events, mouse, player, frontEnd, error)) {
-            return true;
-        }
+        // A terminal that cannot show the program is said so, not run
+        // headless behind its back.
+        if (TerminalHost::Available()) return OpenTerminal(program, events, mouse, player, frontEnd, error);
         std::fprintf(stderr, "%s: no display and no terminal; running headless\n", program.c_str());
         break;
     case FrontEnd::Headless:

@@ -217,11 +217,17 @@ std::unique_ptr<TerminalHost> TerminalHost::Open(ScriptPlayer& player, bool mous
         return nullptr;
     }
     TerminalCapabilities caps = CapabilitiesFromTerminfo(nullptr, std::getenv("COLORTERM"));
+    if (!caps.placesCursor) {
+        error = "this terminal (" + (caps.name.empty() ? std::string("no $TERM") : caps.name) +
+                ") cannot place the cursor; try --window or --headless";
+        return nullptr;
+    }
     if (!mouse) caps.mouse = MouseReports::None;
+    const TerminalStrings& strings = caps.strings;
     // Without an alternate screen PX's screen is cleared away on leaving.
-    const std::string leaveScreen = caps.leaveScreen.empty() ? std::string("\x1b[H\x1b[2J") : caps.leaveScreen;
-    gEnter.Set(caps.enterScreen + caps.hideCursor + "\x1b[0m\x1b[2J" + caps.MouseOn());
-    gLeave.Set(caps.MouseOff() + "\x1b[0m" + caps.showCursor + leaveScreen);
+    const std::string leaveScreen = caps.leaveScreen.empty() ? strings.clear : caps.leaveScreen;
+    gEnter.Set(caps.enterScreen + caps.hideCursor + strings.normal + strings.clear + caps.MouseOn());
+    gLeave.Set(caps.MouseOff() + strings.normal + caps.showCursor + leaveScreen);
 
     TakeModes(gSavedTermios);
     InstallHandlers();
@@ -251,7 +257,8 @@ std::unique_ptr<TerminalHost> TerminalHost::Open(ScriptPlayer& player, bool mous
 
 TerminalHost::TerminalHost(ScriptPlayer& player, const TerminalCapabilities& caps)
     : typeAhead_(player),
-      screen_(caps.depth, ScrollStrings{caps.scrollRegion, caps.scrollUp, caps.scrollDown}),
+      screen_(caps.depth, caps.strings),
+      strings_(caps.strings),
       hideCursor_(caps.hideCursor),
       showCursor_(caps.showCursor) {
     TerminalSize(columns_, rows_);
@@ -265,7 +272,7 @@ TerminalHost::~TerminalHost() {
     // The last text screen stays on the normal screen, as DOS left it.
     if (!taken) return;
     const Capture last = CaptureScreen(columns_, rows_, true);
-    if (last.text) WriteAll(GridAsLines(last.grid, screen_.Depth()));
+    if (last.text) WriteAll(GridAsLines(last.grid, screen_.Depth(), strings_));
 }
 
 void TerminalHost::CheckSignals() {
@@ -358,8 +365,7 @@ void TerminalHost::Draw() {
     if (!out.empty()) cursorShown_ = false;
     if (shown_.cursorVisible) {
         if (!out.empty() || !cursorShown_) {
-            out += "\x1b[" + std::to_string(shown_.cursorRow + 1) + ";" +
-                   std::to_string(shown_.cursorColumn + 1) + "H" + showCursor_;
+            out += screen_.Position(shown_.cursorRow, shown_.cursorColumn) + showCursor_;
             screen_.CursorMovedTo(shown_.cursorRow, shown_.cursorColumn);
         }
     } else if (cursorShown_ || !drawn_) {

@@ -2,8 +2,10 @@
 // terminal on stdin/stdout (raw mode, the alternate screen, colours from
 // the DAC), keys and mouse reports read from it, real time.
 //
-// What the terminal can do (colours, alternate screen, scroll region,
-// mouse reports) comes from its terminfo entry. Only what changed is
+// What the terminal can do and how it is told (cursor addressing, clearing,
+// colours and attributes, alternate screen, scroll region, mouse reports)
+// comes from its terminfo entry; a terminal that cannot place the cursor
+// (dumb, or one terminfo does not know) is refused. Only what changed is
 // written: the cells that differ from the last frame, and a band of rows
 // that moved as the terminal's own scroll.
 //
@@ -60,6 +62,7 @@ private:
     TypeAhead typeAhead_;
     TerminalInputDecoder decoder_;
     TerminalScreen screen_;
+    TerminalStrings strings_;
     Capture shown_;
     std::vector<TerminalEvent> events_;
     int columns_ = 80;

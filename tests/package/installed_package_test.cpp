@@ -530,7 +530,9 @@ public:
                     "; bind -x '\"\\C-t\": printf \"<line>%s</line>\\n\" \"$READLINE_LINE\"'";
         }
         shell_.Type(setup + "; cd " + Quoted(work) + "; PS1='<ready>'; echo set''up\n");
-        ready_ = shell_.ReadUntil("setup\r\n");
+        // Ready once the line editor shows its prompt: what is typed before
+        // would be echoed by the terminal, not taken by it.
+        ready_ = shell_.ReadUntil("setup\r\n") && shell_.ReadUntil("<ready>", shell_.output.find("setup\r\n"));
     }
 
     bool Ready() const { return ready_; }
