@@ -194,16 +194,42 @@ TEST_F(InstalledPackage, InstallsAndBothProgramsRunFromItsRoot) {
     }
 }
 
-// Debian's checker finds nothing to warn of, and nothing wrong; what it
-// reports (information included) is shown on failure.
-TEST_F(InstalledPackage, LintianAcceptsIt) {
+// Debian's checker reports nothing at all, pedantic and informational tags
+// included; what it reports is shown on failure. What the package's
+// overrides keep quiet is what they say: the spelling tags are pieces of
+// words spelt right (the compiler keeps some messages in pieces), whose
+// whole word the program holds; no other tag is overridden but the
+// unfortified build's.
+TEST_F(InstalledPackage, LintianReportsNothing) {
     if (!HasTool("lintian")) GTEST_SKIP() << "no lintian (scripts/setup installs it)";
     const fs::path report = work_ / "lintian.txt";
     const int status = Shell("lintian --pedantic --display-info " + Quoted(package_) + " >" + Quoted(report) +
                              " 2>/dev/null");
     const std::string text = ReadFile(report);
     EXPECT_EQ(status, 0) << text;
-    EXPECT_FALSE(std::regex_search(text, std::regex("^[EW]: ", std::regex::multiline))) << text;
+    EXPECT_FALSE(std::regex_search(text, std::regex("^[A-Z]: ", std::regex::multiline))) << text;
+
+    ASSERT_EQ(Shell("lintian --pedantic --display-info --show-overrides " + Quoted(package_) + " >" + Quoted(report) +
+                    " 2>/dev/null"),
+              0);
+    const std::string overridden = ReadFile(report);
+    std::istringstream lines(overridden);
+    const std::regex spelling(R"(^O: pembrix: spelling-error-in-binary (\S+) (\S+) \[(\S+)\]$)");
+    const std::regex unfortified(R"(^O: pembrix: hardening-no-fortify-functions \[usr/bin/(px|reader)\]$)");
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("O: ", 0) != 0) continue;
+        std::smatch tag;
+        if (std::regex_match(line, tag, spelling)) {
+            const std::string piece = tag[1];
+            const std::string word = tag[2];
+            const bool cut = word.size() > piece.size() &&
+                             (word.rfind(piece, 0) == 0 || word.compare(word.size() - piece.size(), piece.size(), piece) == 0);
+            EXPECT_TRUE(cut) << line;
+            EXPECT_NE(ReadFile(root_ / tag[3].str()).find(word), std::string::npos) << line;
+            continue;
+        }
+        EXPECT_TRUE(std::regex_match(line, unfortified)) << line;
+    }
 }
 
 // Every file a desktop and the shells look for, where they look.
