@@ -271,6 +271,19 @@ void ZshArray(std::ostream& out, std::string_view name, std::initializer_list<Op
 
 void ZshTable(std::ostream& out) {
     out << "# Made from the option table (host/common/option_table.cpp) by tools/option_pages.\n";
+    // The actions of the kinds of value that zsh has none for.
+    out << "# L=DIR or L=PACK (--drive).\n"
+           "_pembrix_drive() {\n"
+           "  if compset -P '[A-Za-z]='; then\n"
+           "    _files\n"
+           "  else\n"
+           "    compadd -S '' -- D= E= F= G=\n"
+           "  fi\n"
+           "}\n"
+           "# A date and time: now (--clock).\n"
+           "_pembrix_clock() {\n"
+           "  compadd -- \"$(date '+%Y-%m-%d %H:%M:%S')\"\n"
+           "}\n";
     ZshArray(out, "_pembrix_host_specs", {OptionScope::Host});
     std::string valued;
     for (const OptionRow& row : host::OptionTable()) {
