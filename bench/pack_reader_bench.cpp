@@ -2,7 +2,8 @@
 // members in ten folders, about 110 MB, made here (text pieces deflated,
 // the rest stored). Opening it and listing its members, reading one member
 // near its end, and the same three steps on the files unpacked into a
-// folder, the time a drive on a host folder starts from.
+// folder, the time a drive on a host folder starts from; and the same files
+// as a tar.gz.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <sys/stat.h>
@@ -50,12 +51,16 @@ public:
             std::ofstream(top_ / "unpacked" / name, std::ios::binary) << data;
         }
         raw_zip::Write(top_ / "pack.zip", raw_zip::Build(members));
+        const std::string tar = "cd '" + (top_ / "unpacked").string() + "' && tar -cf - . | gzip -6 > '" +
+                                (top_ / "pack.tar.gz").string() + "'";
+        if (std::system(tar.c_str()) != 0) std::abort();
     }
     ~BigPack() {
         std::error_code ignored;
         fs::remove_all(top_, ignored);
     }
     std::string Pack() const { return (top_ / "pack.zip").string(); }
+    std::string TarGz() const { return (top_ / "pack.tar.gz").string(); }
     fs::path Unpacked() const { return top_ / "unpacked"; }
 
 private:
@@ -138,5 +143,33 @@ void BM_FolderFirstPiece(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FolderFirstPiece)->Unit(benchmark::kMillisecond);
+
+// The same files as one tar.gz: opening it unpacks its stream once (and
+// checks it), and a member near its end is then read from what that pass
+// kept, with no second one; unpacked again instead (nothing kept), the
+// read costs a pass of its own.
+void BM_TarGzOpenAndList(benchmark::State& state) {
+    for (auto _ : state) {
+        std::string error;
+        auto pack = host::Pack::Open(ThePack().TarGz(), error);
+        if (!pack || pack->Members().size() != kMembers + 10) state.SkipWithError("the pack did not open whole");
+        benchmark::DoNotOptimize(pack);
+    }
+}
+BENCHMARK(BM_TarGzOpenAndList)->Unit(benchmark::kMillisecond);
+
+void BM_TarGzOpenAndReadNearItsEnd(benchmark::State& state) {
+    host::PackLimits limits;
+    limits.keptBytes = state.range(0) != 0 ? limits.keptBytes : 0;
+    for (auto _ : state) {
+        std::string error, reason;
+        auto pack = host::Pack::Open(ThePack().TarGz(), error, limits);
+        std::vector<uint8_t> bytes;
+        if (!pack || !pack->Read(pack->Members().size() - 2, bytes, reason)) state.SkipWithError("not read");
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    state.SetLabel(state.range(0) != 0 ? "kept" : "unpacked again");
+}
+BENCHMARK(BM_TarGzOpenAndReadNearItsEnd)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The file list's speed: the scan of a 5200-file directory with *.* (cut to
 // 5000 names and sorted), the sort of a full shuffled list alone, and a
 // whole start of px up to its first browser frame, with 5200 files and with
-// three.
+// three, and on packs of 5000 and 50,000 members against the same files in a
+// folder.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -120,34 +121,39 @@ void BM_FirstFrameThreeNames(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstFrameThreeNames)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The scene's largest packs: 5000 pieces in one folder, about 110 MB (a
-// quarter of them text, deflated, the rest stored), as a ZIP and unpacked
-// into a folder beside it, made once.
+// The scene's largest packs and larger: 5000 pieces in one folder, about
+// 110 MB (a quarter of them text, deflated, the rest stored), and 50,000
+// smaller ones (about 2 KB each), as a ZIP, as a tar.gz and unpacked into a
+// folder beside them, made once for each size.
 class BigPack {
 public:
-    BigPack() {
+    explicit BigPack(int members) {
         std::string pattern = (fs::temp_directory_path() / "px_pack_bench_XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) std::abort();
         top_ = pattern;
         fs::create_directories(top_ / "unpacked");
         std::mt19937 random(1993);
-        std::vector<raw_zip::Member> members;
-        for (int i = 0; i < 5000; ++i) {
+        const bool large = members <= 5000;
+        std::vector<raw_zip::Member> zipMembers;
+        for (int i = 0; i < members; ++i) {
             char name[16];
-            std::snprintf(name, sizeof name, "P%04d.ANS", i);
+            std::snprintf(name, sizeof name, "P%05d.ANS", i);
             std::string data;
             if (i % 4 == 0) {
-                for (int line = 0; line < 300; ++line)
+                for (int line = 0; line < (large ? 300 : 30); ++line)
                     data += "\x1b[1;3" + std::to_string((line + i) % 8) + "m\xdb\xdb\xb2 line " + std::to_string(line) +
                             "\r\n";
             } else {
-                data.resize(27000 + random() % 4000);
+                data.resize(large ? 27000 + random() % 4000 : 1500 + random() % 1000);
                 for (char& c : data) c = static_cast<char>(random());
             }
             std::ofstream(top_ / "unpacked" / name, std::ios::binary) << data;
-            members.emplace_back(name, std::move(data), i % 4 == 0 ? 8 : 0);
+            zipMembers.emplace_back(name, std::move(data), i % 4 == 0 ? 8 : 0);
         }
-        raw_zip::Write(top_ / "pack.zip", raw_zip::Build(members));
+        raw_zip::Write(top_ / "pack.zip", raw_zip::Build(zipMembers));
+        const std::string tar = "cd '" + (top_ / "unpacked").string() + "' && tar -cf - . | gzip -6 > '" +
+                                (top_ / "pack.tar.gz").string() + "'";
+        if (std::system(tar.c_str()) != 0) std::abort();
         const auto hourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
         fs::last_write_time(top_ / "unpacked", hourAgo);
     }
@@ -161,9 +167,11 @@ private:
     fs::path top_;
 };
 
-BigPack& ThePack() {
-    static BigPack pack;
-    return pack;
+BigPack& ThePack(int members) {
+    static BigPack five(5000);
+    if (members == 5000) return five;
+    static BigPack fifty(50000);
+    return fifty;
 }
 
 void FirstFrameOf(benchmark::State& state, const std::vector<std::string>& argv) {
@@ -175,18 +183,37 @@ void FirstFrameOf(benchmark::State& state, const std::vector<std::string>& argv)
     }
 }
 
-// The pack read where it lies, against the same files in a folder.
-void BM_FirstFramePackOfFiveThousand(benchmark::State& state) {
-    const BigPack& pack = ThePack();
+void FirstFrameOfPack(benchmark::State& state, const char* file) {
+    const BigPack& pack = ThePack(static_cast<int>(state.range(0)));
     FirstFrameOf(state, {PEMBRIX_PX_BINARY, "--headless", "--root", (pack.top() / "unpacked").string(), "--drive",
-                         "D=" + (pack.top() / "pack.zip").string(), "--", "D:\\*.*"});
+                         "D=" + (pack.top() / file).string(), "--", "D:\\*.*"});
 }
-BENCHMARK(BM_FirstFramePackOfFiveThousand)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The pack read where it lies, against the same files in a folder.
+void BM_FirstFramePack(benchmark::State& state) { FirstFrameOfPack(state, "pack.zip"); }
+BENCHMARK(BM_FirstFramePack)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_FirstFrameSameFilesUnpacked(benchmark::State& state) {
-    const BigPack& pack = ThePack();
+    const BigPack& pack = ThePack(static_cast<int>(state.range(0)));
     FirstFrameOf(state, {PEMBRIX_PX_BINARY, "--headless", "--root", (pack.top() / "unpacked").string(), "--", "*.*"});
 }
-BENCHMARK(BM_FirstFrameSameFilesUnpacked)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FirstFrameSameFilesUnpacked)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A tar.gz is one stream: its listing is one pass of decompression, to be
+// held against gzip's own of the same file.
+void BM_FirstFrameTarGz(benchmark::State& state) { FirstFrameOfPack(state, "pack.tar.gz"); }
+BENCHMARK(BM_FirstFrameTarGz)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_GzipToNull(benchmark::State& state) {
+    const BigPack& pack = ThePack(static_cast<int>(state.range(0)));
+    const std::string command = "gzip -dc '" + (pack.top() / "pack.tar.gz").string() + "' > /dev/null";
+    for (auto _ : state) {
+        if (pxbench::RunQuietly({"/bin/sh", "-c", command}) != 0) {
+            state.SkipWithError("gzip failed");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_GzipToNull)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

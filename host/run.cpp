@@ -12,6 +12,7 @@
 #include "host/packs/archive_drive.h"
 #include "host/common/dumps.h"
 #include "host/common/help.h"
+#include "host/common/notes.h"
 #include "host/common/options.h"
 #include "host/common/real_time.h"
 #include "host/common/script.h"
@@ -24,6 +25,7 @@
 #ifdef __EMSCRIPTEN__
 #include "host/web/web_host.h"
 #else
+#include "host/common/recording.h"
 #include "host/terminal/terminal_host.h"
 #include "host/window/window_host.h"
 #endif
@@ -90,6 +92,9 @@ struct TraceSinkGuard {
 };
 struct HostGuard {
     ~HostGuard() { pc::AttachHost(nullptr); }
+};
+struct TimeWatchGuard {
+    ~TimeWatchGuard() { pc::SetTimeWatch(nullptr); }
 };
 
 #ifdef __EMSCRIPTEN__
@@ -217,6 +222,18 @@ int Run(int argc, char** argv, const Program& description) {
         if (!trace) return fail("cannot write trace file \"" + options.traceFile + "\"");
     }
 
+#ifdef __EMSCRIPTEN__
+    if (!options.recordFile.empty()) return UsageError(program, "--record: a web page writes no files");
+#else
+    // Made before the front-end takes the terminal, so that a file that
+    // cannot be made is told plainly.
+    std::unique_ptr<Recording> recording;
+    if (!options.recordFile.empty()) {
+        recording = std::make_unique<Recording>();
+        if (!recording->Open(options.recordFile, options.pictureCells, title, error)) return fail(error);
+    }
+#endif
+
     std::unique_ptr<ScriptPlayer> player;
     std::unique_ptr<pc::Host> frontEnd;
     if (!OpenFrontEnd(program, title, options, std::move(events), player, frontEnd, error)) {
@@ -233,6 +250,13 @@ int Run(int argc, char** argv, const Program& description) {
     }
     pc::AttachHost(frontEnd.get());
     HostGuard hostGuard;
+    TimeWatchGuard timeWatchGuard;
+#ifndef __EMSCRIPTEN__
+    if (recording) {
+        Recording* watched = recording.get();
+        pc::SetTimeWatch([watched](uint64_t from, uint64_t to) { watched->TimePasses(from, to); });
+    }
+#endif
 
     TraceSinkGuard traceGuard;
     if (trace) {
@@ -256,12 +280,26 @@ int Run(int argc, char** argv, const Program& description) {
         status = closed.status;
     }
     // The terminal is given back before anything more is written.
+    pc::SetTimeWatch(nullptr);
+    const uint64_t ended = pc::NowMicroseconds();
     pc::AttachHost(nullptr);
     frontEnd.reset();
+#ifndef __EMSCRIPTEN__
+    if (recording && !recording->Finish(ended, error)) {
+        std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
+        if (status == 0) status = 1;
+    }
+#endif
     // A signal that came ends the run with its status, whenever it came.
     if (const int stopped = StopSignalStatus()) status = stopped;
     WriteFinalDumps(program, options.finalDumps);
     archives.TellLateNotes();
+    // On the user's own folders a copy, move or delete that was not made is
+    // told (the program shows nothing); --root keeps a DOS program's silence.
+    if (!options.rootGiven) {
+        for (const std::string& line : FileOperationNotes(pc::FileReports(), options.allNotes))
+            std::fprintf(stderr, "%s: %s\n", program.c_str(), line.c_str());
+    }
     return status;
 }
 

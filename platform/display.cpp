@@ -12,6 +12,7 @@
 // DAC components are 6-bit; the screen gets them as v*255/63, rounded.
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "platform/video.h"
 #include "platform/vga.h"
@@ -32,11 +33,36 @@ Rgb DacColour(int index) {
     return {Expand(dac[index * 3]), Expand(dac[index * 3 + 1]), Expand(dac[index * 3 + 2])};
 }
 
+// Widens rect to hold the given one.
+void Include(FrameRect& rect, int left, int top, int right, int bottom) {
+    if (rect.Empty()) {
+        rect = {left, top, right, bottom};
+        return;
+    }
+    rect.left = std::min(rect.left, left);
+    rect.top = std::min(rect.top, top);
+    rect.right = std::max(rect.right, right);
+    rect.bottom = std::max(rect.bottom, bottom);
+}
+
+// A graphics pixel; the frame's changed part takes it in when it differs.
 void Put(Frame& frame, int x, int y, Rgb c) {
     uint8_t* p = &frame.rgb[(static_cast<std::size_t>(y) * frame.width + x) * 3];
+    if (p[0] == c.r && p[1] == c.g && p[2] == c.b) return;
     p[0] = c.r;
     p[1] = c.g;
     p[2] = c.b;
+    Include(frame.changed, x, y, x + 1, y + 1);
+}
+
+// A graphics picture replaces what the frame held: all of it is new unless
+// it held a graphics picture before.
+void StartGraphics(Frame& frame) {
+    const bool same = !frame.drawn.valid && frame.width == 320 && frame.height == 200;
+    frame.drawn.valid = false;
+    frame.width = 320;
+    frame.height = 200;
+    frame.changed = same ? FrameRect{} : FrameRect{0, 0, 320, 200};
 }
 
 // The scan lines of the cursor within a cell. The shape counts lines of an
@@ -65,32 +91,12 @@ void PutCellLine(uint8_t* p, uint16_t dots, const Rgb* pair) {
     }
 }
 
-// What the last text rendering drew, so that the next one into the same
-// frame draws only the cells that differ: a modem's few characters or a
-// blinking word instead of the whole screen.
-struct TextRendering {
-    uint64_t stamp = 0;
-    int rows = 0;
-    int cellWidth = 0;
-    bool blink = false;
-    bool blinkPhaseOn = false;
-    // The cell the cursor covered, row -1 for none, and its lines.
-    int cursorRow = -1;
-    int cursorColumn = 0;
-    int cursorFirst = 0;
-    int cursorLast = -1;
-    std::array<Rgb, 16> colours{};
-    std::array<uint8_t, 50 * 160> text{};
-    std::array<uint8_t, 256 * 16> font{};
-};
-TextRendering gLastText;
-uint64_t gRenderings = 0;
-
-bool SameColours(const std::array<Rgb, 16>& a, const std::array<Rgb, 16>& b) {
+void PackColours(const std::array<Rgb, 16>& colours, std::array<uint8_t, 48>& packed) {
     for (int i = 0; i < 16; ++i) {
-        if (a[i].r != b[i].r || a[i].g != b[i].g || a[i].b != b[i].b) return false;
+        packed[i * 3] = colours[i].r;
+        packed[i * 3 + 1] = colours[i].g;
+        packed[i * 3 + 2] = colours[i].b;
     }
-    return true;
 }
 
 void RenderText(Frame& frame, bool blinkPhaseOn, bool cursorPhaseOn, CellWidth cells) {
@@ -116,18 +122,26 @@ void RenderText(Frame& frame, bool blinkPhaseOn, bool cursorPhaseOn, CellWidth c
     const std::size_t rowBytes = static_cast<std::size_t>(frame.width) * 3;
     const std::size_t fontBytes = static_cast<std::size_t>(256) * cellHeight;
 
-    TextRendering& last = gLastText;
-    // Whether the frame holds the last rendering, with everything the whole
+    TextDrawn& last = frame.drawn;
+    std::array<uint8_t, 48> packedColours{};
+    PackColours(colours, packedColours);
+    // Whether the frame holds its last rendering, with everything the whole
     // picture depends on unchanged: then only changed cells are drawn.
-    const bool incremental = frame.rendering != 0 && frame.rendering == last.stamp && last.rows == rows &&
-                             last.cellWidth == cellWidth && last.blink == blink &&
-                             SameColours(last.colours, colours) &&
-                             std::equal(font, font + fontBytes, last.font.begin());
+    const bool incremental = last.valid && last.rows == rows && last.cellWidth == cellWidth && last.blink == blink &&
+                             last.colours == packedColours && std::equal(font, font + fontBytes, last.font.begin());
+    frame.changed = incremental ? FrameRect{} : FrameRect{0, 0, frame.width, frame.height};
     const bool blinkChanged = last.blinkPhaseOn != blinkPhaseOn;
     const bool cursorMoved = last.cursorRow != cursorRow || last.cursorColumn != cursorColumn ||
                              last.cursorFirst != cursorFirst || last.cursorLast != cursorLast;
 
+    const bool phaseRedraw = blink && blinkChanged;
     for (int row = 0; row < rows; ++row) {
+        // A row whose cells are as drawn, with no blink or cursor change on
+        // it, is passed over whole.
+        if (incremental && !phaseRedraw && !(cursorMoved && (row == cursorRow || row == last.cursorRow)) &&
+            std::memcmp(text + row * 160, last.text.data() + row * 160, 160) == 0) {
+            continue;
+        }
         for (int column = 0; column < 80; ++column) {
             const uint8_t character = text[row * 160 + column * 2];
             const uint8_t attribute = text[row * 160 + column * 2 + 1];
@@ -154,11 +168,14 @@ void RenderText(Frame& frame, bool blinkPhaseOn, bool cursorPhaseOn, CellWidth c
                 if (cellWidth == 9) PutCellLine<9>(p, dots, pair);
                 else PutCellLine<8>(p, dots, pair);
             }
+            if (incremental) {
+                Include(frame.changed, column * cellWidth, row * cellHeight, (column + 1) * cellWidth,
+                        (row + 1) * cellHeight);
+            }
         }
     }
 
-    last.stamp = ++gRenderings;
-    frame.rendering = last.stamp;
+    last.valid = true;
     last.rows = rows;
     last.cellWidth = cellWidth;
     last.blink = blink;
@@ -167,15 +184,13 @@ void RenderText(Frame& frame, bool blinkPhaseOn, bool cursorPhaseOn, CellWidth c
     last.cursorColumn = cursorColumn;
     last.cursorFirst = cursorFirst;
     last.cursorLast = cursorLast;
-    last.colours = colours;
+    last.colours = packedColours;
     std::copy(text, text + rows * 160, last.text.begin());
     std::copy(font, font + fontBytes, last.font.begin());
 }
 
 void RenderLinear(Frame& frame) {
-    frame.rendering = 0;
-    frame.width = 320;
-    frame.height = 200;
+    StartGraphics(frame);
     std::array<Rgb, 256> colours{};
     for (int i = 0; i < 256; ++i) colours[i] = DacColour(i);
     const uint8_t* memory = GraphicsMemory();
@@ -185,9 +200,7 @@ void RenderLinear(Frame& frame) {
 }
 
 void RenderPlanar(Frame& frame) {
-    frame.rendering = 0;
-    frame.width = 320;
-    frame.height = 200;
+    StartGraphics(frame);
     std::array<Rgb, 16> colours{};
     for (int i = 0; i < 16; ++i) colours[i] = DacColour(AttributePaletteRegister(i));
     for (int y = 0; y < 200; ++y) {

@@ -94,16 +94,47 @@ uint16_t DosDelete(std::string_view path);  // AH=41h
 // handed back with the handle.
 DosResult DosGetLongName(std::string_view path, std::string& longName);
 DosResult DosCreateNewLongName(std::string_view path, uint8_t attributes, std::string& shortName);
-// The target of a copy: a new file at the target path under the source's
-// own host name, byte for byte whatever its length and characters (only
-// the name DOS shows is 8.3), or under the target's 8.3 name where the
-// target's storage cannot hold that name. Fails with 80 when the target
-// directory holds the target's DOS name or a host name equal to the source's
-// ignoring case, and with 5 on the scratch drive, which takes no copies (a
-// file put there would go with the run). targetPath becomes the DOS path of
-// the file created.
-DosResult DosCreateNewLike(std::string_view source, std::string_view target, uint8_t attributes,
-                           std::string& targetPath);
+
+// ---- Whole files, copied and moved by the drives' storage (extensions of
+// this DOS, as a network redirector serves them), at their full size: of a
+// file of 4 GiB or more too, never through a handle's 4 GiB - 1 window.
+//
+// DosCopyFile makes a new file at the target path with the source's bytes
+// and permission bits (the host's umask applied), under the source's own
+// host name byte for byte whatever its length and characters (only the
+// name DOS shows is 8.3), or under the target's 8.3 name where the target's
+// storage cannot hold that name (or where the target's name is another).
+// The copy has no name until it is whole (every byte stored, as many as the
+// source had when it was opened): on any failure, and however the run ends,
+// nothing stays under the target's name and no partial file anywhere. It
+// gets the DOS date and time of its making. Fails with 80 when the target
+// directory holds the target's DOS name or a host name equal to the
+// source's ignoring case, 39 on a full drive, 5 on a read-only drive and on
+// the scratch drive, which takes no copies (a file put there would go with
+// the run), 2 and 3 as DOS.
+uint16_t DosCopyFile(std::string_view source, std::string_view target);
+// DosMoveFile moves a file where MachineConfig::storageMoves is set: by a
+// rename that never replaces an entry, where source and target lie on one
+// host file system (instant; the file keeps its inode, permissions and
+// times), else by DosCopyFile's copy, keeping the source's time and on the
+// storage before the source is deleted (its read-only attribute no bar, as
+// it is none to a rename). Names and failures as DosCopyFile's; when the
+// copy is made and the source cannot be deleted, 5 with the copy kept.
+// Without storageMoves 1 (invalid function): the program moves as DOS
+// programs do, by a copy and a delete.
+uint16_t DosMoveFile(std::string_view source, std::string_view target);
+// Why the last DosCopyFile, DosMoveFile or DosDelete failed, in a person's
+// words ("the target exists", "no space left on device"); "" after one
+// that succeeded.
+std::string DosFailureReason();
+
+// ---- The file operations a program makes for its user (an extension of
+// this DOS): the program reports each copy, move and delete with the
+// reason it failed ("" when it was made), and the front-end tells the
+// user of those not made when the run ends (platform/file_reports.h).
+enum class FileOperation : uint8_t { Copy, Move, Delete };
+void DosReportOperation(FileOperation operation, std::string_view source, std::string_view targetDirectory,
+                        std::string_view failure);
 
 // ---- The run's private scratch drive: "Z:\" (its root), or "" when the
 // machine has none and scratch files go where DOS programs put them, the

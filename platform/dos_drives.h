@@ -25,6 +25,7 @@ constexpr uint16_t InvalidBlock = 9;
 constexpr uint16_t InvalidDrive = 15;
 constexpr uint16_t NoMoreFiles = 18;
 constexpr uint16_t SeekError = 25;
+constexpr uint16_t DiskFull = 39;
 constexpr uint16_t FileExists = 80;
 }  // namespace error
 
@@ -124,5 +125,6 @@ int64_t DosNowSeconds();
 void ResetMemory(const MachineConfig& config);
 void ResetFiles(const MachineConfig& config);
 void ResetSearch();
+void ResetReports();
 
 }  // namespace pc::dos

@@ -4,24 +4,31 @@
 //
 // Handles 0 to 4 are the standard devices (writes to 1 and 2 go to the
 // console); files get handles 5 to 19, fifteen at once, error 4 beyond.
-// Writes are limited by the disk's free space (MachineConfig::diskFreeBytes):
-// a write that would grow the files beyond it stores what still fits and
-// reports that count without an error, as DOS does on a full disk; a write of
-// zero bytes cuts the file at the position. A seek to a position before the
-// start fails with 25 and leaves the position where it was. A file created
-// with the read-only attribute is written normally through its handle and
-// becomes read-only when it is closed; a written file gets the DOS date and
-// time when it is closed.
+// Writes are limited by the disk's free space (MachineConfig::diskFreeBytes,
+// on every drive but the run's scratch drive, and the host disk's own): a
+// write that would grow the files beyond it stores what still fits, none
+// included, and reports that count without an error, as DOS does on a full
+// disk; a write of zero bytes cuts the file at the position. A seek to a
+// position before the start fails with 25 and leaves the position where it
+// was. A file created with the read-only attribute is written normally
+// through its handle and becomes read-only when it is closed; a written file
+// gets the DOS date and time when it is closed.
 //
-// DOS positions are 32-bit: of a file of 4 GiB or more DOS sees the first
-// 4 GiB - 1 bytes, and its reads end there.
+// DOS positions are 32-bit: of a file of 4 GiB or more a handle sees the
+// first 4 GiB - 1 bytes, and its reads end there (a copy or a move is the
+// storage's, at the whole size).
 //
 // Every open goes to the drive's storage (platform/drive.h), which checks it
 // where it happens: nothing outside the drive is opened, and only regular
 // files are. A new file is made only where no entry of that name exists (a
 // hidden link included).
+//
+// Whole files are copied and moved by the storage (DosCopyFile,
+// DosMoveFile), at their full size: a copy is made under no name and given
+// its name once whole, so nothing partial ever bears a real name.
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 
 #include "platform/dos.h"
@@ -38,6 +45,7 @@ constexpr uint64_t kLargestDosPosition = 0xFFFFFFFFu;
 
 struct OpenFile {
     bool open = false;
+    int drive = 0;
     std::unique_ptr<DriveFile> file;
     uint8_t access = 0;
     uint64_t position = 0;
@@ -47,6 +55,8 @@ struct OpenFile {
 
 std::array<OpenFile, kHandleCount> files;
 int64_t diskFreeBytes = -1;
+// Why the last copy, move or delete failed, for a person.
+std::string failureReason;
 
 OpenFile* FileOf(uint16_t handle) {
     if (handle < kFirstFileHandle || handle >= kHandleCount || !files[handle].open) return nullptr;
@@ -88,13 +98,17 @@ Existing FindExisting(std::string_view path, LastComponent form = LastComponent:
 
 bool DriveRefusesWrites(int drive) { return DriveOf(drive).ReadOnly(); }
 
-void GiveBackSpace(int64_t bytes) {
-    if (diskFreeBytes >= 0) diskFreeBytes += bytes;
+// Whether the drive's writes count against MachineConfig::diskFreeBytes:
+// the user's drives do, the run's scratch drive, held in memory, does not.
+bool Charged(int drive) { return diskFreeBytes >= 0 && drive != ScratchDriveIndex(); }
+
+void GiveBackSpace(int drive, int64_t bytes) {
+    if (Charged(drive)) diskFreeBytes += bytes;
 }
 
-DosResult Attach(std::unique_ptr<DriveFile> file, uint8_t access, bool readOnlyOnClose, bool written) {
+DosResult Attach(int drive, std::unique_ptr<DriveFile> file, uint8_t access, bool readOnlyOnClose, bool written) {
     uint16_t handle = FreeHandle();
-    files[handle] = OpenFile{true, std::move(file), access, 0, written, readOnlyOnClose};
+    files[handle] = OpenFile{true, drive, std::move(file), access, 0, written, readOnlyOnClose};
     return DosResult{handle, 0};
 }
 
@@ -105,7 +119,7 @@ DosResult CreateNewHostFile(const Location& location, const std::string& hostNam
     std::unique_ptr<DriveFile> file = DriveOf(location.drive).CreateNew(location.directory, hostName, code);
     if (!file) return DosResult{0, code == drive_error::Exists ? error::FileExists : error::AccessDenied};
     InvalidateListings();
-    return Attach(std::move(file), 2, (attributes & attr::ReadOnly) != 0, true);
+    return Attach(location.drive, std::move(file), 2, (attributes & attr::ReadOnly) != 0, true);
 }
 
 DosResult CreateFile(std::string_view path, uint8_t attributes, bool failWhenExists) {
@@ -130,15 +144,13 @@ DosResult CreateFile(std::string_view path, uint8_t attributes, bool failWhenExi
     if (!file) return DosResult{0, error::AccessDenied};
     const uint64_t size = file->Size();
     if (!file->Resize(0)) return DosResult{0, error::AccessDenied};
-    GiveBackSpace(static_cast<int64_t>(size));
+    GiveBackSpace(location.drive, static_cast<int64_t>(size));
     InvalidateListings();
-    return Attach(std::move(file), 2, (attributes & attr::ReadOnly) != 0, true);
+    return Attach(location.drive, std::move(file), 2, (attributes & attr::ReadOnly) != 0, true);
 }
 
 // ASCII letters alike in either case, as a case-insensitive file system
 // (and DOS) takes them.
-std::string_view Terminated(std::string_view path) { return path.substr(0, path.find('\0')); }
-
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
@@ -147,6 +159,38 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
         if (x != y) return false;
     }
     return true;
+}
+
+// ---- The reasons of failures, in a person's words.
+
+// The host's words for an error number, as a note goes on after a colon
+// ("no space left on device").
+std::string Words(int error) {
+    if (error == EEXIST) return "the target exists";
+    if (error == kDriveSourceChanged) return "the file changed while it was copied";
+    std::string text = std::strerror(error);
+    if (text.size() >= 2 && text[0] >= 'A' && text[0] <= 'Z' && text[1] >= 'a' && text[1] <= 'z')
+        text[0] = static_cast<char>(text[0] + 32);
+    return text;
+}
+
+uint16_t Fail(uint16_t code, std::string reason) {
+    failureReason = std::move(reason);
+    return code;
+}
+
+// A storage's error number as DOS tells it.
+uint16_t Failed(int error) {
+    uint16_t code = error::AccessDenied;
+    if (error == EEXIST) code = error::FileExists;
+    else if (error == ENOENT) code = error::FileNotFound;
+    else if (error == ENOSPC || error == EDQUOT || error == EFBIG) code = error::DiskFull;
+    return Fail(code, Words(error));
+}
+
+// A path DOS does not find.
+uint16_t Missing(uint16_t code) {
+    return Fail(code, code == error::PathNotFound ? "no such folder" : Words(ENOENT));
 }
 
 }  // namespace
@@ -198,7 +242,7 @@ DosResult DosOpen(std::string_view path, uint8_t access) {
     std::unique_ptr<DriveFile> file = found.Storage().Open(found.location.directory, found.hostName, access != 0, code);
     // What is no longer a regular file inside the drive is as good as gone.
     if (!file) return DosResult{0, access == 0 ? dos::error::FileNotFound : dos::error::AccessDenied};
-    return dos::Attach(std::move(file), access, false, false);
+    return dos::Attach(found.location.drive, std::move(file), access, false, false);
 }
 
 DosResult DosCreate(std::string_view path, uint8_t attributes) { return dos::CreateFile(path, attributes, false); }
@@ -232,11 +276,11 @@ DosResult DosWrite(uint16_t handle, const void* buffer, uint16_t count) {
     file->written = true;
     if (count == 0) {
         if (!file->file->Resize(file->position)) return DosResult{0, dos::error::AccessDenied};
-        dos::GiveBackSpace(std::max<int64_t>(0, size - position));
+        dos::GiveBackSpace(file->drive, std::max<int64_t>(0, size - position));
         return DosResult{0, 0};
     }
     int64_t stored = std::min<int64_t>(count, static_cast<int64_t>(dos::kLargestDosPosition) - position);
-    if (dos::diskFreeBytes >= 0 && position + stored > size) {
+    if (dos::Charged(file->drive) && position + stored > size) {
         // A gap left by a seek beyond the end takes space as well.
         int64_t room = size + dos::diskFreeBytes - position;
         stored = std::clamp<int64_t>(room, 0, stored);
@@ -244,7 +288,7 @@ DosResult DosWrite(uint16_t handle, const void* buffer, uint16_t count) {
     int64_t put = stored <= 0 ? 0 : file->file->WriteAt(buffer, static_cast<size_t>(stored), file->position);
     if (put < 0) return DosResult{0, dos::error::AccessDenied};
     int64_t newEnd = position + put;
-    if (dos::diskFreeBytes >= 0 && newEnd > size) dos::diskFreeBytes -= newEnd - size;
+    if (dos::Charged(file->drive) && newEnd > size) dos::diskFreeBytes -= newEnd - size;
     file->position += static_cast<uint64_t>(put);
     return DosResult{static_cast<uint32_t>(put), 0};
 }
@@ -276,13 +320,16 @@ uint16_t DosClose(uint16_t handle) {
 }
 
 uint16_t DosDelete(std::string_view path) {
+    dos::failureReason.clear();
     dos::Existing found = dos::FindExisting(path);
-    if (found.error) return found.error;
+    if (found.error) return dos::Missing(found.error);
     dos::EntryInfo info = found.Info();
-    if (info.directory || (info.attributes & attr::ReadOnly)) return dos::error::AccessDenied;
-    if (dos::DriveRefusesWrites(found.location.drive)) return dos::error::AccessDenied;
-    if (found.Storage().Remove(found.location.directory, found.hostName) != 0) return dos::error::AccessDenied;
-    dos::GiveBackSpace(info.size);
+    if (info.directory) return dos::Fail(dos::error::AccessDenied, dos::Words(EISDIR));
+    if (info.attributes & attr::ReadOnly) return dos::Fail(dos::error::AccessDenied, "the file is read-only");
+    if (dos::DriveRefusesWrites(found.location.drive)) return dos::Fail(dos::error::AccessDenied, dos::Words(EROFS));
+    if (int error = found.Storage().Remove(found.location.directory, found.hostName))
+        return dos::Fail(dos::error::AccessDenied, dos::Words(error));
+    dos::GiveBackSpace(found.location.drive, info.size);
     dos::InvalidateListings();
     return 0;
 }
@@ -333,41 +380,163 @@ DosResult DosCreateNewLongName(std::string_view path, uint8_t attributes, std::s
     return NameCreated(location, hostName, result, shortName);
 }
 
-DosResult DosCreateNewLike(std::string_view source, std::string_view target, uint8_t attributes,
-                           std::string& targetPath) {
-    targetPath.clear();
-    if (attributes & (attr::Directory | attr::Volume)) return DosResult{0, dos::error::AccessDenied};
-    dos::Existing original = dos::FindExisting(source);
-    if (original.error) return DosResult{0, original.error};
-    dos::Location location = dos::ResolveParent(target, dos::LastComponent::Name);
-    if (location.error) return DosResult{0, location.error};
-    if (location.drive == dos::ScratchDriveIndex()) return DosResult{0, dos::error::AccessDenied};
-    if (dos::FreeHandle() == 0) return DosResult{0, dos::error::TooManyOpenFiles};
-    const std::string_view typed = dos::Terminated(target);
-    // A copy under another name is made under that name.
-    if (location.name != original.dosName) {
-        DosResult created = DosCreateNew(target, attributes);
-        if (created.ok()) targetPath = std::string(typed);
-        return created;
+namespace dos {
+namespace {
+
+// Where a copy or a move of one file goes, by the copy's rules for names.
+struct Placement {
+    Existing source;
+    Location target;
+    // The name it takes: the source's own host name, or the target's 8.3
+    // name for a copy under another name.
+    std::string hostName;
+    // The target's 8.3 name, for storage that cannot hold hostName; empty
+    // when hostName is that name already.
+    std::string dosForm;
+};
+
+uint16_t Plan(std::string_view source, std::string_view target, Placement& placement) {
+    placement.source = FindExisting(source);
+    if (placement.source.error) return Missing(placement.source.error);
+    const EntryInfo info = placement.source.Info();
+    if (!info.exists) return Missing(error::FileNotFound);
+    if (info.directory) return Fail(error::AccessDenied, Words(EISDIR));
+    Location& location = placement.target;
+    location = ResolveParent(target, LastComponent::Name);
+    if (location.error) return Missing(location.error);
+    if (location.drive == ScratchDriveIndex())
+        return Fail(error::AccessDenied, "the run's scratch drive keeps no files");
+    if (DriveRefusesWrites(location.drive)) return Fail(error::AccessDenied, Words(EROFS));
+    const std::string typed = DosNameToHost(location.name);
+    if (location.name != placement.source.dosName) {
+        if (!FindHostName(location.drive, location.directory, location.name).empty()) return Failed(EEXIST);
+        placement.hostName = typed;
+        return 0;
     }
     // Taken by its DOS name, or by a host name that differs only in case.
-    for (const dos::DirEntry& entry : dos::ListDirectory(location.drive, location.directory)) {
-        if (entry.dosName == location.name || dos::SameIgnoringCase(entry.hostName, original.hostName))
-            return DosResult{0, dos::error::FileExists};
+    for (const DirEntry& entry : ListDirectory(location.drive, location.directory)) {
+        if (entry.dosName == location.name || SameIgnoringCase(entry.hostName, placement.source.hostName))
+            return Failed(EEXIST);
     }
-    const std::string directory(typed.substr(0, typed.find_last_of("\\/:") + 1));
-    DosResult created = dos::CreateNewHostFile(location, original.hostName, attributes);
-    if (created.ok()) {
-        std::string shortName;
-        created = NameCreated(location, original.hostName, created, shortName);
-        if (created.ok()) targetPath = directory + shortName;
-        return created;
-    }
-    if (created.error == dos::error::FileExists || dos::DriveRefusesWrites(location.drive)) return created;
-    // A name the target's storage cannot hold: the file takes its DOS name.
-    created = DosCreateNew(target, attributes);
-    if (created.ok()) targetPath = std::string(typed);
-    return created;
+    placement.hostName = placement.source.hostName;
+    if (typed != placement.hostName) placement.dosForm = typed;
+    return 0;
 }
+
+// Names a storage may refuse to hold (a FAT volume's rules).
+bool NameRefused(int error) { return error == EINVAL || error == ENAMETOOLONG || error == EILSEQ; }
+
+// The entry's time as its storage keeps it.
+DriveStamp ModifiedTime(const Existing& entry) {
+    std::unique_ptr<DriveDirectory> opened = entry.Storage().OpenDirectory(entry.location.directory);
+    if (!opened) return {};
+    const DriveEntryInfo info = opened->Stat(entry.hostName);
+    return {info.modified, info.modifiedNanoseconds};
+}
+
+// A long copy looks between its pieces, where a front-end may end the run.
+void LookBetweenPieces() {
+    if (Host* host = AttachedHost()) host->Busy();
+}
+
+// The name a file placed under placedName has in the target directory: the
+// target's own 8.3 name when it took that form, else whatever the listing
+// gives it; a file that no 8.3 name shows does not stay.
+uint16_t Named(const Placement& placement, const std::string& placedName) {
+    const Location& location = placement.target;
+    if (placedName == DosNameToHost(location.name)) {
+        GiveCreatedName(location.drive, location.directory, placedName, location.name);
+        return 0;
+    }
+    InvalidateListings();
+    for (const DirEntry& entry : ListDirectory(location.drive, location.directory))
+        if (entry.hostName == placedName) return 0;
+    DriveOf(location.drive).Remove(location.directory, placedName);
+    InvalidateListings();
+    return Fail(error::AccessDenied, "its name cannot be shown in DOS");
+}
+
+// The source's bytes into a new file of the target's storage, named only
+// once whole. A move's copy keeps the source's time and is on the storage
+// before the source goes; a copy takes the DOS date and time of its making.
+uint16_t CopyWhole(const Placement& placement, bool forMove, uint64_t& size) {
+    const Existing& source = placement.source;
+    const Location& target = placement.target;
+    uint16_t code = 0;
+    std::unique_ptr<DriveFile> file = source.Storage().Open(source.location.directory, source.hostName, false, code);
+    // What is no longer a regular file inside the drive is as good as gone.
+    if (!file) return Missing(error::FileNotFound);
+    size = file->Size();
+    if (Charged(target.drive) && static_cast<uint64_t>(diskFreeBytes) < size) return Failed(ENOSPC);
+    int error = 0;
+    std::unique_ptr<DrivePendingFile> made = DriveOf(target.drive).CreatePending(target.directory, file->Permissions(), error);
+    if (!made) return Failed(error);
+    if ((error = made->CopyFrom(*file, size, LookBetweenPieces))) return Failed(error);
+    made->Stamp(forMove ? ModifiedTime(source) : DriveStamp{DosNowSeconds(), 0});
+    std::string placedName = placement.hostName;
+    error = made->Place(placedName, forMove);
+    if (NameRefused(error) && !placement.dosForm.empty()) {
+        placedName = placement.dosForm;
+        error = made->Place(placedName, forMove);
+    }
+    if (error) return Failed(error);
+    if (Charged(target.drive)) diskFreeBytes -= static_cast<int64_t>(size);
+    return Named(placement, placedName);
+}
+
+// Where a rename cannot be made, the file is copied instead: across file
+// systems and kinds of storage, where the call or the name is not taken, and
+// where the source's folder may not change (the copy is made where the
+// target takes it, and the source stays, as after a copy and a failed
+// delete).
+bool CopyInstead(int error) {
+    return error == EXDEV || error == EROFS || error == EACCES || error == EPERM || error == EMLINK ||
+           error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP || NameRefused(error);
+}
+
+}  // namespace
+}  // namespace dos
+
+uint16_t DosCopyFile(std::string_view source, std::string_view target) {
+    dos::failureReason.clear();
+    dos::Placement placement;
+    if (uint16_t code = dos::Plan(source, target, placement)) return code;
+    uint64_t size = 0;
+    return dos::CopyWhole(placement, false, size);
+}
+
+uint16_t DosMoveFile(std::string_view source, std::string_view target) {
+    dos::failureReason.clear();
+    if (!Config().storageMoves) return dos::kInvalidFunction;
+    dos::Placement placement;
+    if (uint16_t code = dos::Plan(source, target, placement)) return code;
+    const dos::Existing& from = placement.source;
+    const dos::Location& to = placement.target;
+    DriveBackend& targetStorage = dos::DriveOf(to.drive);
+    std::string placedName = placement.hostName;
+    int error = from.Storage().Rename(from.location.directory, from.hostName, targetStorage, to.directory, placedName);
+    if (dos::NameRefused(error) && !placement.dosForm.empty()) {
+        placedName = placement.dosForm;
+        error = from.Storage().Rename(from.location.directory, from.hostName, targetStorage, to.directory, placedName);
+    }
+    if (error == 0) {
+        if (placedName == placement.dosForm) dos::GiveCreatedName(to.drive, to.directory, placedName, to.name);
+        dos::InvalidateListings();
+        return 0;
+    }
+    if (!dos::CopyInstead(error)) return dos::Failed(error);
+    uint64_t size = 0;
+    if (uint16_t code = dos::CopyWhole(placement, true, size)) return code;
+    // The source goes only now that its copy is whole. Its read-only
+    // attribute is no bar, as it is none to a rename.
+    error = dos::DriveRefusesWrites(from.location.drive) ? EROFS
+                                                         : from.Storage().Remove(from.location.directory, from.hostName);
+    dos::InvalidateListings();
+    if (error) return dos::Fail(dos::error::AccessDenied, "copied, but the source stays (" + dos::Words(error) + ")");
+    dos::GiveBackSpace(from.location.drive, static_cast<int64_t>(size));
+    return 0;
+}
+
+std::string DosFailureReason() { return dos::failureReason; }
 
 }  // namespace pc

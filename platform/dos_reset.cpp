@@ -15,6 +15,7 @@ void ResetDos(const MachineConfig& config) {
     dos::ResetMemory(config);
     dos::ResetFiles(config);
     dos::ResetSearch();
+    dos::ResetReports();
 }
 
 }  // namespace internal

@@ -13,13 +13,27 @@
 // never waits: it is made non-blocking and its type checked before use.
 // A change (create, write open, delete, attribute) opens the entry's folder
 // beneath the root and acts on the entry there without following it.
+//
+// A copy is written into a file of its own beneath the target folder that
+// has no name (O_TMPFILE), or, where the file system has no such files, a
+// hidden name made with O_EXCL; it is linked into place under its real name
+// only once it is whole, with a call that never replaces an entry (linkat,
+// or renameat2 with RENAME_NOREPLACE). Its bytes come by a reflink where the
+// file system shares extents, else by copy_file_range (read and write
+// across file systems that refuse it), data extents only, so holes stay
+// holes. A move is a rename with RENAME_NOREPLACE.
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <deque>
 #include <string_view>
 #include <vector>
@@ -27,6 +41,9 @@
 #if defined(__linux__) && defined(SYS_openat2)
 #include <linux/openat2.h>
 #define PEMBRIX_HAVE_OPENAT2 1
+#endif
+#ifdef __linux__
+#include <linux/fs.h>
 #endif
 
 #include "platform/drive.h"
@@ -154,6 +171,7 @@ int openat2Known = 0;
 namespace drive_internal {
 
 bool forceBeneathWalk = false;
+bool forceNamedPending = false;
 
 int OpenBeneath(int root, std::string_view rootPath, std::string_view relative, int flags, mode_t mode) {
     const std::string path = relative.empty() ? std::string(".") : std::string(relative);
@@ -209,6 +227,7 @@ DriveEntryInfo InfoOf(const struct stat& info) {
     result.readOnly = (info.st_mode & S_IWUSR) == 0;
     result.size = result.directory ? 0 : static_cast<uint64_t>(info.st_size);
     result.modified = info.st_mtim.tv_sec;
+    result.modifiedNanoseconds = info.st_mtim.tv_nsec;
     return result;
 }
 
@@ -272,6 +291,9 @@ private:
     struct stat info_;
 };
 
+// The errors of a write to a full disk or over a size limit.
+bool StorageFull(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
+
 class HostFile : public DriveFile {
 public:
     explicit HostFile(Descriptor descriptor) : descriptor_(std::move(descriptor)) {}
@@ -285,6 +307,8 @@ public:
         ssize_t put;
         do put = pwrite(descriptor_.get(), buffer, count, static_cast<off_t>(offset));
         while (put < 0 && errno == EINTR);
+        // A full disk stores nothing more; it is no error of the write.
+        if (put < 0 && StorageFull(errno)) return 0;
         return put;
     }
     uint64_t Size() override {
@@ -305,6 +329,11 @@ public:
         }
         descriptor_.reset();
     }
+    uint32_t Permissions() override {
+        struct stat info {};
+        return fstat(descriptor_.get(), &info) == 0 ? info.st_mode & 0777 : 0600;
+    }
+    int HostDescriptor() const override { return descriptor_.get(); }
 
 private:
     Descriptor descriptor_;
@@ -319,6 +348,264 @@ Descriptor RegularOnly(Descriptor descriptor) {
     if (flags >= 0) fcntl(descriptor.get(), F_SETFL, flags & ~O_NONBLOCK);
     return descriptor;
 }
+
+
+// ---- Copies.
+
+// The hidden names of pending files, for RemoveUnfinishedFiles: written
+// with every signal held, read by a signal handler.
+struct HiddenName {
+    volatile sig_atomic_t used = 0;
+    int folder = -1;
+    char name[64] = {};
+};
+std::array<HiddenName, 4> hiddenNames;
+unsigned hiddenCount = 0;
+
+// Every signal held while a file and the record of its hidden name come or
+// go together, so that a handler never removes an entry of another's.
+class SignalsHeld {
+public:
+    SignalsHeld() {
+        sigset_t all;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, &before_);
+    }
+    ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+private:
+    sigset_t before_;
+};
+
+constexpr size_t kBufferBytes = size_t{1} << 20;
+
+#ifdef __linux__
+constexpr uint64_t kKernelPiece = uint64_t{16} << 20;
+
+// The answers of a call or a flag the kernel or the file system lacks.
+bool NoSuchCall(int error) { return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP; }
+#endif
+
+// The from entry under the name to, never replacing an entry there.
+int RenameNoReplace(int fromFolder, const char* from, int toFolder, const char* to) {
+#ifdef __linux__
+    if (renameat2(fromFolder, from, toFolder, to, RENAME_NOREPLACE) == 0) return 0;
+    const int refused = errno;
+    if (!NoSuchCall(refused)) return refused;
+    // A file system without RENAME_NOREPLACE: a link never replaces either.
+    if (linkat(fromFolder, from, toFolder, to, 0) != 0) {
+        const int linked = errno;
+        // No links here either: the first answer, which may be the name's.
+        return linked == EPERM || NoSuchCall(linked) ? refused : linked;
+    }
+    if (unlinkat(fromFolder, from, 0) != 0) {
+        const int error = errno;
+        unlinkat(toFolder, to, 0);
+        return error;
+    }
+    return 0;
+#else
+    // No other process shares this file system (the web page's): a look
+    // before the rename is as sure as the kernel's own check.
+    struct stat taken {};
+    if (fstatat(toFolder, to, &taken, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+    return renameat(fromFolder, from, toFolder, to) == 0 ? 0 : errno;
+#endif
+}
+
+// All of count bytes at the offset, or the error.
+int WriteAll(int file, const uint8_t* bytes, size_t count, uint64_t offset) {
+    while (count > 0) {
+        const ssize_t put = pwrite(file, bytes, count, static_cast<off_t>(offset));
+        if (put < 0 && errno == EINTR) continue;
+        if (put < 0) return errno;
+        if (put == 0) return ENOSPC;
+        bytes += put;
+        count -= static_cast<size_t>(put);
+        offset += static_cast<uint64_t>(put);
+    }
+    return 0;
+}
+
+// A copy's target: an unnamed file in the target folder, or one under a
+// hidden name of its own where the file system has no unnamed files.
+class HostPendingFile : public DrivePendingFile {
+public:
+    static std::unique_ptr<HostPendingFile> Create(Descriptor folder, uint32_t permissions, int& error) {
+        const mode_t mode = static_cast<mode_t>(permissions & 0777);
+#ifdef O_TMPFILE
+        if (!drive_internal::forceNamedPending) {
+            Descriptor unnamed(openat(folder.get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode));
+            if (unnamed.ok())
+                return std::unique_ptr<HostPendingFile>(new HostPendingFile(std::move(folder), std::move(unnamed), -1));
+            error = errno;
+            if (error != EOPNOTSUPP && error != EISDIR && error != EINVAL) return nullptr;
+        }
+#endif
+        int slot = 0;
+        while (slot < static_cast<int>(hiddenNames.size()) && hiddenNames[slot].used) ++slot;
+        if (slot == static_cast<int>(hiddenNames.size())) {
+            error = EMFILE;
+            return nullptr;
+        }
+        HiddenName& hidden = hiddenNames[slot];
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            SignalsHeld held;
+            std::snprintf(hidden.name, sizeof hidden.name, ".pembrix-copy-%ld-%u", static_cast<long>(getpid()),
+                          ++hiddenCount);
+            Descriptor file(openat(folder.get(), hidden.name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+            if (file.ok()) {
+                hidden.folder = folder.get();
+                hidden.used = 1;
+                return std::unique_ptr<HostPendingFile>(new HostPendingFile(std::move(folder), std::move(file), slot));
+            }
+            error = errno;
+            if (error != EEXIST) return nullptr;
+        }
+        return nullptr;
+    }
+
+    ~HostPendingFile() override {
+        if (slot_ < 0) return;  // unnamed, or placed: nothing to remove
+        SignalsHeld held;
+        unlinkat(folder_.get(), hiddenNames[slot_].name, 0);
+        hiddenNames[slot_].used = 0;
+    }
+
+    int CopyFrom(DriveFile& source, uint64_t count, const std::function<void()>& between) override {
+        const int from = source.HostDescriptor();
+        if (from < 0) return CopyThrough(source, count, between);
+#ifdef FICLONE
+        // Shared extents where the file system has them: no byte is copied.
+        if (ioctl(file_.get(), FICLONE, from) == 0) return Whole(from, count);
+#endif
+        uint64_t at = 0;
+        while (at < count) {
+            uint64_t data = at;
+            uint64_t end = count;
+#ifdef SEEK_DATA
+            // Its data extents only: a hole of the source stays a hole.
+            const off_t found = lseek(from, static_cast<off_t>(at), SEEK_DATA);
+            if (found < 0 && errno == ENXIO) break;  // nothing but a hole to the end
+            if (found >= 0) {
+                data = static_cast<uint64_t>(found);
+                const off_t hole = lseek(from, found, SEEK_HOLE);
+                if (hole >= 0) end = std::min(count, static_cast<uint64_t>(hole));
+            }
+#endif
+            if (data >= count) break;
+            if (int error = CopyRange(from, data, end, between)) return error;
+            at = end;
+        }
+        return Whole(from, count);
+    }
+
+    void Stamp(const DriveStamp& stamp) override {
+        const struct timespec when = {static_cast<time_t>(stamp.seconds), static_cast<long>(stamp.nanoseconds)};
+        const struct timespec times[2] = {when, when};
+        futimens(file_.get(), times);
+    }
+
+    int Place(const std::string& name, bool durable) override {
+        if (durable && fsync(file_.get()) != 0) return errno;
+        const int error = slot_ < 0 ? LinkUnnamed(name) : RenameHidden(name);
+        if (error == 0 && durable) fsync(folder_.get());
+        return error;
+    }
+
+private:
+    HostPendingFile(Descriptor folder, Descriptor file, int slot)
+        : folder_(std::move(folder)), file_(std::move(file)), slot_(slot) {}
+
+    // [offset, end) of from at the same place of the file: by the kernel
+    // where it copies between the two, else read and written.
+    int CopyRange(int from, uint64_t offset, uint64_t end, const std::function<void()>& between) {
+        while (offset < end) {
+            between();
+#ifdef __linux__
+            if (kernelCopies_) {
+                loff_t in = static_cast<loff_t>(offset);
+                loff_t out = in;
+                const ssize_t done =
+                    copy_file_range(from, &in, file_.get(), &out, std::min(kKernelPiece, end - offset), 0);
+                if (done > 0) {
+                    offset += static_cast<uint64_t>(done);
+                    continue;
+                }
+                if (done == 0) return kDriveSourceChanged;
+                if (errno == EINTR) continue;
+                if (errno != EXDEV && errno != EBADF && !NoSuchCall(errno)) return errno;
+                kernelCopies_ = false;
+            }
+#endif
+            if (buffer_.empty()) buffer_.resize(kBufferBytes);
+            const size_t wanted = static_cast<size_t>(std::min<uint64_t>(buffer_.size(), end - offset));
+            const ssize_t got = pread(from, buffer_.data(), wanted, static_cast<off_t>(offset));
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) return errno;
+            if (got == 0) return kDriveSourceChanged;
+            if (int error = WriteAll(file_.get(), buffer_.data(), static_cast<size_t>(got), offset)) return error;
+            offset += static_cast<uint64_t>(got);
+        }
+        return 0;
+    }
+
+    // From storage that is no host file, through its reads.
+    int CopyThrough(DriveFile& source, uint64_t count, const std::function<void()>& between) {
+        buffer_.resize(kBufferBytes);
+        for (uint64_t at = 0; at < count;) {
+            between();
+            const size_t wanted = static_cast<size_t>(std::min<uint64_t>(buffer_.size(), count - at));
+            const int64_t got = source.ReadAt(buffer_.data(), wanted, at);
+            if (got < 0) return EIO;
+            if (got == 0) return kDriveSourceChanged;
+            if (int error = WriteAll(file_.get(), buffer_.data(), static_cast<size_t>(got), at)) return error;
+            at += static_cast<uint64_t>(got);
+        }
+        return Whole(-1, count);
+    }
+
+    // The copy at the source's size at the open (a hole at its end made,
+    // a clone of a file grown since cut back), the source still as long.
+    int Whole(int from, uint64_t count) {
+        if (ftruncate(file_.get(), static_cast<off_t>(count)) != 0) return errno;
+        struct stat made {};
+        if (fstat(file_.get(), &made) != 0) return errno;
+        if (static_cast<uint64_t>(made.st_size) != count) return EIO;
+        struct stat original {};
+        if (from >= 0 && (fstat(from, &original) != 0 || static_cast<uint64_t>(original.st_size) < count))
+            return kDriveSourceChanged;
+        return 0;
+    }
+
+    int LinkUnnamed(const std::string& name) {
+        if (linkat(file_.get(), "", folder_.get(), name.c_str(), AT_EMPTY_PATH) == 0) return 0;
+        if (errno != ENOENT && errno != EPERM) return errno;
+        // Without the right to link by descriptor: by its /proc name.
+        const std::string self = "/proc/self/fd/" + std::to_string(file_.get());
+        return linkat(AT_FDCWD, self.c_str(), folder_.get(), name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+    }
+
+    int RenameHidden(const std::string& name) {
+        SignalsHeld held;
+        const int error = RenameNoReplace(folder_.get(), hiddenNames[slot_].name, folder_.get(), name.c_str());
+        if (error == 0) {
+            hiddenNames[slot_].used = 0;
+            slot_ = -1;
+        }
+        return error;
+    }
+
+    Descriptor folder_;
+    Descriptor file_;
+    int slot_;
+#ifdef __linux__
+    bool kernelCopies_ = true;
+#endif
+    std::vector<uint8_t> buffer_;
+};
 
 class HostFolder : public DriveBackend {
 public:
@@ -380,14 +667,40 @@ public:
         return std::make_unique<HostFile>(std::move(file));
     }
 
-    uint16_t Remove(const DrivePath& directory, const std::string& name) override {
+    int Remove(const DrivePath& directory, const std::string& name) override {
         Descriptor folder = Folder(directory);
-        if (!folder.ok()) return drive_error::AccessDenied;
+        if (!folder.ok()) return errno;
         struct stat entry {};
-        if (fstatat(folder.get(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(entry.st_mode))
-            return drive_error::AccessDenied;
-        return unlinkat(folder.get(), name.c_str(), 0) == 0 ? drive_error::None : drive_error::AccessDenied;
+        if (fstatat(folder.get(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+        if (S_ISDIR(entry.st_mode)) return EISDIR;
+        return unlinkat(folder.get(), name.c_str(), 0) == 0 ? 0 : errno;
     }
+
+    std::unique_ptr<DrivePendingFile> CreatePending(const DrivePath& directory, uint32_t permissions,
+                                                    int& error) override {
+        Descriptor folder = Folder(directory);
+        if (!folder.ok()) {
+            error = errno;
+            return nullptr;
+        }
+        return HostPendingFile::Create(std::move(folder), permissions, error);
+    }
+
+    int Rename(const DrivePath& directory, const std::string& name, DriveBackend& target,
+               const DrivePath& targetDirectory, const std::string& targetName) override {
+        Descriptor from = Folder(directory);
+        if (!from.ok()) return errno;
+        Descriptor to(target.OpenHostDirectory(targetDirectory));
+        if (!to.ok()) return EXDEV;
+        // A link is not renamed: its file's bytes are copied and the link
+        // removed, as a copy and a delete of it do.
+        struct stat entry {};
+        if (fstatat(from.get(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+        if (!S_ISREG(entry.st_mode)) return EXDEV;
+        return RenameNoReplace(from.get(), name.c_str(), to.get(), targetName.c_str());
+    }
+
+    int OpenHostDirectory(const DrivePath& directory) override { return Folder(directory).release(); }
 
     uint16_t SetReadOnly(const DrivePath& directory, const std::string& name, bool readOnly) override {
         Descriptor folder = Folder(directory);
@@ -401,10 +714,13 @@ public:
     }
 
 private:
-    // The folder of an entry to be changed, beneath the root; nothing on a
-    // read-only drive.
+    // The folder of an entry to be changed, beneath the root; nothing, with
+    // errno, on a read-only drive or where there is no such folder.
     Descriptor Folder(const DrivePath& directory) {
-        if (readOnly_ || !rootDescriptor_.ok()) return {};
+        if (readOnly_ || !rootDescriptor_.ok()) {
+            errno = readOnly_ ? EROFS : ENOENT;
+            return {};
+        }
         return Descriptor(OpenBeneath(rootDescriptor_.get(), root_, Join(directory), O_RDONLY | O_DIRECTORY | O_NONBLOCK, 0));
     }
 
@@ -417,6 +733,11 @@ private:
 
 std::shared_ptr<DriveBackend> HostFolderDrive(const std::string& root, bool readOnly) {
     return std::make_shared<HostFolder>(root, readOnly);
+}
+
+void RemoveUnfinishedFiles() {
+    for (const HiddenName& hidden : hiddenNames)
+        if (hidden.used) unlinkat(hidden.folder, hidden.name, 0);
 }
 
 }  // namespace pc

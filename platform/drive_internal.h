@@ -1,5 +1,7 @@
 // The beneath-resolution of host paths that the host folder drive uses,
-// open to the tests that hold it against links changed under it.
+// open to the tests that hold it against links changed under it; and the
+// hidden-name form of a copy's pending file, for the tests of file systems
+// that have no unnamed files.
 #pragma once
 
 #include <sys/types.h>
@@ -16,5 +18,9 @@ int OpenBeneath(int root, std::string_view rootPath, std::string_view relative, 
 
 // The walk by hand even where the kernel has openat2, for the tests.
 extern bool forceBeneathWalk;
+
+// Pending files under a hidden name even where the file system has unnamed
+// ones (O_TMPFILE), for the tests.
+extern bool forceNamedPending;
 
 }  // namespace pc::drive_internal

@@ -71,6 +71,11 @@ public:
         return static_cast<int64_t>(count);
     }
     uint64_t Size() override { return bytes_->size(); }
+    uint32_t Permissions() override {
+        std::lock_guard guard(folder_->lock);
+        auto found = folder_->entries.find(name_);
+        return found != folder_->entries.end() && found->second.readOnly ? 0444 : 0644;
+    }
     bool Resize(uint64_t size) override {
         try {
             bytes_->resize(size);
@@ -134,10 +139,10 @@ public:
         return std::make_unique<MemoryFile>(folder_, name, entry->second.bytes);
     }
 
-    uint16_t Remove(const DrivePath& directory, const std::string& name) override {
+    int Remove(const DrivePath& directory, const std::string& name) override {
         std::lock_guard guard(folder_->lock);
-        if (!directory.empty() || folder_->entries.erase(name) == 0) return drive_error::AccessDenied;
-        return drive_error::None;
+        if (!directory.empty() || folder_->entries.erase(name) == 0) return ENOENT;
+        return 0;
     }
 
     uint16_t SetReadOnly(const DrivePath& directory, const std::string& name, bool readOnly) override {

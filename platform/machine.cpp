@@ -16,6 +16,7 @@ namespace {
 MachineConfig gConfig;
 Host* gHost = nullptr;
 TraceSink gTraceSink;
+TimeWatch gTimeWatch;
 
 uint64_t gVirtualNow_us = 0;
 
@@ -123,10 +124,15 @@ uint64_t NowMicroseconds() {
 void AdvanceTo(uint64_t microseconds) {
     if (gConfig.virtualTime) {
         if (microseconds > gVirtualNow_us) {
+            if (gTimeWatch) gTimeWatch(gVirtualNow_us, microseconds);
             gVirtualNow_us = microseconds;
             gWaitedSinceIdle = true;
         }
         return;
+    }
+    if (gTimeWatch) {
+        const uint64_t now = NowMicroseconds();
+        if (now < microseconds) gTimeWatch(now, microseconds);
     }
     for (uint64_t now = NowMicroseconds(); now < microseconds; now = NowMicroseconds()) {
         gWaitedSinceIdle = true;
@@ -206,6 +212,8 @@ void Idle() {
 }
 
 bool IdleAfterWait() { return gIdleAfterWait; }
+
+void SetTimeWatch(TimeWatch watch) { gTimeWatch = std::move(watch); }
 
 void SetTraceSink(TraceSink sink) { gTraceSink = std::move(sink); }
 

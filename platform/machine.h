@@ -51,6 +51,10 @@ struct MachineConfig {
     // The program's scratch files go to a private drive of the run's own,
     // held in memory, instead of the current directory (DosScratchDirectory).
     bool privateScratch = false;
+    // The drives move files themselves (DosMoveFile: a rename where the
+    // storage can make one); without, a program moves as DOS programs do,
+    // by a copy and a delete.
+    bool storageMoves = false;
     // DOS current directory at start, as a DOS path ("C:\", "C:\ART").
     std::string startDirectory = "C:\\";
     // DOS date and time at start.
@@ -77,6 +81,10 @@ public:
     virtual void Present() {}
     // The speaker sounds at the given frequency, or falls silent at 0.
     virtual void Tone(uint16_t /*hertz*/) {}
+    // The machine is at long work for the program (a copy of a large file)
+    // and looks up between its steps: the front-end may end the program
+    // here, as it may at a look at the keyboard.
+    virtual void Busy() {}
 };
 
 // Powers the machine on: mode 03h, a blank screen, the cursor at row 1,
@@ -144,6 +152,13 @@ void Idle();
 // program keeps its own time: a real-time idle call then only looks at the
 // input and the screen, and does not sleep.
 bool IdleAfterWait();
+
+// ---- Watching time pass, for a recording of what the screen did.
+// Called when a wait is about to let time pass from from_us to to_us (both
+// on the clock, NowMicroseconds): the program does not run meanwhile, so
+// the screen as it is holds until then. nullptr ends the watch.
+using TimeWatch = std::function<void(uint64_t from_us, uint64_t to_us)>;
+void SetTimeWatch(TimeWatch watch);
 
 // ---- The trace: one line per platform event, "<microseconds> <text>".
 using TraceSink = std::function<void(uint64_t microseconds, std::string_view text)>;

@@ -38,6 +38,9 @@ void LoadDefaultAttributes(uint8_t mode);
 void ResetBlink();
 
 // Input status 1 (vga_status.cpp).
+// The display's frame at 70 Hz, of which the last 1000 us are the retrace.
+constexpr uint64_t kFrame_us = 14286;
+
 uint8_t ReadInputStatus1();
 
 // Fonts (fonts.cpp).

@@ -15,7 +15,6 @@
 namespace pc::vga {
 namespace {
 
-constexpr uint64_t kFrame_us = 14286;
 constexpr uint64_t kRetrace_us = 1000;
 constexpr uint64_t kRetraceStart_us = kFrame_us - kRetrace_us;
 

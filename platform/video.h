@@ -119,12 +119,38 @@ uint16_t CellDots(uint8_t character, uint8_t fontRow, CellWidth cells);
 // hidden; the cursor is drawn, across the whole cell, when it is visible
 // and cursorPhaseOn is true.
 // A text frame rendered again into the same Frame redraws only the cells
-// that changed since (`rendering` tells the renderer it is the same one).
+// that changed since: the frame keeps what its last rendering drew, so that
+// several frames (a window's, a recording's) are each drawn incrementally.
+// changed is the part of the picture the last rendering drew anew (empty
+// when nothing differed).
+struct FrameRect {
+    int left = 0;
+    int top = 0;
+    int right = 0;  // one past
+    int bottom = 0;
+    bool Empty() const { return right <= left || bottom <= top; }
+};
+struct TextDrawn {
+    bool valid = false;
+    int rows = 0;
+    int cellWidth = 0;
+    bool blink = false;
+    bool blinkPhaseOn = false;
+    // The cell the cursor covered, row -1 for none, and its lines.
+    int cursorRow = -1;
+    int cursorColumn = 0;
+    int cursorFirst = 0;
+    int cursorLast = -1;
+    std::array<uint8_t, 48> colours{};
+    std::array<uint8_t, 50 * 160> text{};
+    std::array<uint8_t, 256 * 16> font{};
+};
 struct Frame {
     int width = 0;
     int height = 0;
     std::array<uint8_t, 720 * 400 * 3> rgb{};
-    uint64_t rendering = 0;
+    FrameRect changed;
+    TextDrawn drawn;
 };
 void RenderFrame(Frame& frame, bool blinkPhaseOn = true, bool cursorPhaseOn = false,
                  CellWidth cells = CellWidth::EightDots);

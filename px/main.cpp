@@ -22,9 +22,11 @@ constexpr const char* kSummary =
                  masks (*.OST and *.KOB); add '*.*' to list every file
   FILE           drive C: is the file's directory; PX shows the file at
                  once, then browses every file there with it highlighted
-  PACK           an art pack (ZIP, LHA, RAR, 7z, ISO 9660) as the read-only
-                 drive D: beside drive C: (its directory), read where it
-                 lies; PX browses every file in it
+  PACK           an art pack (ZIP, LHA, RAR, 7z, ISO 9660, tar plain or
+                 with gzip, bzip2, xz, lzip or zstd, ARJ, ARC) as the
+                 read-only drive D: beside drive C: (its directory), read
+                 where it lies; PX browses every file in it; an archive of
+                 another kind (ZOO, CAB, ACE, ...) is refused by name
   PX switches    /M: /B: /SS: /SEC: /A: /G: /I: /S: /V /L: /P, and a DOS
                  file specification such as '*.ANS' or C:\ART\*.*;
                  'px --terminal /?' shows them on PX's own usage screen

@@ -83,7 +83,9 @@ HostPath FindHostPath(const std::vector<std::string>& words) {
         if (directory) {
             found.kind = HostPathKind::Directory;
         } else if (fs::is_regular_file(status)) {
-            // A pack by its content or its name: ZIP, LHA, RAR, 7z, an ISO image.
+            // A pack by its content or its name (every kind the pack drive
+            // reads), or an archive of another kind, which the drive refuses
+            // by name.
             found.kind = IsPackFile(words[i]) || IsArchiveName(words[i]) ? HostPathKind::Archive : HostPathKind::File;
         } else {
             if (!dosMeaning) found.problem = "Not a regular file or directory";

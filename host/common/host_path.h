@@ -1,8 +1,8 @@
 // The one place that decides what a word of the command line names on the
 // host: an existing directory or file that becomes drive C:, an art pack (a
-// file named *.zip) that becomes a drive of its own beside its directory, or
-// a word for the program's own DOS command line (a switch, a DOS file
-// specification).
+// file whose content or name shows an archive) that becomes a drive of its
+// own beside its directory, or a word for the program's own DOS command line
+// (a switch, a DOS file specification).
 #pragma once
 
 #include <cstddef>
@@ -41,11 +41,12 @@ bool IsDosFileSpec(std::string_view word);
 
 // The first word that is not a switch, when it names an existing host
 // directory or file (relative to the process's current directory); kind
-// None otherwise. A file whose name ends in ".zip", in any case, is an
-// Archive. When that word names nothing there and is no DOS file
-// specification either, or names a file or folder that cannot be opened
-// for reading (a folder: listed and searched), problem says why (the
-// system's words for it).
+// None otherwise. A file whose content shows an archive (of a kind the pack
+// drive reads or not), or whose name ends as a pack's does (".zip" in any
+// case, ".tar.gz", ...), is an Archive. When that word names nothing there
+// and is no DOS file specification either, or names a file or folder that
+// cannot be opened for reading (a folder: listed and searched), problem
+// says why (the system's words for it).
 HostPath FindHostPath(const std::vector<std::string>& words);
 
 }  // namespace host

@@ -24,8 +24,8 @@ constexpr OptionRow kOptions[] = {
     {.scope = Host, .name = "--root", .value = "DIR", .kind = Directory, .help = "drive C: is DIR",
      .group = kMachine},
     {.scope = Host, .name = "--drive", .value = "L=DIR", .kind = DriveAndPath,
-     .help = "drive L: is DIR (repeatable); L=PACK mounts an art pack (ZIP, LHA, RAR, 7z, ISO 9660) as a "
-             "read-only drive",
+     .help = "drive L: is DIR (repeatable); L=PACK mounts an art pack (ZIP, LHA, RAR, 7z, ISO 9660, tar "
+             "plain or with gzip, bzip2, xz, lzip or zstd, ARJ, ARC) as a read-only drive",
      .group = kMachine, .repeatable = true},
     {.scope = Host, .name = "--cd", .value = "DOSPATH", .kind = Choice, .choices = "C:\\",
      .help = "the DOS current directory at start (default C:\\)", .group = kMachine},
@@ -34,10 +34,12 @@ constexpr OptionRow kOptions[] = {
     {.scope = Host, .name = "--free-memory", .value = "KB", .kind = Text,
      .help = "conventional memory free, 0 to 640 (default 600)", .group = kMachine},
     {.scope = Host, .name = "--disk-free", .value = "KB", .kind = Text,
-     .help = "what writes to the drives may still store (default: no limit)", .group = kMachine},
+     .help = "what writes to your drives may still store (not the run's scratch drive; default: no limit)",
+     .group = kMachine},
     {.scope = Host, .name = "--no-mouse", .help = "no mouse driver", .group = kMachine},
     {.scope = Host, .name = "--all-notes",
-     .help = "list every member left out of a pack, not only the first five and a count by reason",
+     .help = "list every member left out of a pack and every file not copied, moved or deleted, not only "
+             "the first five and a count by reason",
      .group = kMachine},
     {.scope = Host, .name = "--keys", .value = "\"TOKENS\"", .kind = Text,
      .help = "keys, waits and snapshots to play, such as \"Down Enter wait:500 snap:shot.png Esc\"",
@@ -50,6 +52,11 @@ constexpr OptionRow kOptions[] = {
      .group = kInputOutput, .repeatable = true},
     {.scope = Host, .name = "--nine-dot",
      .help = ".png pictures (--final, snap:) in the VGA's 9-dot text cells, 720x400, not 8-dot ones, 640x400",
+     .group = kInputOutput},
+    {.scope = Host, .name = "--record", .value = "FILE", .kind = File,
+     .help = "record what the screen does, timed by the machine's clock: FILE.png, an animated picture of the "
+             "screen (a frame per change, cells as --nine-dot says), and FILE.cast, the terminal's output "
+             "(asciicast v2)",
      .group = kInputOutput},
     {.scope = Host, .name = "--trace", .value = "FILE", .kind = File, .help = "one line per platform event",
      .group = kInputOutput},
@@ -67,6 +74,9 @@ constexpr OptionRow kOptions[] = {
      .help = "the VGA's 9-dot text cells (720 pixels wide), not 8-dot ones (640)"},
     {.scope = Export, .name = "--sauce",
      .help = "follow the piece's SAUCE record: its width, iCE flag, letter spacing, aspect and font"},
+    {.scope = Export, .name = "--blink",
+     .help = "a piece whose cells blink as an animated PNG of its blink phases, 4/15 s each; any other the "
+             "still picture"},
 
     {.scope = Collection, .name = "--thumbnails", .value = "SIZE", .kind = Choice, .choices = "128 256 512",
      .help = "also NAME.thumb.png of ANSI and text art: the first screen scaled down to at most SIZE "

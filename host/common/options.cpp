@@ -140,6 +140,12 @@ bool ApplyValueOption(std::string_view name, const std::string& value, Options& 
         options.finalDumps.push_back(value);
     } else if (name == "--trace") {
         options.traceFile = value;
+    } else if (name == "--record") {
+        if (value.empty() || value.back() == '/') {
+            error = "--record wants a file name (FILE.png and FILE.cast are written), got \"" + value + "\"";
+            return false;
+        }
+        options.recordFile = value;
     } else {
         error = "host option \"" + std::string(name) + "\" is not handled";
         return false;
@@ -286,8 +292,10 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
     std::vector<std::string> words(argv + i, argv + argc);
     TakeHostPath(words, options);
     // Drive C: is the user's own folder unless --root hands it over: the
-    // program's scratch files then go to a private drive of the run's own.
+    // program's scratch files then go to a private drive of the run's own,
+    // and a move is the drives' own (a rename where it can be one).
     options.machine.privateScratch = !options.rootGiven;
+    options.machine.storageMoves = !options.rootGiven;
     std::string tail;
     for (const std::string& word : words) {
         if (!tail.empty()) tail += ' ';

@@ -30,6 +30,9 @@ struct Options {
     std::vector<std::string> finalDumps;
     // Empty: no trace.
     std::string traceFile;
+    // --record FILE: what the screen did, as FILE.png and FILE.cast
+    // (host/common/recording.h); empty: no recording.
+    std::string recordFile;
     // --help and --version: print and end before the program starts.
     bool help = false;
     bool version = false;
@@ -44,8 +47,8 @@ struct Options {
     std::string hostPathError;
     // --nine-dot: .png dumps with the VGA's 9-dot text cells (720x400).
     pc::CellWidth pictureCells = pc::CellWidth::EightDots;
-    // --all-notes: a line for every member left out of a pack, not the
-    // first few and a count.
+    // --all-notes: a line for every member left out of a pack and every file
+    // not copied, moved or deleted, not the first few and a count.
     bool allNotes = false;
 };
 

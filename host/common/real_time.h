@@ -6,13 +6,18 @@
 #include <optional>
 
 #include "host/common/script_player.h"
+#include "platform/vga.h"
 
 namespace host {
 
 // The VGA's 70 Hz frame; blinking characters change about 1.9 times a
 // second, the cursor twice as fast.
-constexpr uint64_t kFrame_us = 14286;
-constexpr uint64_t kBlinkHalfPeriod_us = 266'667;
+using pc::vga::kFrame_us;
+// Each blink phase lasts 4/15 s, 266,667 us.
+constexpr uint16_t kBlinkPhaseNumerator = 4;
+constexpr uint16_t kBlinkPhaseDenominator = 15;
+constexpr uint64_t kBlinkHalfPeriod_us =
+    (1'000'000 * kBlinkPhaseNumerator + kBlinkPhaseDenominator / 2) / kBlinkPhaseDenominator;
 constexpr uint64_t kCursorHalfPeriod_us = 133'333;
 
 // Screens are redrawn at most this often, a little more than once per frame

@@ -1,5 +1,6 @@
 // The state the picture on the screen is made of at a moment (mode, rows,
-// blink and cursor phases, cursor, DAC, palette registers, video memory),
+// blink and cursor phases, cursor, DAC, palette registers, video memory and
+// the text font),
 // so that an interactive front-end redraws only when the picture changed.
 #pragma once
 
@@ -9,6 +10,8 @@
 namespace host {
 
 void TakeScreenSignature(std::vector<uint8_t>& signature, uint64_t now_us);
+// Whether the screen's state now is the one taken, without taking it.
+bool ScreenSignatureHolds(const std::vector<uint8_t>& signature, uint64_t now_us);
 
 // Whether a front-end's picture must be drawn again: the screen's state now
 // differs from the one last drawn, or the window lost what it showed.

@@ -5,6 +5,7 @@
 #include <csignal>
 
 #include "host/common/real_time.h"
+#include "platform/drive.h"
 
 namespace host {
 namespace {
@@ -23,6 +24,8 @@ volatile sig_atomic_t gFirst = 0;
 volatile sig_atomic_t gTaken = 0;
 
 [[noreturn]] void EndNow(int signal) {
+    // A copy stopped in the middle leaves no file of its own behind.
+    pc::RemoveUnfinishedFiles();
     if (gCleanUp != nullptr) gCleanUp();
     _exit(128 + signal);
 }

@@ -8,7 +8,8 @@
 // the status stays the first one's, however close together they come and
 // in whatever order, until the process has exited. A program that does not
 // look within 2 s (a host wait that never returns: a read on a stuck
-// network mount) is ended by a watchdog: the urgent clean-up runs and the
+// network mount) is ended by a watchdog: the urgent clean-up runs (and the
+// pending file of a copy not yet whole is removed, platform/drive.h) and the
 // process exits with 128 + the first signal; so is a clean-up that does not
 // end within 5 s after the look. Not deferred, for work that never looks:
 // the first signal runs the urgent clean-up and ends the process at once.

@@ -9,8 +9,9 @@
 namespace host {
 
 // SIGINT, SIGTERM, SIGHUP and SIGQUIT end the program at its next look at
-// the keyboard with status 128 + signal, as in the terminal, so that what
-// it made (a scratch file) goes as on any other end.
+// the keyboard, or between the pieces of a long copy, with status 128 +
+// signal, as in the terminal, so that what it made (a scratch file, a copy
+// not yet whole) goes as on any other end.
 class HeadlessHost : public pc::Host {
 public:
     explicit HeadlessHost(ScriptPlayer& player) : player_(player) { InstallStopSignals(nullptr, true); }
@@ -26,6 +27,7 @@ public:
         ThrowOnStopSignal();
         player_.Poll();
     }
+    void Busy() override { ThrowOnStopSignal(); }
 
 private:
     ScriptPlayer& player_;

@@ -1,7 +1,7 @@
 // libarchive as the pack reader uses it, loaded when the first pack that
 // needs it is read: linked, it brings a dozen compression and crypto
-// libraries into every start, for the few runs that open an LHA, RAR, 7z or
-// ISO pack or a ZIP member packed with something other than Deflate.
+// libraries into every start, for the few runs that open an LHA, RAR, 7z,
+// ISO or tar pack or a ZIP member packed with something other than Deflate.
 //
 // The files that call libarchive include archive_calls.h after their other
 // includes; it points every libarchive function they call at the loaded
@@ -24,11 +24,14 @@ namespace host {
     X(archive_entry_pathname_utf8) \
     X(archive_entry_size) \
     X(archive_entry_size_is_set) \
+    X(archive_entry_sparse_count) \
     X(archive_entry_symlink) \
     X(archive_error_string) \
     X(archive_filter_bytes) \
+    X(archive_filter_count) \
     X(archive_format) \
     X(archive_read_data) \
+    X(archive_read_data_block) \
     X(archive_read_free) \
     X(archive_read_has_encrypted_entries) \
     X(archive_read_header_position) \
@@ -39,11 +42,17 @@ namespace host {
     X(archive_read_set_read_callback) \
     X(archive_read_set_seek_callback) \
     X(archive_read_set_skip_callback) \
+    X(archive_read_support_filter_bzip2) \
+    X(archive_read_support_filter_lzip) \
+    X(archive_read_support_filter_xz) \
+    X(archive_read_support_filter_zstd) \
     X(archive_read_support_format_7zip) \
     X(archive_read_support_format_iso9660) \
     X(archive_read_support_format_lha) \
     X(archive_read_support_format_rar) \
     X(archive_read_support_format_rar5) \
+    X(archive_read_support_format_raw) \
+    X(archive_read_support_format_tar) \
     X(archive_read_support_format_zip_seekable) \
     X(archive_read_support_format_zip_streamable)
 

@@ -1,5 +1,6 @@
 #include "host/packs/pack_drive.h"
 
+#include <algorithm>
 #include <cstring>
 #include <list>
 #include <map>
@@ -7,18 +8,6 @@
 namespace host {
 
 namespace {
-
-std::vector<std::string> Components(const std::string& path) {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find('/', start);
-        if (end == std::string::npos) end = path.size();
-        if (end > start) parts.push_back(path.substr(start, end - start));
-        start = end + 1;
-    }
-    return parts;
-}
 
 std::string Joined(const pc::DrivePath& directory) {
     std::string path;
@@ -38,7 +27,22 @@ struct PackDrive::Folder {
         uint64_t size = 0;
         int64_t modified = 0;
     };
-    std::map<std::string, Entry> entries;
+    // In the order of their names. A listing keeps the one it was opened
+    // on and reads it without a lock on its threads; a change (a member
+    // that drops out) makes a new one.
+    using Snapshot = std::vector<std::pair<std::string, Entry>>;
+    std::shared_ptr<const Snapshot> entries = std::make_shared<const Snapshot>();
+
+    Snapshot::const_iterator Find(const std::string& name) const {
+        auto found = std::lower_bound(entries->begin(), entries->end(), name,
+                                      [](const auto& item, const std::string& key) { return item.first < key; });
+        return found != entries->end() && found->first == name ? found : entries->end();
+    }
+    void Erase(Snapshot::const_iterator entry) {
+        auto changed = std::make_shared<Snapshot>(*entries);
+        changed->erase(changed->begin() + (entry - entries->begin()));
+        entries = std::move(changed);
+    }
 };
 
 struct PackDrive::State {
@@ -78,30 +82,23 @@ namespace {
 
 class PackListing : public pc::DriveDirectory {
 public:
-    PackListing(std::shared_ptr<PackDrive::State> state, std::string path)
-        : state_(std::move(state)), path_(std::move(path)) {}
+    PackListing(std::shared_ptr<PackDrive::State> state, std::string path, PackDrive::Folder folder,
+                int64_t generation)
+        : state_(std::move(state)), path_(std::move(path)), folder_(std::move(folder)), generation_(generation) {}
     std::string Key() const override {
         return "pack:" + std::to_string(reinterpret_cast<uintptr_t>(state_.get())) + ":" + path_;
     }
-    std::optional<int64_t> Stamp() const override {
-        std::lock_guard guard(state_->lock);
-        return state_->generation;
-    }
+    std::optional<int64_t> Stamp() const override { return generation_; }
     std::vector<std::string> Names() override {
-        std::lock_guard guard(state_->lock);
         std::vector<std::string> names;
-        auto folder = state_->folders.find(path_);
-        if (folder == state_->folders.end()) return names;
-        for (const auto& [name, entry] : folder->second.entries) names.push_back(name);
+        names.reserve(folder_.entries->size());
+        for (const auto& [name, entry] : *folder_.entries) names.push_back(name);
         return names;
     }
     pc::DriveEntryInfo Stat(const std::string& name) const override {
-        std::lock_guard guard(state_->lock);
         pc::DriveEntryInfo info;
-        auto folder = state_->folders.find(path_);
-        if (folder == state_->folders.end()) return info;
-        auto entry = folder->second.entries.find(name);
-        if (entry == folder->second.entries.end()) return info;
+        auto entry = folder_.Find(name);
+        if (entry == folder_.entries->end()) return info;
         info.exists = true;
         info.directory = entry->second.directory;
         info.readOnly = false;
@@ -113,6 +110,8 @@ public:
 private:
     std::shared_ptr<PackDrive::State> state_;
     std::string path_;
+    PackDrive::Folder folder_;
+    int64_t generation_;
 };
 
 class PackFile : public pc::DriveFile {
@@ -146,39 +145,50 @@ std::shared_ptr<PackDrive> OpenPackDrive(const std::string& path, std::string& e
     auto state = std::make_shared<PackDrive::State>();
     state->pack = Pack::Open(path, error, limits);
     if (!state->pack) return nullptr;
-    state->folders[""];
+    // The pack's reader lists a folder before anything in it, and no path
+    // twice; each member goes to its folder's entries, which are put in
+    // order once all are there.
+    std::map<std::string, PackDrive::Folder::Snapshot> building;
+    building[""];
     const std::vector<PackMember>& members = state->pack->Members();
+    PackDrive::Folder::Snapshot* last = nullptr;
+    std::string lastParent;
     for (size_t i = 0; i < members.size(); ++i) {
         const PackMember& member = members[i];
-        const std::vector<std::string> parts = Components(member.path);
-        if (parts.empty()) continue;
-        // The folders on the way, made as they are named.
-        std::string folderPath;
-        bool blocked = false;
-        for (size_t k = 0; k + 1 < parts.size() || (member.directory && k < parts.size()); ++k) {
-            PackDrive::Folder& folder = state->folders[folderPath];
-            auto [entry, made] = folder.entries.try_emplace(parts[k]);
-            if (made) {
-                entry->second.directory = true;
-                entry->second.modified = member.modified;
-            } else if (!entry->second.directory) {
-                blocked = true;
-                break;
+        const size_t slash = member.path.rfind('/');
+        const std::string parent = slash == std::string::npos ? std::string() : member.path.substr(0, slash);
+        std::string name = member.path.substr(slash == std::string::npos ? 0 : slash + 1);
+        if (name.empty()) continue;
+        if (last == nullptr || parent != lastParent) {
+            auto folder = building.find(parent);
+            if (folder == building.end()) {
+                state->leftOutLater.push_back({member.path, "its folder is not in the archive"});
+                continue;
             }
-            if (member.directory && k + 1 == parts.size()) entry->second.modified = member.modified;
-            folderPath = folderPath.empty() ? parts[k] : folderPath + "/" + parts[k];
-            state->folders[folderPath];
+            last = &folder->second;
+            lastParent = parent;
         }
-        if (!blocked && member.directory) continue;
-        PackDrive::Folder& folder = state->folders[folderPath];
-        if (blocked || folder.entries.contains(parts.back())) {
-            state->leftOutLater.push_back({member.path, "a folder of the archive has its name"});
-            continue;
-        }
-        PackDrive::Folder::Entry& entry = folder.entries[parts.back()];
+        PackDrive::Folder::Entry entry;
+        entry.directory = member.directory;
         entry.member = i;
-        entry.size = member.size;
+        entry.size = member.directory ? 0 : member.size;
         entry.modified = member.modified;
+        if (member.directory) building[member.path];
+        last->emplace_back(std::move(name), entry);
+        // The map's nodes stay where they are, so the pointer holds.
+    }
+    for (auto& [path, entries] : building) {
+        auto byName = [](const auto& a, const auto& b) { return a.first < b.first; };
+        if (!std::is_sorted(entries.begin(), entries.end(), byName))
+            std::stable_sort(entries.begin(), entries.end(), byName);
+        // Two of one name: the first stays.
+        auto kept = std::unique(entries.begin(), entries.end(), [&](const auto& a, const auto& b) {
+            if (a.first != b.first) return false;
+            state->leftOutLater.push_back({members[b.second.member].path, "a folder of the archive has its name"});
+            return true;
+        });
+        entries.erase(kept, entries.end());
+        state->folders[path].entries = std::make_shared<const PackDrive::Folder::Snapshot>(std::move(entries));
     }
     return std::shared_ptr<PackDrive>(new PackDrive(std::move(state)));
 }
@@ -196,8 +206,9 @@ std::vector<LeftOutMember> PackDrive::LeftOut() const {
 std::unique_ptr<pc::DriveDirectory> PackDrive::OpenDirectory(const pc::DrivePath& directory) {
     std::string path = Joined(directory);
     std::lock_guard guard(state_->lock);
-    if (!state_->folders.contains(path)) return nullptr;
-    return std::make_unique<PackListing>(state_, std::move(path));
+    auto folder = state_->folders.find(path);
+    if (folder == state_->folders.end()) return nullptr;
+    return std::make_unique<PackListing>(state_, std::move(path), folder->second, state_->generation);
 }
 
 std::unique_ptr<pc::DriveFile> PackDrive::Open(const pc::DrivePath& directory, const std::string& name, bool write,
@@ -207,8 +218,9 @@ std::unique_ptr<pc::DriveFile> PackDrive::Open(const pc::DrivePath& directory, c
     std::lock_guard guard(state_->lock);
     auto folder = state_->folders.find(Joined(directory));
     if (folder == state_->folders.end()) return nullptr;
-    auto entry = folder->second.entries.find(name);
-    if (entry == folder->second.entries.end() || entry->second.directory) return nullptr;
+    PackDrive::Folder& entries = folder->second;
+    auto entry = entries.Find(name);
+    if (entry == entries.entries->end() || entry->second.directory) return nullptr;
     const size_t member = entry->second.member;
     auto unpacked = state_->unpacked.find(member);
     if (unpacked == state_->unpacked.end()) {
@@ -216,12 +228,18 @@ std::unique_ptr<pc::DriveFile> PackDrive::Open(const pc::DrivePath& directory, c
         std::string reason;
         if (!state_->pack->Read(member, *bytes, reason)) {
             // It stays out from now on; the pack keeps its reason.
-            folder->second.entries.erase(entry);
+            entries.Erase(entry);
             ++state_->generation;
             error = pc::drive_error::NotFound;
             return nullptr;
         }
-        entry->second.size = bytes->size();
+        // A size the archive did not give is known now.
+        if (entry->second.size != bytes->size()) {
+            auto changed = std::make_shared<PackDrive::Folder::Snapshot>(*entries.entries);
+            (*changed)[static_cast<size_t>(entry - entries.entries->begin())].second.size = bytes->size();
+            entries.entries = std::move(changed);
+            ++state_->generation;
+        }
         unpacked = state_->unpacked.emplace(member, State::Unpacked{std::move(bytes), 0}).first;
     } else if (unpacked->second.openCount == 0) {
         state_->closedOrder.remove(member);

@@ -10,7 +10,8 @@
 #include <ctime>
 
 #include "host/packs/archive_library.h"
-#include "host/packs/pack_internal.h"
+#include "host/packs/pack_libarchive.h"
+#include "host/packs/rar_check.h"
 #include "host/packs/archive_calls.h"
 
 namespace host::pack_detail {
@@ -18,13 +19,29 @@ namespace {
 
 constexpr size_t kChunk = 256 * 1024;
 
-// The pack's file as libarchive reads it, through our own descriptor.
-struct FileSource {
-    int descriptor = -1;
-    uint64_t size = 0;
-    uint64_t position = 0;
-    std::vector<uint8_t> buffer = std::vector<uint8_t>(kChunk);
-};
+// The entry's date and time as the archive shows them in local time.
+int64_t LocalSeconds(time_t stamp) {
+    struct tm fields {};
+    if (localtime_r(&stamp, &fields) == nullptr) return 0;
+    return CivilSeconds(fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday, fields.tm_hour, fields.tm_min,
+                        fields.tm_sec);
+}
+
+// The warnings that leave an entry as good as any: a name, a link's target
+// or an owner's name kept as bytes.
+bool NameWarning(const std::string& text) {
+    for (const char* about : {"Pathname cannot be converted", "Linkname cannot be converted",
+                              "link cannot be converted", "can't be converted from"})
+        if (text.find(about) != std::string::npos) return true;
+    return false;
+}
+
+bool IsRar(struct archive* reader) {
+    const int format = archive_format(reader) & ARCHIVE_FORMAT_BASE_MASK;
+    return format == ARCHIVE_FORMAT_RAR || format == ARCHIVE_FORMAT_RAR_V5;
+}
+
+}  // namespace
 
 la_ssize_t FileRead(struct archive*, void* data, const void** block) {
     auto& source = *static_cast<FileSource*>(data);
@@ -59,41 +76,52 @@ la_int64_t FileSkip(struct archive*, void* data, la_int64_t request) {
     return static_cast<la_int64_t>(skipped);
 }
 
-// The entry's date and time as the archive shows them in local time.
-int64_t LocalSeconds(time_t stamp) {
-    struct tm fields {};
-    if (localtime_r(&stamp, &fields) == nullptr) return 0;
-    return CivilSeconds(fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday, fields.tm_hour, fields.tm_min,
-                        fields.tm_sec);
+Utf8Locale::Utf8Locale() {
+    static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+    if (utf8 != nullptr) previous_ = uselocale(utf8);
 }
 
-// libarchive gives names in the thread's locale: UTF-8 while it works,
-// whatever the program's locale is. A name it cannot convert comes as its
-// bytes, which are read as code page 437 when they are no UTF-8.
-class Utf8Locale {
-public:
-    Utf8Locale() {
-        static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
-        if (utf8 != nullptr) previous_ = uselocale(utf8);
-    }
-    ~Utf8Locale() {
-        if (previous_ != nullptr) uselocale(previous_);
-    }
-    Utf8Locale(const Utf8Locale&) = delete;
-    Utf8Locale& operator=(const Utf8Locale&) = delete;
-
-private:
-    locale_t previous_ = nullptr;
-};
+Utf8Locale::~Utf8Locale() {
+    if (previous_ != nullptr) uselocale(previous_);
+}
 
 std::string ErrorText(struct archive* reader, const char* otherwise) {
     const char* text = archive_error_string(reader);
     return text != nullptr ? text : otherwise;
 }
 
+RawEntry EntryOfHeader(struct archive* reader, struct archive_entry* header, int status, uint64_t slot) {
+    RawEntry raw;
+    if (const char* name = archive_entry_pathname(header))
+        raw.name = name;
+    else if (const char* utf8 = archive_entry_pathname_utf8(header))
+        raw.name = utf8;
+    raw.coding = NameCoding::Utf8;
+    const auto type = archive_entry_filetype(header);
+    raw.directory = type == AE_IFDIR;
+    raw.link = type == AE_IFLNK || archive_entry_hardlink(header) != nullptr || archive_entry_symlink(header) != nullptr;
+    raw.special = !raw.directory && !raw.link && type != AE_IFREG;
+    raw.encrypted = archive_entry_is_encrypted(header) != 0;
+    raw.size = (!raw.directory && archive_entry_size_is_set(header)) ? static_cast<uint64_t>(archive_entry_size(header)) : 0;
+    raw.modified = LocalSeconds(archive_entry_mtime(header));
+    raw.slot = slot;
+    if (status == ARCHIVE_WARN) {
+        const std::string text = ErrorText(reader, "a warning without words");
+        if (text.starts_with("Unsupported"))
+            raw.unreadable = "it is packed with a method this program cannot unpack (" + text + ")";
+        else if (!NameWarning(text))
+            raw.unreadable = "its header is damaged (" + text + ")";
+    }
+    if (!raw.directory && !raw.link && archive_entry_sparse_count(header) > 0)
+        raw.unreadable = "it is stored as a sparse file, which this program does not unpack";
+    return raw;
+}
+
+namespace {
+
 class LibarchivePack final : public PackBase {
 public:
-    LibarchivePack(int descriptor, uint64_t size, const PackLimits& limits) : PackBase(limits) {
+    LibarchivePack(int descriptor, uint64_t size, const PackLimits& limits) : PackBase(limits, size) {
         source_.descriptor = descriptor;
         source_.size = size;
     }
@@ -124,6 +152,9 @@ private:
     int64_t at_ = -1;
     bool dataRead_ = false;
     std::vector<bool> sized_;
+    // RAR's own checks, by slot: libarchive checks a stored member's data
+    // nowhere.
+    std::vector<RarCheck> rarChecks_;
     std::mutex reading_;
 };
 
@@ -174,22 +205,19 @@ bool LibarchivePack::List(std::string& error) {
                             " members; the rest are missing (" + text + ")");
             break;
         }
-        RawEntry raw;
-        if (const char* name = archive_entry_pathname(header))
-            raw.name = name;
-        else if (const char* utf8 = archive_entry_pathname_utf8(header))
-            raw.name = utf8;
-        raw.coding = NameCoding::Utf8;
-        const auto type = archive_entry_filetype(header);
-        raw.directory = type == AE_IFDIR;
-        raw.link = type == AE_IFLNK || archive_entry_hardlink(header) != nullptr ||
-                   archive_entry_symlink(header) != nullptr;
-        raw.special = !raw.directory && !raw.link && type != AE_IFREG;
-        raw.encrypted = archive_entry_is_encrypted(header) != 0;
-        raw.size = (!raw.directory && archive_entry_size_is_set(header)) ? static_cast<uint64_t>(archive_entry_size(header)) : 0;
-        raw.modified = LocalSeconds(archive_entry_mtime(header));
-        raw.slot = count;
+        RawEntry raw = EntryOfHeader(reader_, header, status, count);
         sized_.push_back(!raw.directory && archive_entry_size_is_set(header));
+        if (IsRar(reader_)) {
+            RarCheck check;
+            if (!raw.directory && !raw.link && !raw.special && !raw.encrypted) {
+                check = FindRarCheck(source_.descriptor, source_.size,
+                                     static_cast<uint64_t>(archive_read_header_position(reader_)));
+                if (!check.found || check.size != raw.size)
+                    raw.unreadable = "its check sum cannot be found in the archive";
+            }
+            rarChecks_.resize(count + 1);
+            rarChecks_[count] = check;
+        }
         at_ = static_cast<int64_t>(count);
         if (!Add(raw)) break;
     }
@@ -240,6 +268,10 @@ bool LibarchivePack::ReadData(uint64_t slot, uint64_t claimedSize, Sink& sink, s
     if (slot < sized_.size() && sized_[slot] && sink.Produced() != claimedSize) {
         reason = "its data is damaged (it unpacks to " + std::to_string(sink.Produced()) + " bytes, not " +
                  std::to_string(claimedSize) + ")";
+        return false;
+    }
+    if (slot < rarChecks_.size() && !RarBytesMatch(rarChecks_[slot], sink.Bytes())) {
+        reason = "its data is damaged (its check sum does not match)";
         return false;
     }
     return true;

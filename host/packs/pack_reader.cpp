@@ -6,10 +6,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
-#include <map>
+
+#include <zlib.h>
 
 #include "host/packs/pack_internal.h"
+#include "host/common/notes.h"
 #include "host/common/utf8.h"
 #include "platform/cp437.h"
 
@@ -81,6 +84,26 @@ int64_t CivilSeconds(int year, int month, int day, int hour, int minute, int sec
     return days * 86400 + hour * 3600 + minute * 60 + second;
 }
 
+int64_t DosSeconds(uint32_t time, uint32_t date) {
+    const int month = std::clamp<int>((date >> 5) & 15, 1, 12);
+    const int day = std::clamp<int>(date & 31, 1, 31);
+    return CivilSeconds(1980 + static_cast<int>(date >> 9), month, day, static_cast<int>(time >> 11),
+                        static_cast<int>((time >> 5) & 63), static_cast<int>((time & 31) * 2));
+}
+
+bool ReadAt(int descriptor, uint64_t offset, void* buffer, size_t size) {
+    auto* bytes = static_cast<uint8_t*>(buffer);
+    while (size > 0) {
+        const ssize_t got = pread(descriptor, bytes, size, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        bytes += got;
+        offset += static_cast<uint64_t>(got);
+        size -= static_cast<size_t>(got);
+    }
+    return true;
+}
+
 namespace {
 
 constexpr uint64_t kRatioFloor = uint64_t{1} << 20;
@@ -97,9 +120,22 @@ std::string RatioReason(const PackLimits& limits) {
     return "it unpacks to more than " + std::to_string(limits.ratio) + " times its packed size";
 }
 
+std::string PackRatioReason(const PackLimits& limits) {
+    return "with the members before it, the pack unpacks to more than " + std::to_string(limits.ratio) +
+           " times its size";
+}
+
+// What all members together may unpack to: the ratio times the pack's
+// bytes, each counted once.
+uint64_t PackBudget(const PackLimits& limits, uint64_t fileSize) {
+    if (limits.ratio == 0) return UINT64_MAX;
+    const uint64_t budget = fileSize > UINT64_MAX / limits.ratio ? UINT64_MAX : fileSize * limits.ratio;
+    return std::max(budget, kRatioFloor);
+}
+
 }  // namespace
 
-uint64_t Sink::Room() const { return std::min(limits_.memberBytes, totalLeft_); }
+uint64_t Sink::Room() const { return std::min({limits_.memberBytes, totalLeft_, packLeft_}); }
 
 bool Sink::Append(const void* data, size_t size) {
     const uint64_t after = out_.size() + static_cast<uint64_t>(size);
@@ -107,6 +143,8 @@ bool Sink::Append(const void* data, size_t size) {
         reason_ = MemberLimitReason(limits_);
     else if (after > totalLeft_)
         reason_ = TotalLimitReason(limits_);
+    else if (after > packLeft_)
+        reason_ = PackRatioReason(limits_);
     else if (after > claimed_)
         reason_ = "its data is damaged (it unpacks to more than the " + std::to_string(claimed_) +
                   " bytes its directory gives)";
@@ -131,6 +169,13 @@ void PackBase::NoteArchive(const std::string& reason) {
 
 void PackBase::LeaveOut(std::string_view rawName, NameCoding coding, const std::string& reason) {
     leftOut_.push_back({PrintableName(DecodeName(rawName, coding)), reason, false});
+}
+
+void PackBase::Expect(size_t count) {
+    count = std::min<size_t>(count, limits_.members);
+    members_.reserve(count);
+    states_.reserve(count);
+    paths_.reserve(count);
 }
 
 bool PackBase::Add(const RawEntry& entry) {
@@ -198,6 +243,13 @@ bool PackBase::Add(const RawEntry& entry) {
         return leaveOut(there.directory == entry.directory ? "its name is there twice"
                                                            : "a file and a folder have its name");
     }
+    if (!entry.directory) {
+        // The sizes the directory gives bound what each member may unpack
+        // to, so together they bound the whole pack.
+        if (entry.size > PackBudget(limits_, fileSize_) - std::min(claimedTotal_, PackBudget(limits_, fileSize_)))
+            return leaveOut(PackRatioReason(limits_));
+        claimedTotal_ += entry.size;
+    }
     for (const std::string& folder : implied) {
         paths_.emplace(folder, members_.size());
         members_.push_back({folder, true, 0, entry.modified});
@@ -211,7 +263,7 @@ bool PackBase::Add(const RawEntry& entry) {
 
 bool PackBase::Read(size_t index, std::vector<uint8_t>& bytes, std::string& reason) {
     bytes.clear();
-    uint64_t slot = 0, claimed = 0, totalLeft = 0;
+    uint64_t slot = 0, claimed = 0, totalLeft = 0, packLeft = 0;
     {
         std::lock_guard<std::mutex> lock(state_);
         if (index >= members_.size()) {
@@ -230,8 +282,10 @@ bool PackBase::Read(size_t index, std::vector<uint8_t>& bytes, std::string& reas
         slot = state.slot;
         claimed = members_[index].size;
         totalLeft = state.counted ? UINT64_MAX : limits_.totalBytes - std::min(totalUsed_, limits_.totalBytes);
+        const uint64_t budget = PackBudget(limits_, fileSize_);
+        packLeft = state.counted ? UINT64_MAX : budget - std::min(totalUsed_, budget);
     }
-    Sink sink(bytes, limits_, totalLeft, PackedSize(slot));
+    Sink sink(bytes, limits_, totalLeft, PackedSize(slot), packLeft);
     std::string why;
     bool ok = ReadData(slot, claimed, sink, why);
     if (ok && !sink.Reason().empty()) ok = false;
@@ -243,6 +297,9 @@ bool PackBase::Read(size_t index, std::vector<uint8_t>& bytes, std::string& reas
         if (totalUsed_ + bytes.size() > limits_.totalBytes) {
             ok = false;
             why = TotalLimitReason(limits_);
+        } else if (totalUsed_ + bytes.size() > PackBudget(limits_, fileSize_)) {
+            ok = false;
+            why = PackRatioReason(limits_);
         } else {
             totalUsed_ += bytes.size();
             state.counted = true;
@@ -261,128 +318,111 @@ bool PackBase::Read(size_t index, std::vector<uint8_t>& bytes, std::string& reas
     return ok;
 }
 
+uint32_t Crc32(const uint8_t* data, size_t size, uint32_t crc) {
+    uLong value = crc;
+    for (size_t done = 0; done < size;) {
+        const auto part = static_cast<uInt>(std::min<size_t>(size - done, 1u << 30));
+        value = crc32(value, data + done, part);
+        done += part;
+    }
+    return static_cast<uint32_t>(value);
+}
+
 }  // namespace pack_detail
 
 namespace {
 
-using pack_detail::OpenWithLibarchive;
-using pack_detail::OpenZip;
+using pack_detail::KindSeen;
+using pack_detail::PackKind;
+using pack_detail::TarFilter;
 
-// The first bytes of every format, and the ISO 9660 volume descriptor.
-struct Magic {
-    std::array<uint8_t, 8> head{};
-    size_t headSize = 0;
-    std::array<uint8_t, 5> iso{};
-    bool isoRead = false;
-};
-
-enum class Kind { None, Zip, Other };
-
-Kind KindOfMagic(const Magic& magic) {
-    const uint8_t* h = magic.head.data();
-    if (magic.headSize >= 4 && h[0] == 'P' && h[1] == 'K' &&
-        ((h[2] == 3 && h[3] == 4) || (h[2] == 5 && h[3] == 6) || (h[2] == 7 && h[3] == 8)))
-        return Kind::Zip;
-    if (magic.headSize >= 7 && std::memcmp(h, "Rar!\x1a\x07", 6) == 0) return Kind::Other;
-    if (magic.headSize >= 6 && std::memcmp(h, "7z\xbc\xaf\x27\x1c", 6) == 0) return Kind::Other;
-    if (magic.headSize >= 7 && h[2] == '-' && h[3] == 'l' && (h[4] == 'h' || h[4] == 'z') && h[6] == '-')
-        return Kind::Other;
-    if (magic.isoRead && std::memcmp(magic.iso.data(), "CD001", 5) == 0) return Kind::Other;
-    return Kind::None;
-}
-
-Kind KindOfName(const std::string& path) {
-    const size_t dot = path.find_last_of("./");
-    if (dot == std::string::npos || path[dot] != '.') return Kind::None;
-    std::string extension = path.substr(dot + 1);
-    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (extension == "zip") return Kind::Zip;
-    for (const char* other : {"lha", "lzh", "rar", "7z", "iso"})
-        if (extension == other) return Kind::Other;
-    return Kind::None;
-}
-
-bool ReadMagic(int descriptor, Magic& magic) {
-    const ssize_t got = pread(descriptor, magic.head.data(), magic.head.size(), 0);
+// The kind the file's first bytes show, else the one its name gives.
+// Files are opened without waiting, so that a pipe or a device given as a
+// pack is refused rather than read from.
+bool KindOfFile(int descriptor, const std::string& path, KindSeen& kind) {
+    struct stat info {};
+    if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    std::string head(4096, '\0');
+    const ssize_t got = pread(descriptor, head.data(), head.size(), 0);
     if (got < 0) return false;
-    magic.headSize = static_cast<size_t>(got);
-    magic.isoRead = pread(descriptor, magic.iso.data(), magic.iso.size(), 0x8001) == 5;
+    head.resize(static_cast<size_t>(got));
+    std::string iso(5, '\0');
+    if (pread(descriptor, iso.data(), iso.size(), 0x8001) != 5) iso.clear();
+    kind = pack_detail::KindOfContent(head, iso);
+    if (kind.kind == PackKind::None) kind = pack_detail::KindOfName(path);
     return true;
 }
 
+int OpenQuietly(const std::string& path) { return open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); }
+
 }  // namespace
 
-// Files are opened without waiting, so that a pipe or a device given as a
-// pack is refused rather than read from.
 bool IsPackFile(const std::string& path) {
-    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int descriptor = OpenQuietly(path);
     if (descriptor < 0) return false;
-    struct stat info {};
-    Magic magic;
-    const bool file = fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) && ReadMagic(descriptor, magic);
+    KindSeen kind;
+    const bool file = KindOfFile(descriptor, path, kind);
     close(descriptor);
-    return file && (KindOfMagic(magic) != Kind::None || KindOfName(path) != Kind::None);
+    return file && kind.kind != PackKind::None;
 }
 
 std::unique_ptr<Pack> Pack::Open(const std::string& path, std::string& error, const PackLimits& limits) {
-    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int descriptor = OpenQuietly(path);
     if (descriptor < 0) {
         error = std::string("cannot open it: ") + std::strerror(errno);
         return nullptr;
     }
+    KindSeen kind;
     struct stat info {};
-    Magic magic;
-    if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) || !ReadMagic(descriptor, magic)) {
+    if (!KindOfFile(descriptor, path, kind) || fstat(descriptor, &info) != 0) {
         close(descriptor);
         error = "it is no file";
         return nullptr;
     }
     const auto size = static_cast<uint64_t>(info.st_size);
-    Kind kind = KindOfMagic(magic);
-    if (kind == Kind::None) kind = KindOfName(path);
     std::unique_ptr<Pack> pack;
-    std::string zipError, otherError;
-    // A ZIP by its name or by neither (a self-extracting one has its
-    // directory at the end) is tried as one first.
-    if (kind != Kind::Other) pack = OpenZip(descriptor, size, limits, zipError);
-    if (!pack && kind != Kind::Zip) pack = OpenWithLibarchive(descriptor, size, limits, otherError);
+    std::string why;
+    auto tar = [&](TarFilter filter) { return pack_detail::OpenTar(descriptor, size, filter, limits, why); };
+    switch (kind.kind) {
+        case PackKind::Refused:
+            why = "this kind of archive (" + kind.name + ") is not read";
+            break;
+        case PackKind::Zip:
+            pack = pack_detail::OpenZip(descriptor, size, limits, why);
+            if (!pack) why = "not a readable ZIP archive (" + why + ")";
+            break;
+        case PackKind::None:
+            // A self-extracting ZIP has its directory at the end.
+            pack = pack_detail::OpenZip(descriptor, size, limits, why);
+            if (!pack) pack = pack_detail::OpenWithLibarchive(descriptor, size, limits, why);
+            if (!pack) why = "not an archive this program reads";
+            break;
+        case PackKind::Libarchive:
+            pack = pack_detail::OpenWithLibarchive(descriptor, size, limits, why);
+            if (!pack) why = "not a readable archive (" + why + ")";
+            break;
+        case PackKind::Tar: pack = tar(TarFilter::None); break;
+        case PackKind::TarGzip: pack = tar(TarFilter::Gzip); break;
+        case PackKind::TarBzip2: pack = tar(TarFilter::Bzip2); break;
+        case PackKind::TarXz: pack = tar(TarFilter::Xz); break;
+        case PackKind::TarLzip: pack = tar(TarFilter::Lzip); break;
+        case PackKind::TarZstd: pack = tar(TarFilter::Zstd); break;
+        case PackKind::Arj: pack = pack_detail::OpenArj(descriptor, size, limits, why); break;
+        case PackKind::Arc: pack = pack_detail::OpenArc(descriptor, size, limits, why); break;
+    }
     if (!pack) {
         close(descriptor);
-        if (kind == Kind::Zip)
-            error = "not a readable ZIP archive (" + zipError + ")";
-        else if (kind == Kind::Other && !otherError.empty())
-            error = "not a readable archive (" + otherError + ")";
-        else
-            error = "not an archive this program reads";
+        error = why;
     }
     return pack;
 }
 
 std::vector<std::string> LeftOutNotes(const std::vector<LeftOutMember>& leftOut, bool all) {
-    constexpr size_t kShown = 5;
-    std::vector<std::string> lines;
-    size_t members = 0;
-    // Counted by reason without the detail in parentheses.
-    std::map<std::string, size_t> byReason;
-    std::vector<std::string> order;
-    for (const LeftOutMember& note : leftOut) {
-        if (note.archive) {
-            lines.push_back(note.reason);
-            continue;
-        }
-        if (all || members < kShown) lines.push_back("\"" + note.name + "\" left out: " + note.reason);
-        ++members;
-        std::string reason = note.reason.substr(0, note.reason.find(" ("));
-        if (byReason[reason]++ == 0) order.push_back(reason);
-    }
-    if (!all && members > kShown) {
-        std::string summary = std::to_string(members) + " members left out in all:";
-        for (size_t i = 0; i < order.size(); ++i)
-            summary += (i ? ", " : " ") + std::to_string(byReason[order[i]]) + " as \"" + order[i] + "\"";
-        summary += " (--all-notes lists every one)";
-        lines.push_back(summary);
-    }
-    return lines;
+    std::vector<Note> notes;
+    for (const LeftOutMember& note : leftOut)
+        notes.push_back({note.archive ? note.reason : "\"" + note.name + "\" left out: " + note.reason, note.reason,
+                         note.archive});
+    return NoteLines(notes, all, [](size_t members) { return std::to_string(members) + " members left out in all:"; });
 }
 
 }  // namespace host

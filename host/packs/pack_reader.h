@@ -1,7 +1,9 @@
-// Art packs read where they lie: ZIP, LHA/LZH, RAR 4 and 5, 7z and ISO 9660
-// images. Open reads the archive's directory and nothing else; a member is
-// decompressed into memory when it is asked for, and nothing of the pack is
-// ever written to disk.
+// Art packs read where they lie: ZIP, LHA/LZH, RAR 4 and 5, 7z, ISO 9660
+// images, tar (plain or compressed with gzip, bzip2, xz, lzip or zstd), ARJ
+// and ARC. Open reads the archive's directory and nothing else (a
+// compressed tar: its whole stream, once); a member is decompressed into
+// memory when it is asked for, and nothing of the pack is ever written to
+// disk. An archive of a kind not read here is refused with its kind's name.
 //
 // Every member is judged alone; one that is left out takes nothing else with
 // it, and its reason is a true one:
@@ -15,25 +17,34 @@
 // - the second member for one path: "its name is there twice" (the first
 //   stays); a file where a folder of another member's path would be, or the
 //   other way round: "a file and a folder have its name";
-// - encrypted members and ZIP packing methods nobody here unpacks are left
-//   out when the directory is read; damaged data (check sum, sizes) when the
-//   member is read.
+// - encrypted members, packing methods nobody here unpacks and ZIP members
+//   whose data overlaps another member's or the directory are left out when
+//   the directory is read; damaged data when the member is read.
+// A member's bytes are given back only once the format's own check has
+// passed over all of them (CRC-32, RAR 5's BLAKE2sp, ARC's CRC-16, the
+// sizes); the members of a compressed tar only once its stream has passed
+// its check to the end.
 // A ZIP name flagged UTF-8 that is no valid UTF-8, like every name not
 // flagged, is read as code page 437.
 //
 // Limits (PackLimits) are checked against what decompression actually
 // produces: a member stops being read as soon as it passes one, and gives
 // back nothing. A member read once counts once towards the total, and a
-// member that failed gives its share back.
+// member that failed gives its share back. Each packed byte counts once:
+// the sizes the directory gives all members together stay within the
+// ratio of the pack's size.
 //
 // ZIP: the central directory is read here, Stored and Deflate members are
 // unpacked with zlib, bzip2, LZMA, XZ, Zstd and PPMd members with libarchive,
 // and the PKZIP 1.x methods (Shrink, Reduce, Implode) and Deflate64 by
 // Info-ZIP's unzip, run on a copy in memory of those members alone (all of
-// them in one run the first time, up to 16 MB; one by one after that). Other
-// formats go through libarchive, which reads them front to back: the reader
-// stays where the last member read left it, so members read in the
-// archive's order cost one pass. libarchive is loaded when first needed.
+// them in one run the first time, up to 16 MB; one by one after that). LHA,
+// RAR, 7z and ISO go through libarchive, which reads them front to back:
+// the reader stays where the last member read left it, so members read in
+// the archive's order cost one pass. tar goes through libarchive's tar
+// reader. ARJ and ARC are listed here and their packed members unpacked by
+// 7-Zip and nomarch. libarchive is loaded when first needed; the outside
+// decoders run as processes of their own, bounded in output and time.
 #pragma once
 
 #include <cstdint>
@@ -74,7 +85,15 @@ struct PackLimits {
     uint64_t memberBytes = uint64_t{1} << 30;  // one member's unpacked size
     uint64_t totalBytes = uint64_t{4} << 30;   // all members read in one run
     uint32_t members = 65536;
-    uint32_t ratio = 1000;  // unpacked : packed, for members over 1 MiB
+    // Unpacked : packed, for a member over 1 MiB against its own packed
+    // bytes, and for the whole pack (beyond 1 MiB) against the pack's size.
+    uint32_t ratio = 1000;
+    // The longest an outside decoder may take on one run.
+    uint32_t decoderSeconds = 60;
+    // A compressed tar's stream kept in memory as it is read once, so that
+    // members are read without unpacking it again; a larger one is unpacked
+    // again, from the start, for a member behind the last one read.
+    uint64_t keptBytes = uint64_t{256} << 20;
 };
 
 class Pack {

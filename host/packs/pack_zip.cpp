@@ -41,25 +41,6 @@ void Put32(std::vector<uint8_t>& out, uint32_t value) {
     Put16(out, value >> 16);
 }
 
-bool ReadAt(int descriptor, uint64_t offset, void* buffer, size_t size) {
-    auto* bytes = static_cast<uint8_t*>(buffer);
-    while (size > 0) {
-        const ssize_t got = pread(descriptor, bytes, size, static_cast<off_t>(offset));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        bytes += got;
-        offset += static_cast<uint64_t>(got);
-        size -= static_cast<size_t>(got);
-    }
-    return true;
-}
-
-int64_t DosSeconds(uint16_t time, uint16_t date) {
-    const int month = std::clamp((date >> 5) & 15, 1, 12);
-    const int day = std::clamp(date & 31, 1, 31);
-    return CivilSeconds(1980 + (date >> 9), month, day, time >> 11, (time >> 5) & 63, (time & 31) * 2);
-}
-
 struct ZipEntry {
     uint64_t local = 0;
     uint64_t packed = 0;
@@ -67,9 +48,46 @@ struct ZipEntry {
     uint32_t crc = 0;
     uint16_t method = 0;
     uint16_t flags = 0;
+    // Where the next member's header or the directory begins: its data must
+    // end before.
+    uint64_t limit = UINT64_MAX;
     // Shown as a member (not left out when the directory was read).
     bool shown = false;
 };
+
+// Members whose data would run into another member's, or into the
+// directory, are the overlapping kind of bomb (one packed stream unpacked
+// once for each of many members) or damage; either way none of them is
+// read. A member's data runs at least from its local header over the
+// header's 30 bytes, its name and its packed bytes; each member learns
+// where the next one begins, for the exact check once its local header is
+// read.
+std::vector<std::string> JudgeOverlaps(std::vector<ZipEntry>& entries, const std::vector<size_t>& nameLengths,
+                                       uint64_t directoryStart) {
+    std::vector<std::string> reasons(entries.size());
+    std::vector<size_t> order(entries.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    auto before = [&](size_t a, size_t b) { return entries[a].local < entries[b].local; };
+    if (!std::is_sorted(order.begin(), order.end(), before)) std::stable_sort(order.begin(), order.end(), before);
+    uint64_t furthest = 0;
+    size_t holder = SIZE_MAX;
+    for (size_t k = 0; k < order.size(); ++k) {
+        ZipEntry& entry = entries[order[k]];
+        const uint64_t end = entry.local + 30 + nameLengths[order[k]] + entry.packed;
+        entry.limit = k + 1 < order.size() ? std::min(entries[order[k + 1]].local, directoryStart) : directoryStart;
+        if (holder != SIZE_MAX && entry.local < furthest) {
+            reasons[order[k]] = "its data overlaps another member's";
+            if (reasons[holder].empty()) reasons[holder] = reasons[order[k]];
+        }
+        if (reasons[order[k]].empty() && (end > directoryStart || entry.local >= directoryStart))
+            reasons[order[k]] = "its data overlaps the archive's directory";
+        if (holder == SIZE_MAX || end > furthest) {
+            furthest = end;
+            holder = order[k];
+        }
+    }
+    return reasons;
+}
 
 // The sizes and offset that a Zip64 extra field holds for those of the
 // fixed fields that are all ones.
@@ -288,7 +306,7 @@ la_int64_t WrappedSeek(struct archive*, void* data, la_int64_t offset, int whenc
 class ZipPack final : public PackBase {
 public:
     ZipPack(int descriptor, uint64_t fileSize, const PackLimits& limits)
-        : PackBase(limits), descriptor_(descriptor), fileSize_(fileSize) {}
+        : PackBase(limits, fileSize), descriptor_(descriptor), fileSize_(fileSize) {}
     ~ZipPack() override {
         if (descriptor_ >= 0) close(descriptor_);
     }
@@ -385,7 +403,18 @@ bool ZipPack::ReadDirectory(std::string& error) {
     }
     size_t at = 0;
     uint64_t read = 0;
-    for (; at + 46 <= directory.size() && Get32(&directory[at]) == kCentralSignature; ++read) {
+    std::vector<ZipEntry> zips;
+    std::vector<RawEntry> raws;
+    std::vector<size_t> nameLengths;
+    // A count the directory cannot hold is not believed.
+    const auto expected = static_cast<size_t>(std::min<uint64_t>({count, directory.size() / 46, limits_.members + uint64_t{1}}));
+    zips.reserve(expected);
+    raws.reserve(expected);
+    nameLengths.reserve(expected);
+    entries_.reserve(expected);
+    Expect(expected);
+    for (; at + 46 <= directory.size() && Get32(&directory[at]) == kCentralSignature && read <= limits_.members;
+         ++read) {
         const uint8_t* h = &directory[at];
         const size_t nameLength = Get16(h + 28), extraLength = Get16(h + 30), commentLength = Get16(h + 32);
         if (at + 46 + nameLength + extraLength + commentLength > directory.size()) break;
@@ -420,7 +449,14 @@ bool ZipPack::ReadDirectory(std::string& error) {
         raw.modified = DosSeconds(Get16(h + 12), Get16(h + 14));
         if (raw.directory) zip.size = 0;
         at += 46 + nameLength + extraLength + commentLength;
-        if (!AddEntry(zip, raw)) return true;
+        zips.push_back(zip);
+        raws.push_back(std::move(raw));
+        nameLengths.push_back(nameLength);
+    }
+    const std::vector<std::string> overlaps = JudgeOverlaps(zips, nameLengths, directoryAt + shift);
+    for (size_t i = 0; i < zips.size(); ++i) {
+        if (!overlaps[i].empty()) raws[i].unreadable = overlaps[i];
+        if (!AddEntry(zips[i], raws[i])) return true;
     }
     if (read < count) {
         NoteArchive("the archive's directory is damaged after " + std::to_string(read) +
@@ -490,6 +526,7 @@ void ZipPack::Walk(const std::string& why) {
         raw.directory = !raw.name.empty() && (raw.name.back() == '/' || raw.name.back() == '\\');
         raw.modified = DosSeconds(Get16(h + 10), Get16(h + 12));
         if (raw.directory) zip.size = 0;
+        zip.limit = next;
         ++found;
         if (!AddEntry(zip, raw)) return;
         at = next;
@@ -634,13 +671,13 @@ bool ZipPack::FromBatch(uint64_t slot, Sink& sink) {
         std::vector<uint8_t> all;
         Sink gathered(all, bound, sizeTotal, packedTotal);
         std::string ignored;
-        UnzipInMemory(archive.Finish(), gathered, ignored);
+        RunDecoder(kUnzip, archive.Finish(), limits_.decoderSeconds, gathered, ignored);
         uint64_t at = 0;
         for (uint64_t other : slots) {
             const ZipEntry& entry = entries_[other];
             if (at + entry.size > all.size()) break;
             const uint8_t* start = all.data() + at;
-            if (crc32(0, start, static_cast<uInt>(entry.size)) != entry.crc) break;
+            if (Crc32(start, static_cast<size_t>(entry.size)) != entry.crc) break;
             batch_.emplace(other, std::vector<uint8_t>(start, start + entry.size));
             at += entry.size;
         }
@@ -666,10 +703,11 @@ bool ZipPack::Unzip(uint64_t slot, const ZipEntry& entry, uint64_t dataStart, Si
     }
     MemoryZip archive;
     archive.Add(entry, packed.data(), packed.size());
-    if (UnzipInMemory(archive.Finish(), sink, reason)) return true;
+    if (RunDecoder(kUnzip, archive.Finish(), limits_.decoderSeconds, sink, reason)) return true;
     // unzip ends with an error on a check sum that does not match; the
     // check that follows says so, and passes the data when it is whole.
-    if (sink.Reason().empty() && sink.Produced() == entry.size && !reason.starts_with("needs ")) return true;
+    if (sink.Reason().empty() && sink.Produced() == entry.size && reason.starts_with("its data is damaged"))
+        return true;
     if (reason.empty()) return false;
     if (reason.starts_with("needs ")) reason = std::string("it is packed with ") + MethodName(entry.method) + ", which " + reason;
     return false;
@@ -702,6 +740,10 @@ bool ZipPack::ReadData(uint64_t slot, uint64_t, Sink& sink, std::string& reason)
         reason = "its data is cut short";
         return false;
     }
+    if (dataStart + entry.packed > entry.limit) {
+        reason = "its data overlaps another member's";
+        return false;
+    }
     bool ok = false;
     if (entry.method == 0)
         ok = Copy(entry, dataStart, sink, reason);
@@ -720,12 +762,7 @@ bool ZipPack::ReadData(uint64_t slot, uint64_t, Sink& sink, std::string& reason)
         return false;
     }
     const std::vector<uint8_t>& bytes = sink.Bytes();
-    uLong crc = crc32(0, nullptr, 0);
-    for (size_t done = 0; done < bytes.size();) {
-        const auto size = static_cast<uInt>(std::min<size_t>(bytes.size() - done, 1u << 30));
-        crc = crc32(crc, bytes.data() + done, size);
-        done += size;
-    }
+    const uint32_t crc = Crc32(bytes.data(), bytes.size());
     if (crc != entry.crc) {
         reason = "its data is damaged (its check sum does not match)";
         return false;

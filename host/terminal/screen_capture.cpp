@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 
 #include "platform/cp437.h"
@@ -21,20 +22,34 @@ bool IsTextMode(uint8_t mode) { return mode <= 0x03 || mode == 0x07; }
 void CaptureText(Capture& capture, int terminalColumns, int terminalRows, bool blinkPhaseOn) {
     std::array<uint8_t, 768> dac{};
     pc::ReadDac(dac);
-    auto colour = [&](int attributeColour) {
-        const int index = pc::AttributePaletteRegister(attributeColour);
-        return Rgb{Expand(dac[index * 3]), Expand(dac[index * 3 + 1]), Expand(dac[index * 3 + 2])};
-    };
+    std::array<Rgb, 16> colours{};
+    for (int c = 0; c < 16; ++c) {
+        const int index = pc::AttributePaletteRegister(c);
+        colours[c] = Rgb{Expand(dac[index * 3]), Expand(dac[index * 3 + 1]), Expand(dac[index * 3 + 2])};
+    }
     const bool blink = pc::VideoBlinkEnabled();
     const uint8_t* text = pc::TextMemory();
-    capture.displayColumns = 80;
-    capture.displayRows = pc::VideoTextRows();
+    const int displayRows = pc::VideoTextRows();
+    const int columns = std::min(80, terminalColumns);
+    const int rows = std::min(displayRows, terminalRows);
     ScreenGrid& grid = capture.grid;
-    grid.columns = std::min(80, terminalColumns);
-    grid.rows = std::min(capture.displayRows, terminalRows);
-    grid.cells.assign(static_cast<std::size_t>(grid.columns) * grid.rows, ScreenCell{});
-    for (int row = 0; row < grid.rows; ++row) {
-        for (int column = 0; column < grid.columns; ++column) {
+    // Rows as they were can be kept when nothing else the cells show changed.
+    const bool again = capture.textMemory.size() == static_cast<std::size_t>(displayRows) * 160 &&
+                       grid.columns == columns && grid.rows == rows && capture.colours == colours &&
+                       capture.blink == blink && (!blink || capture.blinkPhaseOn == blinkPhaseOn);
+    capture.text = true;
+    capture.displayColumns = 80;
+    capture.displayRows = displayRows;
+    grid.columns = columns;
+    grid.rows = rows;
+    if (!again) grid.cells.assign(static_cast<std::size_t>(columns) * rows, ScreenCell{});
+    grid.rowsAsBefore.assign(static_cast<std::size_t>(rows), false);
+    for (int row = 0; row < rows; ++row) {
+        if (again && std::memcmp(capture.textMemory.data() + row * 160, text + row * 160, static_cast<std::size_t>(columns) * 2) == 0) {
+            grid.rowsAsBefore[static_cast<std::size_t>(row)] = true;
+            continue;
+        }
+        for (int column = 0; column < columns; ++column) {
             const uint8_t character = text[row * 160 + column * 2];
             const uint8_t attribute = text[row * 160 + column * 2 + 1];
             int background = (attribute >> 4) & 7;
@@ -43,12 +58,16 @@ void CaptureText(Capture& capture, int terminalColumns, int terminalRows, bool b
                 if (blink) hidden = !blinkPhaseOn;
                 else background |= 8;
             }
-            ScreenCell& cell = grid.cells[static_cast<std::size_t>(row) * grid.columns + column];
+            ScreenCell& cell = grid.cells[static_cast<std::size_t>(row) * columns + column];
             cell.glyph = hidden ? U' ' : pc::Cp437ToUnicode(character);
-            cell.foreground = colour(attribute & 15);
-            cell.background = colour(background);
+            cell.foreground = colours[attribute & 15];
+            cell.background = colours[background];
         }
     }
+    capture.textMemory.assign(text, text + static_cast<std::size_t>(displayRows) * 160);
+    capture.colours = colours;
+    capture.blink = blink;
+    capture.blinkPhaseOn = blinkPhaseOn;
     const int cursorRow = pc::VideoCursorRow();
     const int cursorColumn = pc::VideoCursorColumn();
     capture.cursorVisible = pc::VideoCursorVisible() && cursorRow < grid.rows && cursorColumn < grid.columns;
@@ -103,14 +122,38 @@ void CaptureGraphics(Capture& capture, int terminalColumns, int terminalRows) {
 
 }  // namespace
 
-Capture CaptureScreen(int terminalColumns, int terminalRows, bool blinkPhaseOn) {
-    Capture capture;
+void CaptureScreenInto(Capture& capture, int terminalColumns, int terminalRows, bool blinkPhaseOn) {
     if (IsTextMode(pc::VideoMode())) {
         CaptureText(capture, terminalColumns, terminalRows, blinkPhaseOn);
     } else {
+        capture.textMemory.clear();
+        capture.grid.rowsAsBefore.clear();
         CaptureGraphics(capture, terminalColumns, terminalRows);
     }
+}
+
+Capture CaptureScreen(int terminalColumns, int terminalRows, bool blinkPhaseOn) {
+    Capture capture;
+    CaptureScreenInto(capture, terminalColumns, terminalRows, blinkPhaseOn);
     return capture;
+}
+
+std::string TerminalFrames::Next(const Capture& capture) {
+    std::string out = screen_.Update(capture.grid);
+    // The terminal's cursor would run along with the output.
+    if (!out.empty() && cursorShown_) out.insert(0, hideCursor_);
+    if (!out.empty()) cursorShown_ = false;
+    if (capture.cursorVisible) {
+        if (!out.empty() || !cursorShown_) {
+            out += screen_.Position(capture.cursorRow, capture.cursorColumn) + showCursor_;
+            screen_.CursorMovedTo(capture.cursorRow, capture.cursorColumn);
+        }
+    } else if (cursorShown_ || !drawn_) {
+        out += hideCursor_;
+    }
+    cursorShown_ = capture.cursorVisible;
+    drawn_ = true;
+    return out;
 }
 
 void CellToMousePosition(const Capture& capture, int column, int row, uint16_t& x, uint16_t& y) {

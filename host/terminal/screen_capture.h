@@ -8,6 +8,12 @@
 // of the scaled-down picture per cell, averaged.
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "host/terminal/terminal_screen.h"
 
 namespace host {
@@ -24,9 +30,43 @@ struct Capture {
     bool cursorVisible = false;
     int cursorRow = 0;
     int cursorColumn = 0;
+    // What a text capture was made of, for the next one into it.
+    std::vector<uint8_t> textMemory;
+    std::array<Rgb, 16> colours{};
+    bool blink = false;
+    bool blinkPhaseOn = false;
 };
 
 Capture CaptureScreen(int terminalColumns, int terminalRows, bool blinkPhaseOn);
+// The same into a capture made before: the rows of a text screen whose
+// cells, colours and blink are as they were are kept, and marked so in
+// grid.rowsAsBefore for TerminalScreen::Update.
+void CaptureScreenInto(Capture& capture, int terminalColumns, int terminalRows, bool blinkPhaseOn);
+
+// The output that brings a terminal from the capture it shows to the next
+// one: the cells that changed (TerminalScreen) and the cursor, hidden while
+// cells are written and shown where the display has it. The terminal
+// front-end writes it to the terminal, a recording into its asciicast.
+class TerminalFrames {
+public:
+    TerminalFrames(ColourDepth depth, TerminalStrings strings, std::string hideCursor, std::string showCursor)
+        : screen_(depth, std::move(strings)), hideCursor_(std::move(hideCursor)), showCursor_(std::move(showCursor)) {}
+
+    std::string Next(const Capture& capture);
+    TerminalScreen& Screen() { return screen_; }
+    // The terminal shows nothing known (resized, continued): all is drawn.
+    void Invalidate() {
+        screen_.Invalidate();
+        drawn_ = false;
+    }
+
+private:
+    TerminalScreen screen_;
+    std::string hideCursor_;
+    std::string showCursor_;
+    bool drawn_ = false;
+    bool cursorShown_ = false;
+};
 
 // The mouse driver's position (640 x 200 virtual screen) of a 1-based cell.
 void CellToMousePosition(const Capture& capture, int column, int row, uint16_t& x, uint16_t& y);

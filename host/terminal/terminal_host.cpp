@@ -257,12 +257,9 @@ std::unique_ptr<TerminalHost> TerminalHost::Open(ScriptPlayer& player, bool mous
 
 TerminalHost::TerminalHost(ScriptPlayer& player, const TerminalCapabilities& caps)
     : typeAhead_(player),
-      screen_(caps.depth, caps.strings),
-      strings_(caps.strings),
-      hideCursor_(caps.hideCursor),
-      showCursor_(caps.showCursor) {
+      frames_(caps.depth, caps.strings, caps.hideCursor, caps.showCursor) {
     TerminalSize(columns_, rows_);
-    screen_.SetTerminalRows(rows_);
+    frames_.Screen().SetTerminalRows(rows_);
 }
 
 TerminalHost::~TerminalHost() {
@@ -272,7 +269,7 @@ TerminalHost::~TerminalHost() {
     // The last text screen stays on the normal screen, as DOS left it.
     if (!taken) return;
     const Capture last = CaptureScreen(columns_, rows_, true);
-    if (last.text) WriteAll(GridAsLines(last.grid, screen_.Depth(), strings_));
+    if (last.text) WriteAll(GridAsLines(last.grid, frames_.Screen().Depth(), frames_.Screen().Strings()));
 }
 
 void TerminalHost::CheckSignals() {
@@ -281,9 +278,8 @@ void TerminalHost::CheckSignals() {
         gContinued = 0;
         if (InForeground()) {
             TakeAgain();
-            screen_.Invalidate();
+            frames_.Invalidate();
             drawn_ = false;
-            cursorShown_ = false;
             gResized = 1;
             break;
         }
@@ -303,8 +299,8 @@ void TerminalHost::CheckSignals() {
     if (gResized != 0) {
         gResized = 0;
         TerminalSize(columns_, rows_);
-        screen_.SetTerminalRows(rows_);
-        screen_.Invalidate();
+        frames_.Screen().SetTerminalRows(rows_);
+        frames_.Invalidate();
         drawn_ = false;
     }
 }
@@ -359,19 +355,7 @@ void TerminalHost::Draw() {
     if (gTaken == 0) return;
     const uint64_t now = pc::NowMicroseconds();
     shown_ = CaptureScreen(columns_, rows_, BlinkPhaseOn(now));
-    std::string out = screen_.Update(shown_.grid);
-    // The terminal's cursor would run along with the output.
-    if (!out.empty() && cursorShown_) out.insert(0, hideCursor_);
-    if (!out.empty()) cursorShown_ = false;
-    if (shown_.cursorVisible) {
-        if (!out.empty() || !cursorShown_) {
-            out += screen_.Position(shown_.cursorRow, shown_.cursorColumn) + showCursor_;
-            screen_.CursorMovedTo(shown_.cursorRow, shown_.cursorColumn);
-        }
-    } else if (cursorShown_ || !drawn_) {
-        out += hideCursor_;
-    }
-    cursorShown_ = shown_.cursorVisible;
+    const std::string out = frames_.Next(shown_);
     drawn_ = true;
     lastDraw_us_ = now;
     if (!out.empty()) WriteAll(out);
@@ -401,6 +385,8 @@ void TerminalHost::Idle() {
     CheckSignals();
     DrawIfDue();
 }
+
+void TerminalHost::Busy() { ThrowOnStopSignal(); }
 
 void TerminalHost::Poll() {
     CheckSignals();

@@ -48,6 +48,8 @@ public:
     void Poll() override;
     void Present() override;
     void Tone(uint16_t hertz) override;
+    // A stop signal ends the program in a long copy as at a look.
+    void Busy() override;
 
 private:
     TerminalHost(ScriptPlayer& player, const TerminalCapabilities& caps);
@@ -61,8 +63,7 @@ private:
 
     TypeAhead typeAhead_;
     TerminalInputDecoder decoder_;
-    TerminalScreen screen_;
-    TerminalStrings strings_;
+    TerminalFrames frames_;
     Capture shown_;
     std::vector<TerminalEvent> events_;
     int columns_ = 80;
@@ -71,9 +72,6 @@ private:
     uint64_t lastByte_us_ = 0;
     uint64_t lastDraw_us_ = 0;
     bool drawn_ = false;
-    bool cursorShown_ = false;
-    std::string hideCursor_;
-    std::string showCursor_;
 };
 
 }  // namespace host

@@ -72,9 +72,15 @@ void AppendRenditions(std::string& out, const std::vector<std::string_view>& par
     flush();
 }
 
-std::vector<uint64_t> RowHashes(const ScreenGrid& grid) {
+// The hash of each row; rows marked in same keep the one in before.
+std::vector<uint64_t> RowHashes(const ScreenGrid& grid, const std::vector<bool>* same = nullptr,
+                                const std::vector<uint64_t>& before = {}) {
     std::vector<uint64_t> hashes(static_cast<std::size_t>(grid.rows));
     for (int row = 0; row < grid.rows; ++row) {
+        if (same != nullptr && (*same)[static_cast<std::size_t>(row)] && static_cast<std::size_t>(row) < before.size()) {
+            hashes[static_cast<std::size_t>(row)] = before[static_cast<std::size_t>(row)];
+            continue;
+        }
         uint64_t hash = 1469598103934665603u;
         for (int column = 0; column < grid.columns; ++column) {
             const ScreenCell& cell = grid.cells[static_cast<std::size_t>(row) * grid.columns + column];
@@ -258,7 +264,7 @@ void TerminalScreen::SetPen(std::string& out, const Pen& pen) {
     penKnown_ = true;
 }
 
-void TerminalScreen::Scroll(std::string& out, const ScreenGrid& grid) {
+void TerminalScreen::Scroll(std::string& out, const ScreenGrid& grid, const std::vector<uint64_t>& newHashes) {
     const int rows = grid.rows;
     if (!strings_.CanScroll() || rows < 3) return;
     // The best band: the one that saves the most rows that changed.
@@ -266,8 +272,13 @@ void TerminalScreen::Scroll(std::string& out, const ScreenGrid& grid) {
     int bestShift = 0;
     int bestTop = 0;
     int bestEnd = 0;
-    const std::vector<uint64_t> newHashes = RowHashes(grid);
-    const std::vector<uint64_t> oldHashes = RowHashes(shown_);
+    const std::vector<uint64_t>& oldHashes = shownHashes_;
+    // A scroll saves rows only when two or more rows changed.
+    int changedRows = 0;
+    for (int row = 0; row < rows && changedRows < 2; ++row) {
+        if (newHashes[static_cast<std::size_t>(row)] != oldHashes[static_cast<std::size_t>(row)]) ++changedRows;
+    }
+    if (changedRows < 2) return;
     auto same = [&](int row, int oldRow) {
         return newHashes[static_cast<std::size_t>(row)] == oldHashes[static_cast<std::size_t>(oldRow)] &&
                SameRow(grid, row, shown_, oldRow);
@@ -304,6 +315,8 @@ void TerminalScreen::Scroll(std::string& out, const ScreenGrid& grid) {
     // The region holds the band's rows before and after the move.
     const int top = bestShift > 0 ? bestTop : bestTop - n;
     const int bottom = bestShift > 0 ? bestEnd - 1 + n : bestEnd - 1;
+    scrolledTop_ = top;
+    scrolledBottom_ = bottom;
     // The rows that come in take the terminal's own background.
     Normal(out);
     const int terminalRows = terminalRows_ > 0 ? terminalRows_ : rows;
@@ -341,13 +354,23 @@ std::string TerminalScreen::Update(const ScreenGrid& grid) {
         out += strings_.clear;
         cursorRow_ = 0;
         cursorColumn_ = 0;
-    } else {
-        Scroll(out, grid);
     }
+    // Rows the caller knows are as before keep their hashes.
+    const bool hinted = !everything && grid.rowsAsBefore.size() == static_cast<std::size_t>(grid.rows);
+    scrolledTop_ = 0;
+    scrolledBottom_ = -1;
+    std::vector<uint64_t> hashes = RowHashes(grid, hinted ? &grid.rowsAsBefore : nullptr, shownHashes_);
+    if (!everything) Scroll(out, grid, hashes);
     auto cellAt = [](const ScreenGrid& g, int row, int column) -> const ScreenCell& {
         return g.cells[static_cast<std::size_t>(row) * g.columns + column];
     };
     for (int row = 0; row < grid.rows; ++row) {
+        // A row as before is what the terminal shows, unless the scroll
+        // just moved it.
+        const bool moved = row >= scrolledTop_ && row <= scrolledBottom_;
+        if (hinted && grid.rowsAsBefore[static_cast<std::size_t>(row)] && (!moved || SameRow(grid, row, shown_, row))) {
+            continue;
+        }
         for (int column = 0; column < grid.columns; ++column) {
             const ScreenCell& cell = cellAt(grid, row, column);
             if (!everything && cellAt(shown_, row, column) == cell) continue;
@@ -383,6 +406,7 @@ std::string TerminalScreen::Update(const ScreenGrid& grid) {
         }
     }
     shown_ = grid;
+    shownHashes_ = std::move(hashes);
     valid_ = true;
     return out;
 }

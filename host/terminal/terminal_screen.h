@@ -32,6 +32,9 @@ struct ScreenGrid {
     int rows = 0;
     // Row by row.
     std::vector<ScreenCell> cells;
+    // Rows known to be as in the grid given to the last Update (empty:
+    // none known), which Update then need not look at.
+    std::vector<bool> rowsAsBefore;
 };
 
 // Truecolour (ESC [ 38;2;r;g;b m, asked for by $COLORTERM), the xterm
@@ -108,6 +111,7 @@ public:
     }
     void CursorUnknown() { cursorRow_ = -1; }
     ColourDepth Depth() const { return depth_; }
+    const TerminalStrings& Strings() const { return strings_; }
     // The output that puts the terminal's cursor at row, column (from 0).
     const std::string& Position(int row, int column);
 
@@ -131,7 +135,7 @@ private:
     // Moves the rows the terminal shows by the terminal's scroll when a band
     // of the new grid is the old one moved; the rows that came in are then
     // unknown.
-    void Scroll(std::string& out, const ScreenGrid& grid);
+    void Scroll(std::string& out, const ScreenGrid& grid, const std::vector<uint64_t>& newHashes);
 
     ColourDepth depth_ = ColourDepth::TrueColour;
     TerminalStrings strings_;
@@ -143,6 +147,10 @@ private:
     // The cursor moved right by 1 to 4 columns (empty: not possible).
     std::array<std::string, 5> rights_;
     ScreenGrid shown_;
+    std::vector<uint64_t> shownHashes_;  // of the rows of shown_
+    // The rows the last Update moved by the terminal's scroll.
+    int scrolledTop_ = 0;
+    int scrolledBottom_ = -1;
     bool valid_ = false;
     int terminalRows_ = 0;
     // Where the terminal's cursor is; row -1 when not known.

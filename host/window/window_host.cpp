@@ -270,6 +270,8 @@ void WindowHost::Idle() {
     if (SDL_WaitEventTimeout(nullptr, wait_ms) != 0) PumpEvents();
 }
 
+void WindowHost::Busy() { ThrowOnStopSignal(); }
+
 void WindowHost::Poll() {
     ThrowOnStopSignal();
     typeAhead_.Poll();

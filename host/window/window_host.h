@@ -48,6 +48,8 @@ public:
     void Poll() override;
     void Present() override;
     void Tone(uint16_t hertz) override;
+    // A stop signal ends the program in a long copy as at a look.
+    void Busy() override;
 
 private:
     explicit WindowHost(ScriptPlayer& player);

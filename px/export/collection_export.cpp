@@ -48,6 +48,7 @@ constexpr std::size_t kWindow = 4096;
 struct Command {
     pc::CellWidth cellWidth = pc::CellWidth::EightDots;
     bool followSauce = false;
+    bool blink = false;
     int thumbnailSize = 0;
     uint64_t shard = 1;
     uint64_t shards = 1;
@@ -73,6 +74,8 @@ bool ApplyOption(std::string_view name, std::string_view text, Command& command,
         command.cellWidth = pc::CellWidth::NineDots;
     } else if (name == "--sauce") {
         command.followSauce = true;
+    } else if (name == "--blink") {
+        command.blink = true;
     } else if (name == "--thumbnails") {
         if (!ParseNumber(text, number) || number < 1 || number > 4096) {
             error = "--thumbnails takes a size in pixels from 1 to 4096";
@@ -631,6 +634,7 @@ private:
 std::string SettingsStamp(const Command& command) {
     return std::string("px --export " PEMBRIX_VERSION "\ncells ") +
            std::to_string(pc::DotsPerCell(command.cellWidth)) + "\nsauce " + (command.followSauce ? "1" : "0") +
+           "\nblink " + (command.blink ? "1" : "0") +
            "\nthumbnails " +
            std::to_string(command.thumbnailSize) + "\n";
 }
@@ -737,6 +741,7 @@ int RunCollectionExport(int argc, char** argv) {
     WorkSettings settings;
     settings.cellWidth = command.cellWidth;
     settings.followSauce = command.followSauce;
+    settings.blink = command.blink;
     settings.thumbnailSize = command.thumbnailSize;
     settings.outputFolder = outputFolder;
     settings.mayKeep = ReadSmallFile(outputFolder, stampName) == stamp;

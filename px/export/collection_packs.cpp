@@ -1,5 +1,6 @@
 // The packs of a collection through the drives' pack reader (every format
-// it reads), its folders left out.
+// it reads, and the archives of other kinds, which it refuses by name), its
+// folders left out.
 #include "px/export/collection_packs.h"
 
 #include <cstdint>
@@ -47,9 +48,12 @@ private:
 
 std::unique_ptr<CollectionPack> CollectionPack::Open(const std::string& path, std::string& error) {
     // Members are read one at a time and let go: no total over the members
-    // of a pack, however many of them one worker reads.
+    // of a pack, however many of them one worker reads. Each worker reads
+    // its members in the pack's order, so a compressed tar is unpacked as it
+    // goes rather than kept whole in every worker's memory.
     host::PackLimits limits;
     limits.totalBytes = UINT64_MAX;
+    limits.keptBytes = 0;
     std::unique_ptr<host::Pack> pack = host::Pack::Open(path, error, limits);
     if (!pack) return nullptr;
     return std::make_unique<ReaderPack>(std::move(pack));

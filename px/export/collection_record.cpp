@@ -69,6 +69,7 @@ public:
     void Text(std::string_view key, std::string_view value) { AppendJson(Key(key), value); }
     void Number(std::string_view key, uint64_t value) { Key(key) += std::to_string(value); }
     void Null(std::string_view key) { Key(key) += "null"; }
+    void Bool(std::string_view key, bool value) { Key(key) += value ? "true" : "false"; }
     void TextOrNull(std::string_view key, std::string_view value) {
         if (value.empty()) Null(key);
         else Text(key, value);
@@ -276,6 +277,7 @@ std::string IndexLine(const PieceRecord& record) {
             object.Number("lines", static_cast<uint64_t>(record.lines));
             object.Number("width", static_cast<uint64_t>(record.width));
             object.Number("height", static_cast<uint64_t>(record.height));
+            object.Bool("animated", record.animated);
             object.Text("picture", record.picture);
             object.TextOrNull("thumbnail", record.thumbnail);
         }

@@ -56,6 +56,9 @@ struct PieceRecord {
     std::string sha256;
     std::optional<SauceFields> sauce;
     int columns = 0, lines = 0, width = 0, height = 0;
+    // The piece redraws what it drew (an ansimation); its picture is its
+    // last screen.
+    bool animated = false;
     std::string picture, thumbnail;
 };
 std::string IndexLine(const PieceRecord& record);

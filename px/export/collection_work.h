@@ -33,6 +33,7 @@ struct PieceAnswer {
 struct WorkSettings {
     pc::CellWidth cellWidth = pc::CellWidth::EightDots;
     bool followSauce = false;  // --sauce
+    bool blink = false;        // --blink
     int thumbnailSize = 0;   // 0: none
     bool mayKeep = false;    // outputs newer than the source are kept
     int outputFolder = -1;   // descriptor of the output folder

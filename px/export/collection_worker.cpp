@@ -401,8 +401,10 @@ private:
         // when their index line can be told without drawing them again.
         if (settings_.mayKeep && NewerThan(folder, picture, modified) &&
             (settings_.thumbnailSize == 0 || NewerThan(folder, thumbnail, modified)) &&
-            PngSize(folder, picture, record.width, record.height) &&
-            ExportPiece(piece, "look.png", settings_.cellWidth, settings_.followSauce, drive_, facts, error, true)) {
+            PngSize(folder, picture, record.width, record.height) && (EmptyFolder(drive_), true) &&
+            ExportPiece(piece, "look.png", settings_.cellWidth, settings_.followSauce, drive_, facts, error, true,
+                        settings_.blink)) {
+            record.animated = facts.animated;
             if (facts.columns > 0) {
                 record.columns = static_cast<int>(facts.columns);
                 record.lines = static_cast<int>(facts.lines);
@@ -421,7 +423,7 @@ private:
                 folder, picture,
                 [&](const std::string& path) {
                     const bool made = ExportPiece(piece, path, settings_.cellWidth, settings_.followSauce, drive_,
-                                                  facts, error, false);
+                                                  facts, error, false, settings_.blink);
                     error = Mentioning(Mentioning(error, path, "its picture"), piece, "it");
                     return made;
                 },
@@ -431,6 +433,7 @@ private:
         }
         record.columns = static_cast<int>(facts.columns);
         record.lines = std::max<int>(1, static_cast<int>(facts.lines));
+        record.animated = facts.animated;
         if (settings_.thumbnailSize == 0) return true;
 
         // As the desktop's thumbnailer makes it (px --thumbnail): the first

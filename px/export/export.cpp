@@ -28,6 +28,7 @@
 #include "px/export/export_fonts.h"
 #include "px/formats/art_formats.h"
 #include "px/render/ansi.h"
+#include "px/render/render_buffer.h"
 #include "px/shell/startup.h"
 #include "px/view/palettes.h"
 
@@ -323,9 +324,17 @@ ArtCanvas CanvasOfCells(const std::vector<uint8_t>& cells) {
     return canvas;
 }
 
-bool WriteOutput(OutputKind kind, const std::string& output, const ArtCanvas& canvas, const Look& look) {
+bool WriteOutput(OutputKind kind, const std::string& output, const ArtCanvas& canvas, const Look& look, bool blink,
+                 bool& blinking) {
     if (kind == OutputKind::Cells) return WriteCanvasCells(output, canvas);
-    return WriteCanvasPicture(output, canvas, look.cellWidth, look.legacyAspect, StandardColours());
+    return WriteCanvasPicture(output, canvas, look.cellWidth, look.legacyAspect, StandardColours(), blink, &blinking);
+}
+
+bool HasBlinkBit(const std::vector<uint8_t>& cells) {
+    for (std::size_t i = 1; i < cells.size(); i += 2) {
+        if (cells[i] & 0x80) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -333,6 +342,7 @@ bool WriteOutput(OutputKind kind, const std::string& output, const ArtCanvas& ca
 int RunExport(int argc, char** argv) {
     bool nineDot = false;
     bool followSauce = false;
+    bool blink = false;
     int first = 2;
     for (; first < argc; ++first) {
         const host::OptionRow* option = host::FindOption(host::OptionScope::Export, argv[first]);
@@ -341,6 +351,8 @@ int RunExport(int argc, char** argv) {
             nineDot = true;
         } else if (option->name == "--sauce") {
             followSauce = true;
+        } else if (option->name == "--blink") {
+            blink = true;
         } else {
             std::cerr << "px: option " << option->name << " is not handled\n";
             return 2;
@@ -369,12 +381,19 @@ int RunExport(int argc, char** argv) {
 
     std::string error;
     ExportedPiece piece;
-    if (!ExportPiece(input, output, cellWidth, followSauce, scratch.path(), piece, error, false)) return Fail(error);
+    if (!ExportPiece(input, output, cellWidth, followSauce, scratch.path(), piece, error, false, blink)) {
+        return Fail(error);
+    }
+    if (piece.animated) {
+        std::cerr << "px: " << input << " redraws what it drew (an ansimation): the picture is its last screen; "
+                  << "px --headless --record FILE " << input << " /B:OFF /S:4 records it as it plays at 2400 bps\n";
+    }
     return 0;
 }
 
 bool ExportPiece(const std::string& input, const std::string& output, pc::CellWidth cellWidth, bool followSauce,
-                 const std::filesystem::path& scratch, ExportedPiece& piece, std::string& error, bool lookOnly) {
+                 const std::filesystem::path& scratch, ExportedPiece& piece, std::string& error, bool lookOnly,
+                 bool blink) {
     OutputKind kind = OutputKind::Cells;
     if (!KindOf(output, kind)) {
         error = output + ": the output must end in .bin or .png";
@@ -390,7 +409,11 @@ bool ExportPiece(const std::string& input, const std::string& output, pc::CellWi
     if ((!ownFormat || followSauce) && ReadWhole(input, bytes)) {
         format = DetectArtFormat(bytes.data(), bytes.size(), extension);
         sauce = ReadSauceFacts(bytes.data(), bytes.size());
+    } else if (blink && ReadWhole(input, bytes)) {
+        // Whether the piece says its bit 7 is iCE colour, not blink.
+        sauce = ReadSauceFacts(bytes.data(), bytes.size());
     }
+    const bool iceDeclared = sauce.present && (sauce.flags & kSauceNonBlink) != 0;
     Look look;
     look.cellWidth = cellWidth;
 
@@ -405,11 +428,14 @@ bool ExportPiece(const std::string& input, const std::string& output, pc::CellWi
     if (wideAnsi || (cellFormat && ReadCanvas(format, bytes, sauce, canvas))) {
         if (format == ArtFormat::Tundra || followSauce) TakeSauceFont(sauce, canvas);
         if (followSauce && format != ArtFormat::XBin) TakeSauceFlags(sauce, canvas, look);
+        // Bit 7 blinks unless the piece says otherwise: XBin's own flag, the
+        // SAUCE record's, or iCE Draw's colours, which are iCE by name.
+        if (blink && !followSauce && format != ArtFormat::XBin) canvas.iceColours = iceDeclared || format == ArtFormat::Idf;
         piece.columns = canvas.columns;
         piece.lines = canvas.lines;
         if (lookOnly) return true;
         SetPath(Made.output, output);
-        if (!WriteOutput(kind, output, canvas, look)) {
+        if (!WriteOutput(kind, output, canvas, look, blink, piece.blinking)) {
             const std::string reason = std::strerror(errno);
             std::error_code ignored;
             fs::remove(output, ignored);
@@ -422,7 +448,6 @@ bool ExportPiece(const std::string& input, const std::string& output, pc::CellWi
     // Drawn from the rendering's 80-column lines, 16 rows each, unless the
     // SAUCE record changes the font or the shape.
     piece.plainText = !(followSauce && sauce.present);
-    if (lookOnly) return true;
 
     std::vector<uint8_t> cells;
     bool rendered = false;
@@ -436,13 +461,22 @@ bool ExportPiece(const std::string& input, const std::string& output, pc::CellWi
         rendered = RenderExportCells(input, scratch, cells, error);
     }
     if (!rendered) return false;
+    piece.redrawnCells = RedrawnCells;
+    piece.animated = RedrawnCells > kAnimatedRedraws;
+    if (lookOnly) return true;
     SetPath(Made.output, output);
     bool written = false;
     if (followSauce && sauce.present) {
         ArtCanvas rendered = CanvasOfCells(cells);
         TakeSauceFont(sauce, rendered);
         TakeSauceFlags(sauce, rendered, look);
-        written = WriteOutput(kind, output, rendered, look);
+        written = WriteOutput(kind, output, rendered, look, blink, piece.blinking);
+    } else if (kind == OutputKind::Picture && blink && !iceDeclared && HasBlinkBit(cells)) {
+        // Bit 7 as the VGA shows it with iCE colour off: a dark background
+        // and a blinking character.
+        ArtCanvas rendered = CanvasOfCells(cells);
+        rendered.iceColours = false;
+        written = WriteOutput(kind, output, rendered, look, true, piece.blinking);
     } else {
         written = kind == OutputKind::Cells ? WriteCells(output, cells) : WritePicture(output, cells, cellWidth);
     }
@@ -478,13 +512,16 @@ bool RenderPlacedCells(const std::filesystem::path& input, const std::filesystem
     config.mousePresent = false;
     pc::AttachHost(nullptr);
     pc::ResetMachine(config);
+    CountRedraws = true;
     try {
         ParseCommandLine();
         RenderFile(PathText(std::string("C:\\") + kInputName));
     } catch (const pc::ProgramExit& exit) {
+        CountRedraws = false;
         error = "rendering " + name + " stopped with code " + std::to_string(exit.code);
         return false;
     }
+    CountRedraws = false;
     if (!RenderOpened) {
         error = "cannot read " + name;
         return false;

@@ -1,4 +1,4 @@
-// px --export [--nine-dot] [--sauce] IN OUT: renders IN as a viewing with
+// px --export [--nine-dot] [--sauce] [--blink] IN OUT: renders IN as a viewing with
 // scrollback on would, in the 80x25 window, and writes every line that
 // reaches the scrollback to OUT: ".bin" the raw cells (160 bytes a line),
 // ".png" the picture in the 8x16 font with the text palette and iCE colours,
@@ -8,6 +8,11 @@
 // own width, palette and font (".bin": columns x 2 bytes a line), PCBoard
 // and Avatar screens rendered as the ANSI they mean. --sauce follows the
 // SAUCE record's width, iCE flag, letter spacing, aspect ratio and font.
+// --blink: a piece whose cells blink (attribute bit 7 where it means blink,
+// not iCE colour's bright background) becomes an animated picture of its
+// blink phases; any other piece the still picture, byte for byte as without
+// it. A piece that redraws what it drew (an ansimation) is exported as its
+// last screen, and a note says so.
 // SIGINT, SIGTERM, SIGHUP or SIGQUIT remove the temporary directory and a
 // partly written OUT, and end the process with 128 + signal.
 #pragma once
@@ -44,15 +49,26 @@ struct ExportedPiece {
     uint32_t lines = 0;
     bool plainText = false;  // 80 columns of 16-row lines in the 8x16 font
     std::vector<uint8_t> textCells;
+    // The piece redraws what it drew, beyond kAnimatedRedraws cells (its
+    // rendering counted RedrawnCells); known once rendered, also lookOnly.
+    bool animated = false;
+    uint32_t redrawnCells = 0;
+    // The picture is animated by its blink phases.
+    bool blinking = false;
 };
+
+// More cells than this redrawn make a piece an ansimation.
+constexpr uint32_t kAnimatedRedraws = 2000;
 
 // The export of one host file to OUT as px --export [--nine-dot] [--sauce]
 // makes it, on this process's machine powered on afresh, with scratch an
 // empty folder that becomes drive C: (what the rendering leaves there is
 // the caller's to remove). False with a message in error, and no OUT.
-// lookOnly: nothing is rendered or written, only what is known before.
+// lookOnly: nothing is written, only what is known without drawing (a piece
+// of text art is rendered to tell whether it is animated). blink: --blink.
 bool ExportPiece(const std::string& input, const std::string& output, pc::CellWidth cellWidth, bool followSauce,
-                 const std::filesystem::path& scratch, ExportedPiece& piece, std::string& error, bool lookOnly);
+                 const std::filesystem::path& scratch, ExportedPiece& piece, std::string& error, bool lookOnly,
+                 bool blink = false);
 
 // Pixel row y of the export's picture of cells (16 rows a line, 8 or 9
 // pixels a cell) as colour numbers 0-15 of ExportColours.

@@ -3,6 +3,7 @@
 // eight dots are made as one word.
 #include "px/export/export_canvas.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "host/common/png_writer.h"
+#include "host/common/real_time.h"
 
 namespace px {
 
@@ -71,9 +73,11 @@ CellColours ColoursOf(const ArtCanvas& canvas, const std::array<uint8_t, 48>& st
     return result;
 }
 
-// Picture row y (before any stretch) as colour indexes.
+// Picture row y (before any stretch) as colour indexes; hideBlinking draws
+// the cells of bit 7 as their background alone, as the blink phase that is
+// off shows them.
 void CanvasRow(const ArtCanvas& canvas, const CellColours& colours, const uint8_t* font, pc::CellWidth cellWidth,
-               int y, uint8_t* row) {
+               int y, uint8_t* row, bool hideBlinking = false) {
     static_assert(std::endian::native == std::endian::little);
     constexpr uint64_t kEveryByte = 0x0101010101010101u;
     const int height = canvas.fontHeight;
@@ -84,7 +88,7 @@ void CanvasRow(const ArtCanvas& canvas, const CellColours& colours, const uint8_
         const uint8_t character = canvas.cells[cell * 2];
         const uint8_t attribute = canvas.cells[cell * 2 + 1];
         const std::size_t glyph = character + ((canvas.font512 && (attribute & 0x08)) ? 256 : 0);
-        const uint8_t bits = font[glyph * height + glyphRow];
+        const uint8_t bits = hideBlinking && (attribute & 0x80) ? 0 : font[glyph * height + glyphRow];
         const uint8_t foreground = colours.foreground[cell];
         const uint8_t background = colours.background[cell];
         const uint64_t mask = kDotMasks[bits];
@@ -104,7 +108,8 @@ bool WriteCanvasCells(const std::string& path, const ArtCanvas& canvas) {
 }
 
 bool WriteCanvasPicture(const std::string& path, const ArtCanvas& source, pc::CellWidth cellWidth,
-                        bool legacyAspect, const std::array<uint8_t, 48>& standardColours) {
+                        bool legacyAspect, const std::array<uint8_t, 48>& standardColours, bool blink,
+                        bool* blinking) {
     // An empty picture is one blank line: a PNG has at least one row.
     ArtCanvas blank;
     const bool empty = source.lines == 0 || source.columns == 0;
@@ -123,6 +128,44 @@ bool WriteCanvasPicture(const std::string& path, const ArtCanvas& source, pc::Ce
     const int rows = static_cast<int>(canvas.lines * canvas.fontHeight);
     const int height = legacyAspect ? (rows * 6 + 4) / 5 : rows;
     auto sourceRow = [legacyAspect](int y) { return legacyAspect ? y * 5 / 6 : y; };
+    if (colours.fitsPalette && blink && !canvas.iceColours) {
+        // The cells that blink, as a rectangle of the picture.
+        std::size_t left = canvas.columns, right = 0, top = canvas.lines, bottom = 0;
+        for (std::size_t cell = 0; cell < canvas.cells.size() / 2; ++cell) {
+            if (!(canvas.cells[cell * 2 + 1] & 0x80)) continue;
+            const std::size_t line = cell / canvas.columns;
+            const std::size_t column = cell % canvas.columns;
+            left = std::min(left, column);
+            right = std::max(right, column + 1);
+            top = std::min(top, line);
+            bottom = std::max(bottom, line + 1);
+        }
+        if (right > left) {
+            // Its rows in the picture: those whose source rows it covers.
+            auto firstRowFrom = [legacyAspect](std::size_t source) {
+                return static_cast<int>(legacyAspect ? (source * 6 + 4) / 5 : source);
+            };
+            const int dots = pc::DotsPerCell(cellWidth);
+            const int frameTop = firstRowFrom(top * canvas.fontHeight);
+            const int frameBottom = std::min(height, firstRowFrom(bottom * canvas.fontHeight));
+            const int frameLeft = static_cast<int>(left) * dots;
+            const int frameWidth = static_cast<int>(right - left) * dots;
+            const host::PngDelay phase{host::kBlinkPhaseNumerator, host::kBlinkPhaseDenominator};
+            std::vector<host::PngFrame> frames = {
+                {0, 0, width, height, phase,
+                 [&](int y, uint8_t* row) { CanvasRow(canvas, colours, font, cellWidth, sourceRow(y), row); }},
+                {frameLeft, frameTop, frameWidth, frameBottom - frameTop, phase, [&](int y, uint8_t* row) {
+                     // Each thread its own row of the whole width, cut to the frame.
+                     thread_local std::vector<uint8_t> full;
+                     full.resize(static_cast<std::size_t>(width));
+                     CanvasRow(canvas, colours, font, cellWidth, sourceRow(frameTop + y), full.data(), true);
+                     std::memcpy(row, full.data() + frameLeft, static_cast<std::size_t>(frameWidth));
+                 }}};
+            if (blinking != nullptr) *blinking = true;
+            return host::WriteAnimatedPalettePng(path, width, height, colours.colours.data(),
+                                                 static_cast<int>(colours.colours.size() / 3), frames, 0);
+        }
+    }
     if (colours.fitsPalette) {
         return host::WritePalettePng(path, width, height, colours.colours.data(),
                                      static_cast<int>(colours.colours.size() / 3), [&](int y, uint8_t* row) {

@@ -19,7 +19,12 @@ bool WriteCanvasCells(const std::string& path, const ArtCanvas& canvas);
 // palette (standardColours, 8-bit red, green, blue, when it has none) or
 // its exact colours. legacyAspect stretches it to the height a 4:3 screen
 // shows (six rows for every five).
+// blink: when the canvas's bit 7 blinks (no iCE colours) and a cell has it,
+// the picture is animated: its blinking characters shown, then hidden in
+// the part they cover, each phase as long as the VGA's (blinking is then
+// set); otherwise the still picture.
 bool WriteCanvasPicture(const std::string& path, const ArtCanvas& canvas, pc::CellWidth cellWidth,
-                        bool legacyAspect, const std::array<uint8_t, 48>& standardColours);
+                        bool legacyAspect, const std::array<uint8_t, 48>& standardColours, bool blink = false,
+                        bool* blinking = nullptr);
 
 }  // namespace px

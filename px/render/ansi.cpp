@@ -230,6 +230,7 @@ void PositionCursor(const Parameters& p, uint8_t length) {
 }
 
 void ClearWindow() {
+    if (CountRedraws) CountRedrawnFill(0, ' ', ScreenLines * kRowCells, kPlainAttribute);
     for (uint16_t i = 0; i < ScreenLines * kRowCells; ++i) {
         RenderBuffer[2 * i] = ' ';
         RenderBuffer[2 * i + 1] = kPlainAttribute;
@@ -247,6 +248,7 @@ void EraseToEndOfRow() {
     const uint16_t cells = static_cast<uint16_t>((kRowBytes - RenderPos % kRowBytes) / 2);
     const uint8_t shown = Settings.AsciiOn ? kPlainAttribute : RenderAttribute;
     uint8_t* screen = TextScreen();
+    if (CountRedraws) CountRedrawnFill(RenderPos, ' ', cells, RenderAttribute);
     for (uint16_t k = 0; k < cells; ++k) {
         const uint16_t offset = static_cast<uint16_t>(RenderPos + 2 * k);
         RenderBuffer[offset] = ' ';
@@ -315,6 +317,7 @@ bool PollRenderInput() {
 void Backspace() {
     if (RenderPos == 0) return;
     RenderPos = static_cast<uint16_t>(RenderPos - 2);
+    if (CountRedraws) CountRedrawnFill(RenderPos, ' ', 1, RenderBuffer[RenderPos + 1]);
     RenderBuffer[RenderPos] = ' ';
     if (mode::IsText(Settings.DisplayMode) && !Settings.ScrollbackOn) TextScreen()[RenderPos] = ' ';
 }

@@ -20,6 +20,8 @@ uint8_t RenderAttribute = kPlainAttribute;
 std::array<std::array<uint32_t, 3>, 256> ShadeUsage{};
 std::array<std::array<uint8_t, 3>, 256> ShadeColour{};
 uint8_t NextShadeRegister = 16;
+bool CountRedraws = false;
+uint32_t RedrawnCells = 0;
 
 namespace {
 
@@ -49,6 +51,22 @@ void FillCells(uint8_t* target, uint16_t cells) {
 }
 
 }  // namespace
+
+void CountRedrawn(uint16_t pos, const uint8_t* chars, std::size_t count, uint8_t attribute) {
+    const uint8_t* cell = RenderBuffer.data() + pos;
+    for (std::size_t k = 0; k < count; ++k, cell += 2) {
+        const bool blank = cell[0] == ' ' && cell[1] == kPlainAttribute;
+        if (!blank && (cell[0] != chars[k] || cell[1] != attribute)) ++RedrawnCells;
+    }
+}
+
+void CountRedrawnFill(uint16_t pos, uint8_t c, std::size_t count, uint8_t attribute) {
+    const uint8_t* cell = RenderBuffer.data() + pos;
+    for (std::size_t k = 0; k < count; ++k, cell += 2) {
+        const bool blank = cell[0] == ' ' && cell[1] == kPlainAttribute;
+        if (!blank && (cell[0] != c || cell[1] != attribute)) ++RedrawnCells;
+    }
+}
 
 void CountShade(uint8_t c, uint8_t attribute) {
     uint32_t& usage = ShadeUsage[attribute][c - kFirstShade];
@@ -82,6 +100,7 @@ void ResetRenderState() {
     RenderAttribute = kPlainAttribute;
     RenderPos = 0;
     TopLine = 1;
+    RedrawnCells = 0;
     ResetShadeTables();
     ClearRenderWindow();
 }
@@ -95,6 +114,7 @@ void PutChar(uint8_t c) {
     const uint8_t attribute = RenderAttribute;
     const uint8_t shown = (textMode && Settings.AsciiOn) ? kPlainAttribute : attribute;
     const uint16_t pos = RenderPos;
+    if (CountRedraws) CountRedrawn(pos, &c, 1, shown);
     RenderBuffer[pos] = c;
     RenderBuffer[pos + 1] = shown;
     AttrStore()[pos / 2] = attribute;
@@ -134,6 +154,7 @@ void PutChars(std::span<const uint8_t> chars) {
         const std::size_t count = std::min(room, chars.size() - done);
         uint8_t* cell = RenderBuffer.data() + pos;
         uint8_t* stored = store + pos / 2;
+        if (CountRedraws) CountRedrawn(pos, chars.data() + done, count, shown);
         for (std::size_t k = 0; k < count; ++k) {
             cell[2 * k] = chars[done + k];
             cell[2 * k + 1] = shown;

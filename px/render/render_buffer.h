@@ -50,6 +50,17 @@ void ClearRenderWindow();
 // Everything of the cell writer as at the start of a file.
 void ResetRenderState();
 
+// How much a piece redraws what it drew, for the export: while CountRedraws
+// is set, every window cell whose drawn content (anything but the blank
+// cell) a character, an erase or a clear replaces with something else adds
+// one to RedrawnCells, which each file starts at 0.
+extern bool CountRedraws;
+extern uint32_t RedrawnCells;
+// Counts the cells from pos on that become the given characters in attribute.
+void CountRedrawn(uint16_t pos, const uint8_t* chars, std::size_t count, uint8_t attribute);
+// The same for count cells that become one character.
+void CountRedrawnFill(uint16_t pos, uint8_t c, std::size_t count, uint8_t attribute);
+
 void PutChars(std::span<const uint8_t> chars);
 void PutChar(uint8_t c);
 void NewLine(bool wrap);

@@ -4,6 +4,7 @@
 #include "px/shell/file_ops.h"
 
 #include <initializer_list>
+#include <string>
 #include <string_view>
 
 #include "px/render/pipe_writer.h"
@@ -17,8 +18,6 @@ namespace {
 
 constexpr uint8_t kTargetInputLength = 50;
 constexpr std::size_t kLongestDosPath = 79;
-
-enum class Operation { Copy, Move, Delete };
 
 struct BoxPiece {
     std::string_view text;
@@ -38,28 +37,37 @@ LineText BoxLine(std::initializer_list<BoxPiece> pieces) {
 // DOS unchanged: a cut path could name some other file.
 bool JoinPath(const PathText& directory, uint16_t entry, PathText& path) {
     const Text<12> name = FileListName(entry);
-    if (name.Empty() || directory.length + name.length > kLongestDosPath) return false;
+    if (directory.length + name.length > kLongestDosPath) return false;
     path = directory;
     path.Append(name.view());
     return true;
 }
 
-// A source is deleted by a move only after its copy returned 0; a copy
-// that fails leaves no target and keeps the source.
-void ApplyTo(Operation operation, const PathText& targetDir, uint16_t entry) {
+// A source is deleted by a move only once it is whole at the target; a
+// copy that fails leaves no target and keeps the source. Whatever is not
+// made is reported, for the note the user gets when the run ends.
+void ApplyTo(FileOperation operation, const PathText& targetDir, uint16_t entry) {
+    const Text<12> name = FileListName(entry);
+    if (name.Empty()) return;
     PathText source;
-    if (!JoinPath(BrowserState.BrowseDir, entry, source)) return;
-    if (operation == Operation::Delete) {
-        DeleteFile(source);
+    PathText target;
+    const std::string_view targetView = operation == FileOperation::Delete ? std::string_view() : targetDir.view();
+    if (!JoinPath(BrowserState.BrowseDir, entry, source) ||
+        (operation != FileOperation::Delete && !JoinPath(targetDir, entry, target))) {
+        const std::string whole = std::string(BrowserState.BrowseDir.view()) + std::string(name.view());
+        ReportRefusedOperation(operation, whole, targetView, "its path is longer than DOS takes");
         return;
     }
-    PathText target;
-    if (!JoinPath(targetDir, entry, target)) return;
-    const uint16_t result = CopyFile(source, target);
-    if (operation == Operation::Move && result == 0) DeleteFile(source);
+    uint16_t result = 0;
+    switch (operation) {
+    case FileOperation::Delete: result = DeleteFile(source); break;
+    case FileOperation::Copy: result = CopyFile(source, target); break;
+    case FileOperation::Move: result = MoveFile(source, target); break;
+    }
+    ReportFileOperation(operation, source.view(), targetView, result);
 }
 
-void ApplyToSelection(Operation operation, const PathText& targetDir) {
+void ApplyToSelection(FileOperation operation, const PathText& targetDir) {
     bool tagged = false;
     for (uint16_t i = 1; i <= BrowserState.FileCount; ++i) {
         if (TagFlags[i] == 0) continue;
@@ -69,7 +77,7 @@ void ApplyToSelection(Operation operation, const PathText& targetDir) {
     if (!tagged) ApplyTo(operation, targetDir, BrowserState.CurrentIndex);
 }
 
-void CopyOrMove(Operation operation) {
+void CopyOrMove(FileOperation operation) {
     const LineText typed = TargetDirPrompt();
     if (typed.Empty()) return;
     PathText targetDir(typed.view());
@@ -96,8 +104,8 @@ LineText TargetDirPrompt() {
     return typed;
 }
 
-void CopyTagged() { CopyOrMove(Operation::Copy); }
-void MoveTagged() { CopyOrMove(Operation::Move); }
-void DeleteTagged() { ApplyToSelection(Operation::Delete, PathText()); }
+void CopyTagged() { CopyOrMove(FileOperation::Copy); }
+void MoveTagged() { CopyOrMove(FileOperation::Move); }
+void DeleteTagged() { ApplyToSelection(FileOperation::Delete, PathText()); }
 
 }  // namespace px

@@ -1,5 +1,5 @@
-// Existence and size queries, copy and delete, and the directory scan into
-// the file list, through the DOS search with the default transfer area.
+// Existence and size queries, copy, move and delete, and the directory scan
+// into the file list, through the DOS search with the default transfer area.
 #include <algorithm>
 #include <cstring>
 
@@ -16,31 +16,24 @@ constexpr uint16_t kDtaSize = 0x1A;
 constexpr uint16_t kDtaName = 0x1E;
 constexpr uint16_t kNameBytes = 12;
 constexpr uint16_t kEntryBytes = 13;
-constexpr uint16_t kCopyChunk = 2048;
-// Returned for a write that stored less than it was given.
-constexpr uint16_t kDiskFull = 39;
+constexpr uint16_t kInvalidFunction = 1;
 
 struct FileListRegistration {
     uint8_t* fileList = nullptr;
     uint16_t* fileCount = nullptr;
     uint16_t limit = 0;
+    // Registered as the copy buffer; the drives copy whole files themselves.
     uint8_t* copyBuffer = nullptr;
 };
 FileListRegistration Registered;
 
-uint8_t* CopyBuffer() {
-    return Registered.copyBuffer != nullptr ? Registered.copyBuffer : ReadBuffer.data();
-}
-
-// The copy failed after the target was created: nothing of it may stay.
-// A read-only target cannot be deleted, so its attributes go first.
-uint16_t AbandonCopy(uint16_t source, uint16_t target, const std::string& targetPath,
-                     uint16_t code) {
-    pc::DosClose(source);
-    pc::DosClose(target);
-    pc::DosSetAttributes(targetPath, 0);
-    pc::DosDelete(targetPath);
-    return code;
+pc::FileOperation MachineOperation(FileOperation operation) {
+    switch (operation) {
+    case FileOperation::Copy: return pc::FileOperation::Copy;
+    case FileOperation::Move: return pc::FileOperation::Move;
+    case FileOperation::Delete: break;
+    }
+    return pc::FileOperation::Delete;
 }
 
 }  // namespace
@@ -56,40 +49,30 @@ uint32_t FileSizeOf(const PathText& path) {
 }
 
 uint16_t CopyFile(const PathText& source, const PathText& target) {
-    std::string sourcePath = DosPath(source);
-    std::string targetPath = DosPath(target);
-    pc::DosResult attributes = pc::DosGetAttributes(sourcePath);
-    uint8_t keep = attributes.ok() ? static_cast<uint8_t>(attributes.value & 0x27) : 0;
-
-    pc::DosResult in = pc::DosOpen(sourcePath, 0);
-    if (!in.ok()) return in.error;
-    uint16_t inHandle = static_cast<uint16_t>(in.value);
-    // The copy keeps the source's host name where the target's storage can
-    // hold it; targetPath becomes the DOS path of the file made.
-    std::string madePath;
-    pc::DosResult out = pc::DosCreateNewLike(sourcePath, targetPath, keep, madePath);
-    if (out.ok()) targetPath = madePath;
-    if (!out.ok()) {
-        pc::DosClose(inHandle);
-        return out.error;
-    }
-    uint16_t outHandle = static_cast<uint16_t>(out.value);
-
-    uint8_t* buffer = CopyBuffer();
-    for (;;) {
-        pc::DosResult read = pc::DosRead(inHandle, buffer, kCopyChunk);
-        if (!read.ok()) return AbandonCopy(inHandle, outHandle, targetPath, read.error);
-        if (read.value == 0) break;
-        pc::DosResult written = pc::DosWrite(outHandle, buffer, static_cast<uint16_t>(read.value));
-        if (!written.ok()) return AbandonCopy(inHandle, outHandle, targetPath, written.error);
-        if (written.value < read.value) return AbandonCopy(inHandle, outHandle, targetPath, kDiskFull);
-    }
-    pc::DosClose(inHandle);
-    pc::DosClose(outHandle);
-    return 0;
+    return pc::DosCopyFile(DosPath(source), DosPath(target));
 }
 
-void DeleteFile(const PathText& path) { pc::DosDelete(DosPath(path)); }
+uint16_t MoveFile(const PathText& source, const PathText& target) {
+    const uint16_t moved = pc::DosMoveFile(DosPath(source), DosPath(target));
+    if (moved != kInvalidFunction) return moved;
+    const uint16_t copied = CopyFile(source, target);
+    if (copied != 0) return copied;
+    return DeleteFile(source);
+}
+
+uint16_t DeleteFile(const PathText& path) { return pc::DosDelete(DosPath(path)); }
+
+void ReportFileOperation(FileOperation operation, std::string_view source, std::string_view targetDirectory,
+                         uint16_t result) {
+    const std::string reason = result == 0 ? std::string() : pc::DosFailureReason();
+    pc::DosReportOperation(MachineOperation(operation), source, targetDirectory,
+                           result != 0 && reason.empty() ? "DOS error " + std::to_string(result) : reason);
+}
+
+void ReportRefusedOperation(FileOperation operation, std::string_view source, std::string_view targetDirectory,
+                            std::string_view reason) {
+    pc::DosReportOperation(MachineOperation(operation), source, targetDirectory, reason);
+}
 
 PathText ScratchDirectory() { return PathText(pc::DosScratchDirectory()); }
 

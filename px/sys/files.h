@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 #include "px/sys/text.h"
 
@@ -27,8 +28,25 @@ void CloseInput();
 // ---- Queries and file management.
 bool FileExists(const PathText& path);
 uint32_t FileSizeOf(const PathText& path);
+// The whole file, by the drive's storage: 0, or a DOS code with nothing
+// left under the target's name.
 uint16_t CopyFile(const PathText& source, const PathText& target);
-void DeleteFile(const PathText& path);
+// By the drives where the machine moves files itself (a rename, or the
+// whole copy and the delete); else CopyFile, then DeleteFile of the source
+// when the copy returned 0. 0 when the file is at the target and no longer
+// at the source.
+uint16_t MoveFile(const PathText& source, const PathText& target);
+// The DOS code, which callers that delete as DOS programs do ignore.
+uint16_t DeleteFile(const PathText& path);
+// What became of a copy, move or delete the user asked for, for the note
+// the machine gives the user when the run ends: result 0 (made), or the
+// code of the failed CopyFile, MoveFile or DeleteFile, whose reason the
+// machine knows; a refusal of the program's own with its reason.
+enum class FileOperation : uint8_t { Copy, Move, Delete };
+void ReportFileOperation(FileOperation operation, std::string_view source, std::string_view targetDirectory,
+                         uint16_t result);
+void ReportRefusedOperation(FileOperation operation, std::string_view source, std::string_view targetDirectory,
+                            std::string_view reason);
 // Where the scratch files go: "" for the current directory, as DOS programs
 // keep them, or the run's private scratch drive ("Z:\") where the machine
 // has one.

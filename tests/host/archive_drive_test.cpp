@@ -89,8 +89,8 @@ TEST_F(PackDrives, MembersAreListedAndReadAndEveryChangeIsRefused) {
     EXPECT_EQ(pc::DosCreate("D:\\ONE.ANS", 0).error, 5);
     EXPECT_EQ(pc::DosDelete("D:\\ONE.ANS"), 5);
     EXPECT_EQ(pc::DosSetAttributes("D:\\ONE.ANS", 1), 5);
-    std::string made;
-    EXPECT_NE(pc::DosCreateNewLike("C:\\NONE.ANS", "D:\\NONE.ANS", 0, made).error, 0);
+    EXPECT_EQ(pc::DosCopyFile("D:\\ONE.ANS", "D:\\COPY.ANS"), 5);
+    EXPECT_EQ(pc::DosFailureReason(), "read-only file system");
     EXPECT_EQ(ReadAll("D:\\ONE.ANS"), "first piece");
 
     // The damaged member is found out when it is opened: gone from then on.

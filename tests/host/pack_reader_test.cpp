@@ -7,15 +7,18 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "host/packs/pack_internal.h"
 #include "host/packs/pack_reader.h"
 #include "tests/host/raw_zip.h"
 
@@ -288,13 +291,28 @@ TEST_F(PackReader, LimitsLeaveOutOnlyTheMemberThatPassesThem) {
     EXPECT_EQ(ReadPath(*pack, "C.ANS"), "!with the members read before it, the pack unpacks to more than 100 KB");
     EXPECT_EQ(ReadPath(*pack, "SMALL.ANS"), "small");
 
-    // The ratio, over 1 MiB of output.
+    // The ratio of a member over 1 MiB of output, against its own packed
+    // bytes (the stored noise makes the pack large enough as a whole).
     limits = {};
     limits.ratio = 10;
-    pack = OpenZip({{"BOMB.BIN", std::string(3 << 20, 'b')}, {"OK.ANS", "ok"}}, limits);
+    std::string noise(600 * 1024, '\0');
+    uint32_t seed = 1;
+    for (char& c : noise) c = static_cast<char>((seed = seed * 1103515245 + 12345) >> 24);
+    pack = OpenZip({{"BOMB.BIN", std::string(3 << 20, 'b')}, {"NOISE.BIN", noise, 0}, {"OK.ANS", "ok"}}, limits);
     ASSERT_NE(pack, nullptr);
     EXPECT_EQ(ReadPath(*pack, "BOMB.BIN"), "!it unpacks to more than 10 times its packed size");
     EXPECT_EQ(ReadPath(*pack, "OK.ANS"), "ok");
+
+    // The ratio of the whole pack, against the pack's size: members under
+    // 1 MiB each, counted together from the sizes the directory gives.
+    std::vector<Member> many;
+    for (int i = 0; i < 20; ++i) many.push_back({"Z" + std::to_string(i) + ".BIN", std::string(900 * 1000, 'z')});
+    pack = OpenZip(many, limits);
+    ASSERT_NE(pack, nullptr);
+    EXPECT_EQ(ReadPath(*pack, "Z0.BIN"), std::string(900 * 1000, 'z'));
+    EXPECT_EQ(ReadPath(*pack, "Z1.BIN"), "(not shown)");
+    EXPECT_EQ(Reasons(*pack).at("Z19.BIN"), "with the members before it, the pack unpacks to more than 10 times its size");
+    EXPECT_EQ(pack->LeftOut().size(), 19u);
 
     // The member count: the first ones stay.
     limits = {};
@@ -388,8 +406,23 @@ TEST_F(PackReader, PackFilesAreKnownByTheirMagicBytesThenByTheirNames) {
         {"named.LZH", "no magic here", true},
         {"named.Zip", "no magic here", true},
         {"named.7z", "no magic here", true},
+        {"named.TGZ", "no magic here", true},
+        {"named.tar.zst", "no magic here", true},
+        {"named.arj", "no magic here", true},
+        {"named.ark", "no magic here", true},
+        {"gzip.dat", "\x1f\x8b\x08\x00 rest", true},
+        {"xz.dat", std::string("\xfd" "7zXZ\0 rest", 10), true},
+        {"arc.dat", std::string("\x1a\x08PIECE.ANS\0\0\0\0", 16) + std::string(20, '\x01'), true},
+        {"ace.dat", "xxxxxxx**ACE**rest", true},
         {"piece.ans", "no magic here", false},
         {"zip", "no magic here", false},
+        // Art that begins like an archive kind does, but is none.
+        {"sauce.ans", "\x1aSAUCE00 only a record" + std::string(120, ' '), false},
+        {"escape.ans", "\x1b[0m\x1b[1;33mHA ZOO arc", false},
+        {"arcish.ans", "\x1a\x02 not a name field at all", false},
+        {"backtick.asc", "`\xea but too short", false},
+        {"dated.nfo", "070707 was the day the release came out, and the text goes on", false},
+        {"box.ans", "\xc7q\xc4\xc4\xc4\xb6 a frame", false},
     };
     for (const Case& c : cases) {
         raw_zip::Write(top / c.name, c.bytes);
@@ -694,6 +727,453 @@ TEST_F(PackReader, AnImplodedMemberStopsAtTheLimitWhateverItsDirectorySays) {
     pack = host::Pack::Open((top / "liar.zip").string(), error);
     ASSERT_NE(pack, nullptr) << error;
     EXPECT_EQ(ReadPath(*pack, "I.BIN"), "!its data is damaged (it unpacks to more than the 1024 bytes its directory gives)");
+}
+
+// ---- Every member checked, every kind read or refused by name.
+
+// Runs a command in the test's folder; false when it fails.
+bool Shell(const fs::path& folder, const std::string& command) {
+    const std::string line = "cd '" + folder.string() + "' && " + command + " >/dev/null 2>&1";
+    return std::system(line.c_str()) == 0;
+}
+
+std::string ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A piece of art long enough to be packed by every method.
+std::string Piece(int lines, int seed) {
+    std::string piece;
+    for (int line = 0; line < lines; ++line)
+        piece += "\x1b[1;3" + std::to_string((line + seed) % 8) + "m line " + std::to_string(line) + " of piece " +
+                 std::to_string(seed) + "\r\n";
+    return piece;
+}
+
+// RAR 5 archives written byte by byte (no Debian tool writes RAR): one
+// stored member, its CRC-32 and its BLAKE2sp as the test says.
+std::string Vint(uint64_t value) {
+    std::string out;
+    do {
+        const uint8_t byte = value & 0x7F;
+        value >>= 7;
+        out += static_cast<char>(byte | (value ? 0x80 : 0));
+    } while (value);
+    return out;
+}
+
+std::string Rar5Block(const std::string& body) {
+    const std::string sized = Vint(body.size()) + body;
+    std::string block;
+    raw_zip::Put32(block, static_cast<uint32_t>(
+                              crc32(0, reinterpret_cast<const Bytef*>(sized.data()), static_cast<uInt>(sized.size()))));
+    return block + sized;
+}
+
+std::string Rar5Stored(const std::string& name, const std::string& data, std::optional<uint32_t> crc,
+                       const std::string& blake2sp) {
+    std::string archive("Rar!\x1a\x07\x01\x00", 8);
+    archive += Rar5Block(Vint(1) + Vint(0) + Vint(0));  // main header: no flags
+    std::string extra;
+    if (!blake2sp.empty()) {
+        const std::string record = Vint(2) + Vint(0) + blake2sp;  // file hash, BLAKE2sp
+        extra = Vint(record.size()) + record;
+    }
+    std::string file = Vint(2) + Vint((extra.empty() ? 0 : 1) | 2);
+    if (!extra.empty()) file += Vint(extra.size());
+    file += Vint(data.size());
+    file += Vint(crc ? 4 : 0) + Vint(data.size()) + Vint(0x20);
+    if (crc) raw_zip::Put32(file, *crc);
+    file += Vint(0) + Vint(0) + Vint(name.size()) + name + extra;  // stored, Windows
+    archive += Rar5Block(file) + data;
+    archive += Rar5Block(Vint(5) + Vint(0) + Vint(0));
+    return archive;
+}
+
+std::string Hex(const std::string& hex) {
+    std::string bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return bytes;
+}
+
+TEST_F(PackReader, RarFiveIsHeldAgainstItsCrcAndItsBlakeTwoSp) {
+    // 1440 bytes, over the eight leaves of the tree; its BLAKE2sp as
+    // Python's hashlib.blake2s computes it with BLAKE2sp's parameters.
+    const std::string data = [] {
+        std::string text;
+        for (int i = 0; i < 40; ++i) text += "hello blake2sp from a RAR 5 member\r\n";
+        return text;
+    }();
+    const std::string blake = Hex("e6471e14d4da631b11ddec30b7dd4d820d4704ccbe95e999ecbd11989bbe996c");
+    const auto crc = static_cast<uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+    std::string damaged = data;
+    damaged[700] ^= 1;
+    struct Case {
+        std::string label, stored;
+        std::string expected;
+    };
+    const std::string bad = "!its data is damaged (its check sum does not match)";
+    const std::vector<Case> cases = {
+        {"both checks", Rar5Stored("M.ANS", data, crc, blake), data},
+        {"BLAKE2sp alone", Rar5Stored("M.ANS", data, std::nullopt, blake), data},
+        {"damaged, both", Rar5Stored("M.ANS", damaged, crc, blake), bad},
+        {"damaged, BLAKE2sp alone", Rar5Stored("M.ANS", damaged, std::nullopt, blake), bad},
+        {"damaged, CRC alone", Rar5Stored("M.ANS", damaged, crc, ""), bad},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        raw_zip::Write(top / "made.rar", c.stored);
+        std::string error;
+        auto pack = host::Pack::Open((top / "made.rar").string(), error);
+        ASSERT_NE(pack, nullptr) << error;
+        EXPECT_EQ(ReadPath(*pack, "M.ANS"), c.expected);
+    }
+}
+
+// One byte changed in a member's data, in every format the drive reads:
+// the member is left out when it is read, nothing of it comes back, and
+// the pack's other members still read.
+TEST_F(PackReader, OneChangedByteLeavesItsMemberOutInEveryFormat) {
+    const fs::path shared = SharedArchives();
+    const std::string first = Piece(300, 1), second = Piece(200, 2);
+    fs::create_directories(top / "tree");
+    raw_zip::Write(top / "tree" / "FIRST.ANS", first);
+    raw_zip::Write(top / "tree" / "SECOND.ANS", second);
+    struct Case {
+        std::string label;
+        std::string archive;  // in top, or made by the command
+        std::string command;  // run in top/tree; empty for a shared archive
+        std::string member;
+        std::string expected;  // the member's text when undamaged
+        // Where to change a byte: just after the text, or at this share of
+        // the file (for packed data).
+        std::string after;
+        double share = 0;
+    };
+    const std::string shown = "its data is damaged";
+    std::vector<Case> cases = {
+        {"ZIP stored", "stored.zip", "", "FIRST.ANS", first, "line 150 of piece 1", 0},
+        {"ZIP deflated", "deflated.zip", "", "FIRST.ANS", first, "", 0.25},
+        {"tar.gz", "pack.tar.gz", "tar -czf ../pack.tar.gz FIRST.ANS SECOND.ANS", "FIRST.ANS", first, "", 0.4},
+        {"ARJ stored", "stored.arj", "arj a -m0 ../stored.arj FIRST.ANS SECOND.ANS", "FIRST.ANS", first,
+         "line 150 of piece 1", 0},
+        {"ARJ packed", "packed.arj", "arj a -m1 ../packed.arj FIRST.ANS SECOND.ANS", "FIRST.ANS", first, "", 0.2},
+        {"7z", "pack.7z", "7zz a -ms=off ../pack.7z FIRST.ANS SECOND.ANS", "FIRST.ANS", first, "", 0.2},
+        {"LHA", "lha-header2.lzh", "", "file1", "", "", 0},
+        {"RAR 4", "rar4.rar", "", "test.txt", "test text document\r\n", "test text", 0},
+        {"RAR 5", "rar5-stored.rar", "", "helloworld.txt", "hello libarchive test suite!\n", "hello lib", 0},
+    };
+    raw_zip::Write(top / "stored.zip", raw_zip::Build({{"FIRST.ANS", first, 0}, {"SECOND.ANS", second, 0}}));
+    raw_zip::Write(top / "deflated.zip", raw_zip::Build({{"FIRST.ANS", first}, {"SECOND.ANS", second}}));
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::path made = top / c.archive;
+        if (c.label == "LHA" || c.label.starts_with("RAR")) {
+            if (!fs::exists(shared / c.archive)) continue;
+            made = top / ("shared-" + c.archive);
+            fs::copy_file(shared / c.archive, made);
+        } else if (!c.command.empty()) {
+            const std::string tool = c.command.substr(0, c.command.find(' '));
+            if (!Have(tool.c_str())) continue;
+            ASSERT_TRUE(Shell(top / "tree", c.command));
+        }
+        std::string bytes = ReadBytes(made);
+        {
+            std::string error;
+            auto whole = host::Pack::Open(made.string(), error);
+            ASSERT_NE(whole, nullptr) << error;
+            if (!c.expected.empty()) {
+                EXPECT_TRUE(ReadPath(*whole, c.member) == c.expected) << ReadPath(*whole, c.member).substr(0, 80);
+            }
+        }
+        size_t at = 0;
+        if (c.label == "LHA") {
+            at = 0x138;  // in file1's -lh5- data
+        } else if (!c.after.empty()) {
+            at = bytes.find(c.after);
+            ASSERT_NE(at, std::string::npos);
+        } else {
+            at = static_cast<size_t>(static_cast<double>(bytes.size()) * c.share);
+        }
+        bytes[at] ^= 0x20;
+        raw_zip::Write(made, bytes);
+        std::string error;
+        auto pack = host::Pack::Open(made.string(), error);
+        ASSERT_NE(pack, nullptr) << error;
+        const int index = Find(*pack, c.member);
+        std::string reason;
+        if (index >= 0) {
+            std::vector<uint8_t> data;
+            EXPECT_FALSE(pack->Read(static_cast<size_t>(index), data, reason));
+            EXPECT_TRUE(data.empty());
+        } else {
+            // A compressed tar's members are left out when it is listed.
+            reason = Reasons(*pack)[c.member];
+        }
+        EXPECT_TRUE(reason.starts_with(shown) || reason.starts_with("its data cannot be checked")) << reason;
+        EXPECT_EQ(Reasons(*pack)[c.member], reason);
+        if (c.label.starts_with("ZIP") || c.label.starts_with("ARJ")) {
+            EXPECT_TRUE(ReadPath(*pack, "SECOND.ANS") == second);
+        }
+    }
+}
+
+
+// tar, plain and with each compression, read as the other formats are: its
+// links, its path out and its second member of one name left out, its
+// members read in any order, kept in memory or unpacked again.
+TEST_F(PackReader, TarsPlainAndCompressedAreReadWithTheirLinksLeftOut) {
+    fs::create_directories(top / "tree" / "inner" / "GROUP");
+    raw_zip::Write(top / "tree" / "inner" / "GROUP" / "ONE.ANS", Piece(400, 1));
+    raw_zip::Write(top / "tree" / "inner" / "TWO.ANS", Piece(300, 2));
+    raw_zip::Write(top / "tree" / "OUT.ANS", "outside");
+    fs::create_symlink("TWO.ANS", top / "tree" / "inner" / "SOFT.ANS");
+    fs::create_hard_link(top / "tree" / "inner" / "TWO.ANS", top / "tree" / "inner" / "HARD.ANS");
+    // A path out (kept with -P), and TWO.ANS once more.
+    ASSERT_TRUE(Shell(top / "tree" / "inner", "tar -cPf ../../pack.tar GROUP TWO.ANS SOFT.ANS HARD.ANS ../OUT.ANS"));
+    raw_zip::Write(top / "tree" / "inner" / "TWO.ANS", "the second TWO.ANS");
+    ASSERT_TRUE(Shell(top / "tree" / "inner", "tar -rf ../../pack.tar TWO.ANS"));
+    const std::map<std::string, std::string> leftOut = {{"SOFT.ANS", "it is a link"},
+                                                        {"HARD.ANS", "it is a link"},
+                                                        {"../OUT.ANS", "its path leads out of the archive"},
+                                                        {"TWO.ANS", "its name is there twice"}};
+    struct Case {
+        std::string tool, file, command;
+    };
+    const std::vector<Case> cases = {
+        {"tar", "pack.tar", ""},
+        {"gzip", "pack.tar.gz", "gzip -k -9 pack.tar"},
+        {"bzip2", "pack.tar.bz2", "bzip2 -k pack.tar"},
+        {"xz", "pack.tar.xz", "xz -k pack.tar"},
+        {"zstd", "pack.tar.zst", "zstd -q pack.tar"},
+        {"lzip", "pack.tar.lz", "lzip -k pack.tar"},
+        // Named as nothing, known by its content.
+        {"gzip", "pack.dat", "cp pack.tar.gz pack.dat"},
+    };
+    for (const Case& c : cases) {
+        if (!Have(c.tool.c_str())) continue;
+        if (!c.command.empty()) {
+            ASSERT_TRUE(Shell(top, c.command)) << c.command;
+        }
+        ASSERT_TRUE(host::IsPackFile((top / c.file).string())) << c.file;
+        // Kept in memory; and unpacked again for each member.
+        for (uint64_t kept : {uint64_t{256} << 20, uint64_t{0}}) {
+            SCOPED_TRACE(c.file + (kept ? " kept" : " unpacked again"));
+            host::PackLimits limits;
+            limits.keptBytes = kept;
+            std::string error;
+            auto pack = host::Pack::Open((top / c.file).string(), error, limits);
+            ASSERT_NE(pack, nullptr) << error;
+            EXPECT_EQ(Reasons(*pack), leftOut);
+            std::vector<std::string> shown;
+            for (const auto& member : pack->Members()) shown.push_back(member.path);
+            EXPECT_EQ(shown, (std::vector<std::string>{"GROUP", "GROUP/ONE.ANS", "TWO.ANS"}));
+            for (int round = 0; round < 2; ++round) {
+                EXPECT_TRUE(ReadPath(*pack, "TWO.ANS") == Piece(300, 2));
+                EXPECT_TRUE(ReadPath(*pack, "GROUP/ONE.ANS") == Piece(400, 1));
+            }
+        }
+    }
+}
+
+// A compressed tar's stream that is cut short, or unpacks past the ratio,
+// cannot be checked: none of its members is shown, each is named.
+TEST_F(PackReader, ACompressedTarThatCannotBeCheckedShowsNothing) {
+    fs::create_directories(top / "tree");
+    raw_zip::Write(top / "tree" / "A.ANS", Piece(500, 1));
+    raw_zip::Write(top / "tree" / "ZEROS.BIN", std::string(4 << 20, '\0'));
+    ASSERT_TRUE(Shell(top / "tree", "tar -cf ../pack.tar A.ANS ZEROS.BIN && gzip -9 ../pack.tar"));
+    const std::string whole = ReadBytes(top / "pack.tar.gz");
+    raw_zip::Write(top / "cut.tar.gz", whole.substr(0, whole.size() - 20));
+    struct Case {
+        std::string file;
+        uint32_t ratio;
+        std::string note;
+    };
+    for (const Case& c : std::vector<Case>{{"cut.tar.gz", 1000, "the archive cannot be checked: its gzip stream is cut short"},
+                                           {"pack.tar.gz", 100,
+                                            "the archive cannot be checked: it unpacks to more than 100 times its size"}}) {
+        SCOPED_TRACE(c.file);
+        host::PackLimits limits;
+        limits.ratio = c.ratio;
+        std::string error;
+        auto pack = host::Pack::Open((top / c.file).string(), error, limits);
+        ASSERT_NE(pack, nullptr) << error;
+        EXPECT_TRUE(pack->Members().empty());
+        const auto reasons = Reasons(*pack);
+        EXPECT_EQ(reasons.at("(archive)"), c.note);
+        EXPECT_EQ(reasons.at("A.ANS"), "its data cannot be checked, as the archive's stream is damaged");
+    }
+    std::string error;
+    auto pack = host::Pack::Open((top / "pack.tar.gz").string(), error);
+    ASSERT_NE(pack, nullptr) << error;
+    EXPECT_TRUE(ReadPath(*pack, "A.ANS") == Piece(500, 1));
+}
+
+// Overlapping members, the bomb that unpacks one packed stream once for
+// each of its entries: none is read, and finding them out takes one pass
+// over the directory, however many they are.
+TEST_F(PackReader, MembersWhoseDataOverlapAreLeftOut) {
+    const std::string kernel = raw_zip::Deflate(std::string(960000, 'k'));
+    const auto kernelCrc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(std::string(960000, 'k').data()), 960000));
+    // Every entry's local header lies inside the data of the one before,
+    // and the last one's data is the kernel (the overlap of the known
+    // bombs); "full" points every entry at the one local header.
+    auto name = [](int i) {
+        std::string digits = std::to_string(i);
+        return "P" + std::string(4 - digits.size(), '0') + digits + ".ANS";
+    };
+    auto bomb = [&](int entries, bool full) {
+        std::string body, directory;
+        std::vector<uint32_t> offsets;
+        for (int i = 0; i < (full ? 1 : entries); ++i) {
+            offsets.push_back(static_cast<uint32_t>(body.size()));
+            raw_zip::Put32(body, 0x04034b50);
+            for (uint32_t field : {20u, 0u, 8u, 0u, 0u}) raw_zip::Put16(body, field);
+            raw_zip::Put32(body, kernelCrc);
+            raw_zip::Put32(body, 0);  // sizes in the directory only
+            raw_zip::Put32(body, 960000);
+            raw_zip::Put16(body, 9);
+            raw_zip::Put16(body, 0);
+            body += name(i);
+        }
+        const auto kernelAt = static_cast<uint32_t>(body.size());
+        body += kernel;
+        for (int i = 0; i < entries; ++i) {
+            const uint32_t local = offsets[full ? 0 : static_cast<size_t>(i)];
+            raw_zip::Put32(directory, 0x02014b50);
+            for (uint32_t field : {20u, 20u, 0u, 8u, 0u, 0u}) raw_zip::Put16(directory, field);
+            raw_zip::Put32(directory, kernelCrc);
+            raw_zip::Put32(directory, kernelAt + static_cast<uint32_t>(kernel.size()) - local - 39);
+            raw_zip::Put32(directory, 960000);
+            raw_zip::Put16(directory, 9);
+            for (int k = 0; k < 4; ++k) raw_zip::Put16(directory, 0);
+            raw_zip::Put32(directory, 0);
+            raw_zip::Put32(directory, local);
+            directory += name(i);
+        }
+        std::string archive = body + directory;
+        raw_zip::Put32(archive, 0x06054b50);
+        raw_zip::Put16(archive, 0);
+        raw_zip::Put16(archive, 0);
+        raw_zip::Put16(archive, static_cast<uint32_t>(entries));
+        raw_zip::Put16(archive, static_cast<uint32_t>(entries));
+        raw_zip::Put32(archive, static_cast<uint32_t>(directory.size()));
+        raw_zip::Put32(archive, static_cast<uint32_t>(body.size()));
+        raw_zip::Put16(archive, 0);
+        return archive;
+    };
+    for (int entries : {3, 300, 3000}) {
+        for (bool full : {false, true}) {
+            SCOPED_TRACE(std::to_string(entries) + (full ? " at one header" : " each inside the one before"));
+            raw_zip::Write(top / "bomb.zip", bomb(entries, full));
+            std::string error;
+            auto pack = host::Pack::Open((top / "bomb.zip").string(), error);
+            ASSERT_NE(pack, nullptr) << error;
+            EXPECT_TRUE(pack->Members().empty());
+            ASSERT_EQ(pack->LeftOut().size(), static_cast<size_t>(entries));
+            for (const host::LeftOutMember& note : pack->LeftOut())
+                EXPECT_EQ(note.reason, "its data overlaps another member's") << note.name;
+        }
+    }
+    // A member whose data runs into the directory.
+    std::string bytes = raw_zip::Build({{"A.ANS", "first"}, {"B.ANS", Piece(100, 1)}});
+    const size_t central = bytes.find("PK\x01\x02", bytes.find("PK\x01\x02") + 1);
+    bytes[central + 20] = static_cast<char>(0xF0);  // B.ANS's packed size made larger
+    raw_zip::Write(top / "into.zip", bytes);
+    std::string error;
+    auto pack = host::Pack::Open((top / "into.zip").string(), error);
+    ASSERT_NE(pack, nullptr) << error;
+    EXPECT_EQ(Reasons(*pack), (std::map<std::string, std::string>{{"B.ANS", "its data overlaps the archive's directory"}}));
+    EXPECT_EQ(ReadPath(*pack, "A.ANS"), "first");
+}
+
+
+// A file whose content shows an archive of a kind this program does not
+// read is refused with the kind's name, never taken for a piece.
+TEST_F(PackReader, ArchivesOfOtherKindsAreRefusedByName) {
+    struct Case {
+        std::string kind, bytes;
+    };
+    std::string zoo = "ZOO 2.10 Archive.\x1a" + std::string(2, '\0');
+    zoo += std::string("\xdc\xa7\xc4\xfd", 4) + std::string(40, '\0');
+    const std::vector<Case> cases = {
+        {"ACE", std::string("\x00\x00\x00\x00\x00\x00\x00**ACE**", 14) + std::string(40, '\0')},
+        {"ZOO", zoo},
+        {"CAB", std::string("MSCF\0\0\0\0", 8) + std::string(40, '\0')},
+        {"DMS", "DMS!" + std::string(40, '\0')},
+        {"SQZ", "HLSQZ1" + std::string(40, '\0')},
+        {"UC2", "UC2\x1a" + std::string(40, '\0')},
+        {"HYP", "\x1aHP%" + std::string(40, '\0')},
+        {"RAR 1.4", "RE~^" + std::string(40, '\0')},
+        {"StuffIt", std::string("SIT!\0\x02\0\0\x10\0rLau", 14) + std::string(40, '\0')},
+        {"cpio", "070701" + std::string(104, '0')},
+        {"ar", "!<arch>\ndebian-binary   "},
+        {"compress", "\x1f\x9d\x90" + std::string(40, 'x')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        // Whatever its name says.
+        raw_zip::Write(top / "art.zip", c.bytes);
+        EXPECT_TRUE(host::IsPackFile((top / "art.zip").string()));
+        std::string error;
+        EXPECT_EQ(host::Pack::Open((top / "art.zip").string(), error), nullptr);
+        EXPECT_EQ(error, "this kind of archive (" + c.kind + ") is not read");
+    }
+}
+
+// ARJ through 7-Zip and ARC through nomarch, as the scene's archivers
+// wrote them: every method, a folder, and their names as DOS kept them.
+TEST_F(PackReader, ArjAndArcPacksAreReadThroughTheirDecoders) {
+    fs::create_directories(top / "tree" / "GROUP");
+    raw_zip::Write(top / "tree" / "PIECE.ANS", Piece(400, 1));
+    raw_zip::Write(top / "tree" / "TINY.TXT", "tiny");
+    raw_zip::Write(top / "tree" / "GROUP" / "DEEP.ANS", Piece(100, 3));
+    struct Case {
+        std::string tool, file, command;
+        std::vector<std::pair<std::string, std::string>> members;
+    };
+    const std::vector<std::pair<std::string, std::string>> flat = {{"PIECE.ANS", Piece(400, 1)}, {"TINY.TXT", "tiny"}};
+    const std::vector<Case> cases = {
+        {"arj", "packed.arj", "arj a -m1 ../packed.arj PIECE.ANS TINY.TXT", flat},
+        {"arj", "fastest.arj", "arj a -m4 ../fastest.arj PIECE.ANS TINY.TXT", flat},
+        {"arj", "stored.arj", "arj a -m0 ../stored.arj PIECE.ANS TINY.TXT", flat},
+        {"arj", "folders.arj", "arj a -r ../folders.arj PIECE.ANS GROUP", {{"GROUP/DEEP.ANS", Piece(100, 3)}}},
+        // arc crunches the piece and stores the tiny one.
+        {"arc", "pack.arc", "arc a ../pack.arc PIECE.ANS TINY.TXT", flat},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        if (!Have(c.tool.c_str()) || !Have(c.tool == "arj" ? "7zz" : "nomarch")) continue;
+        ASSERT_TRUE(Shell(top / "tree", c.command));
+        ASSERT_TRUE(host::IsPackFile((top / c.file).string()));
+        std::string error;
+        auto pack = host::Pack::Open((top / c.file).string(), error);
+        ASSERT_NE(pack, nullptr) << error;
+        EXPECT_TRUE(pack->LeftOut().empty()) << pack->LeftOut().front().reason;
+        for (const auto& [path, text] : c.members) {
+            EXPECT_TRUE(ReadPath(*pack, path) == text) << path << ": " << ReadPath(*pack, path).substr(0, 80);
+        }
+    }
+}
+
+// The outside decoders are bounded in time as in output: one that does
+// not finish is stopped, and says so.
+TEST_F(PackReader, AnOutsideDecoderThatTakesTooLongIsStopped) {
+    const host::pack_detail::Decoder sleeper{"sh", "the sleeper", {"-c", "exec sleep 30"}};
+    host::PackLimits limits;
+    std::vector<uint8_t> out;
+    host::pack_detail::Sink sink(out, limits, UINT64_MAX, 1);
+    std::string reason;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(host::pack_detail::RunDecoder(sleeper, {1, 2, 3}, 1, sink, reason));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(reason, "it takes the sleeper more than 1 seconds to unpack");
+    const host::pack_detail::Decoder missing{"pembrix-no-such-decoder", "a decoder", {}};
+    EXPECT_FALSE(host::pack_detail::RunDecoder(missing, {1}, 1, sink, reason));
+    EXPECT_EQ(reason, "needs a decoder, which is not installed");
 }
 
 }  // namespace

@@ -141,10 +141,12 @@ TEST_F(InstalledPackage, InstallsAndBothProgramsRunFromItsRoot) {
     // Runtime libraries only: no development package, no build tool.
     ASSERT_EQ(Shell("dpkg-deb -f " + Quoted(package) + " Depends >" + Quoted(dir / "depends.txt")), 0);
     const std::string depends = ReadFile(dir / "depends.txt");
-    for (const char* library : {"libc6", "libstdc++6", "libsdl2-2.0-0", "libpng16-16", "libzip4"}) {
+    for (const char* library : {"libc6", "libstdc++6", "libsdl2-2.0-0", "libarchive13"}) {
         EXPECT_NE(depends.find(library), std::string::npos) << library << " in: " << depends;
     }
     EXPECT_EQ(depends.find("-dev"), std::string::npos) << depends;
+    // The programs read ZIPs themselves; libzip is the tests' alone.
+    EXPECT_EQ(depends.find("libzip"), std::string::npos) << depends;
     EXPECT_EQ(depends.find("cmake"), std::string::npos) << depends;
 
     // Each dependency is a package of this system.

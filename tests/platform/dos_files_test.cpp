@@ -168,4 +168,22 @@ TEST_F(DosMachine, FullDiskStoresWhatFitsWithoutAnError) {
     pc::DosClose(handle);
 }
 
+// The free space is the user's drives': the run's scratch drive, held in
+// memory, takes its files whatever is left on them.
+TEST_F(DosMachine, TheScratchDriveIsNotChargedAgainstTheFreeSpace) {
+    config.diskFreeBytes = 0;
+    config.privateScratch = true;
+    PowerOn();
+    const std::string scratch = pc::DosScratchDirectory() + "SCROLL.DAT";
+    const uint16_t kept = static_cast<uint16_t>(pc::DosCreate(scratch, 0).value);
+    EXPECT_EQ(WriteText(kept, "scrollback lines").value, 16u);
+    const uint16_t full = static_cast<uint16_t>(pc::DosCreate("C:\\USER.TXT", 0).value);
+    EXPECT_EQ(WriteText(full, "x").value, 0u);
+    // Its deletes give nothing back to the user's drives either.
+    pc::DosClose(kept);
+    EXPECT_EQ(pc::DosDelete(scratch), 0);
+    EXPECT_EQ(WriteText(full, "x").value, 0u);
+    pc::DosClose(full);
+}
+
 }  // namespace

@@ -23,21 +23,10 @@ namespace fs = std::filesystem;
 
 // Starts argv with TMPDIR and the further variables set and its output
 // dropped; the child's id.
-pid_t Start(std::vector<std::string> argv, const fs::path& temporary, std::vector<std::string> variables = {}) {
-    std::vector<char*> raw;
-    for (std::string& word : argv) raw.push_back(word.data());
-    raw.push_back(nullptr);
-    variables.push_back("TMPDIR=" + temporary.string());
-    const pid_t child = fork();
-    if (child == 0) {
-        for (std::string& variable : variables) putenv(variable.data());
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDOUT_FILENO);
-        dup2(null, STDERR_FILENO);
-        execv(raw[0], raw.data());
-        _exit(127);
-    }
-    return child;
+pid_t Start(std::vector<std::string> argv, const fs::path& temporary,
+            std::vector<std::pair<std::string, std::string>> variables = {}) {
+    variables.emplace_back("TMPDIR", temporary.string());
+    return StartProgram(std::move(argv), {}, variables);
 }
 
 // Waits until ready() holds, at most 60 s; false if the child ended first.
@@ -50,14 +39,6 @@ bool WaitFor(pid_t child, const std::function<bool()>& ready) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return false;
-}
-
-// The exit status, or -1 when the child did not exit on its own.
-int Finish(pid_t child) {
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 bool Empty(const fs::path& folder) { return fs::is_empty(folder); }
@@ -79,12 +60,12 @@ TEST(InterruptedRun, ViewingEndsAndLeavesNoScratchFile) {
                                                   "/V", "/L:1", "ART.ANS"}
                        : HeadlessCommand({.root = root, .keys = "wait:100000000", .arguments = {"/V", "/L:1", "ART.ANS"}});
             const pid_t child = Start(command, dir.Path() / "tmp",
-                                      {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"});
+                                      {{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}, {"ASAN_OPTIONS", "detect_leaks=0"}});
             ASSERT_GT(child, 0);
             const bool viewing = WaitFor(child, [&] { return fs::exists(root / "SCROLL.DAT"); });
             kill(child, signal);
             EXPECT_TRUE(viewing) << name;
-            EXPECT_EQ(Finish(child), 128 + signal) << name;
+            EXPECT_EQ(FinishProgram(child), 128 + signal) << name;
             EXPECT_FALSE(fs::exists(root / "SCROLL.DAT")) << name;
             EXPECT_TRUE(fs::exists(root / "ART.ANS")) << name;
         }
@@ -110,7 +91,7 @@ TEST(InterruptedRun, ExportRemovesWhatItMade) {
             WaitFor(child, [&] { return writing ? fs::exists(output) : !Empty(temporary); });
         kill(child, SIGTERM);
         EXPECT_TRUE(working) << (writing ? "writing" : "rendering");
-        EXPECT_EQ(Finish(child), 128 + SIGTERM) << writing;
+        EXPECT_EQ(FinishProgram(child), 128 + SIGTERM) << writing;
         EXPECT_TRUE(Empty(temporary)) << writing;
         EXPECT_FALSE(fs::exists(output)) << writing;
         EXPECT_TRUE(fs::exists(dir.Path() / "long.ans")) << writing;

@@ -56,13 +56,13 @@ inline std::string ReadFile(const std::filesystem::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Runs argv[0] with argv, each word passed unchanged, with the variables of
-// `environment` set. Standard output is dropped; standard error goes to
-// errorFile, or is dropped when none is given. The exit status, or -1 when
-// the program did not exit on its own. Safe to call from several threads:
-// all is prepared before the fork, and the child only redirects and starts.
-inline int RunProgram(std::vector<std::string> argv, const std::filesystem::path& errorFile = {},
-                      const std::vector<std::pair<std::string, std::string>>& environment = {}) {
+// Starts argv[0] with argv, each word passed unchanged, with the variables
+// of `environment` set. Standard output is dropped; standard error goes to
+// errorFile, or is dropped when none is given. The child's id, or -1. Safe
+// to call from several threads: all is prepared before the fork, and the
+// child only redirects and starts.
+inline pid_t StartProgram(std::vector<std::string> argv, const std::filesystem::path& errorFile = {},
+                          const std::vector<std::pair<std::string, std::string>>& environment = {}) {
     const std::string errorPath = errorFile.empty() ? "/dev/null" : errorFile.string();
     std::vector<char*> raw;
     for (std::string& word : argv) raw.push_back(word.data());
@@ -89,11 +89,23 @@ inline int RunProgram(std::vector<std::string> argv, const std::filesystem::path
         execve(raw[0], raw.data(), envp.data());
         _exit(127);
     }
+    return child;
+}
+
+// The exit status of a started program, or -1 when it did not exit on its
+// own.
+inline int FinishProgram(pid_t child) {
     if (child < 0) return -1;
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// StartProgram, then its exit status.
+inline int RunProgram(std::vector<std::string> argv, const std::filesystem::path& errorFile = {},
+                      const std::vector<std::pair<std::string, std::string>>& environment = {}) {
+    return FinishProgram(StartProgram(std::move(argv), errorFile, environment));
 }
 
 // One headless run of px: the folder that is drive C:, the key script, host

@@ -1,13 +1,16 @@
-// The ZIP members packed with the methods of PKZIP 1.x (Shrink, Reduce,
-// Implode) and with Deflate64, which neither zlib nor libarchive unpack:
-// Info-ZIP's unzip does, run on a one-member archive in a memory file. Its
-// command line holds only that file's name; what it writes comes back
-// through a pipe and is stopped as soon as a limit is passed.
+// The decoders that run as programs of their own: Info-ZIP's unzip for the
+// PKZIP 1.x methods, 7-Zip for ARJ, nomarch for ARC. Each is started without
+// a shell and without an environment, on an archive held in a memory file
+// whose name is the only path on its command line; what it writes comes back
+// through a pipe into the sink, and it is killed as soon as the sink refuses
+// more or its time is up.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -45,9 +48,20 @@ struct Descriptors {
     }
 };
 
+int64_t NowMs() {
+    struct timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
 }  // namespace
 
-bool UnzipInMemory(const std::vector<uint8_t>& archive, Sink& sink, std::string& reason) {
+const Decoder kUnzip{"unzip", "Info-ZIP's unzip", {"-p", "-qq"}};
+const Decoder k7Zip{"7zz", "7-Zip (7zz)", {"x", "-so", "-y", "-bd", "-tarj"}};
+const Decoder kNomarch{"nomarch", "nomarch", {"-p"}};
+
+bool RunDecoder(const Decoder& decoder, const std::vector<uint8_t>& archive, uint32_t seconds, Sink& sink,
+                std::string& reason) {
     Descriptors held;
     // Above the standard three and the archive's place in the child, so
     // that no file action of the child's overwrites another.
@@ -81,19 +95,20 @@ bool UnzipInMemory(const std::vector<uint8_t>& archive, Sink& sink, std::string&
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setsigdefault(&attributes, &all);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    // -p: the data to standard output as it is; -qq: nothing else. No
-    // environment, so that UNZIP and UNZIPOPT add no options.
+    // No environment, so that UNZIP, UNZIPOPT and the like add no options.
     const std::string path = "/proc/self/fd/" + std::to_string(kArchiveDescriptor);
-    char* arguments[] = {const_cast<char*>("unzip"), const_cast<char*>("-p"), const_cast<char*>("-qq"),
-                         const_cast<char*>(path.c_str()), nullptr};
+    std::vector<char*> arguments{const_cast<char*>(decoder.program)};
+    for (const char* option : decoder.options) arguments.push_back(const_cast<char*>(option));
+    arguments.push_back(const_cast<char*>(path.c_str()));
+    arguments.push_back(nullptr);
     char* environment[] = {nullptr};
     pid_t child = -1;
-    const int spawned = posix_spawnp(&child, "unzip", &actions, &attributes, arguments, environment);
+    const int spawned = posix_spawnp(&child, decoder.program, &actions, &attributes, arguments.data(), environment);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (spawned != 0) {
-        reason = spawned == ENOENT ? "needs Info-ZIP's unzip, which is not installed"
-                                   : std::string("needs Info-ZIP's unzip, which cannot be started: ") +
+        reason = spawned == ENOENT ? "needs " + std::string(decoder.name) + ", which is not installed"
+                                   : "needs " + std::string(decoder.name) + ", which cannot be started: " +
                                          std::strerror(spawned);
         return false;
     }
@@ -102,24 +117,42 @@ bool UnzipInMemory(const std::vector<uint8_t>& archive, Sink& sink, std::string&
     close(outputCopy);
     held.open = {memory, pipeEnds[0], archiveCopy};
     std::vector<uint8_t> buffer(65536);
-    bool stopped = false, failed = false;
+    bool stopped = false, late = false, failed = false;
+    const int64_t deadline = NowMs() + int64_t{seconds} * 1000;
     for (;;) {
+        const int64_t left = deadline - NowMs();
+        if (left <= 0) {
+            late = true;
+            break;
+        }
+        struct pollfd ready {pipeEnds[0], POLLIN, 0};
+        const int polled = poll(&ready, 1, static_cast<int>(std::min<int64_t>(left, 1000)));
+        if (polled < 0 && errno != EINTR) failed = true;
+        if (polled <= 0) {
+            if (failed) break;
+            continue;
+        }
         const ssize_t got = read(pipeEnds[0], buffer.data(), buffer.size());
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) failed = true;
         if (got <= 0) break;
         if (!sink.Append(buffer.data(), static_cast<size_t>(got))) {
             stopped = true;
-            kill(child, SIGKILL);
             break;
         }
     }
+    if (stopped || late || failed) kill(child, SIGKILL);
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     if (stopped) return false;
+    if (late) {
+        reason = "it takes " + std::string(decoder.name) + " more than " + std::to_string(seconds) +
+                 " seconds to unpack";
+        return false;
+    }
     if (failed || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        reason = "its data is damaged (unzip could not unpack it)";
+        reason = "its data is damaged (" + std::string(decoder.name) + " could not unpack it)";
         return false;
     }
     return true;

@@ -1,0 +1,14 @@
+// The pack reader on any bytes, read as an ARJ pack: its headers checked
+// here, its packed members unpacked by 7-Zip in a process of its own:
+// fuzz/pack_check.h says what must hold.
+#include "fuzz/pack_check.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::MakePackFolder("arj_fuzz");
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::CheckPack(data, size, {"pack.arj"});
+    return 0;
+}

@@ -1,0 +1,35 @@
+// A file written under a temporary name beside its own (.NAME.partial-XXXXXX
+// in the same folder), which takes its name only when it is whole: what was
+// there before stays until then, and a failure leaves nothing behind. Made
+// with the permissions open(2) would give it, what the umask lets through.
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace host {
+
+class PartialFile {
+public:
+    PartialFile() = default;
+    ~PartialFile() { Drop(); }
+    PartialFile(const PartialFile&) = delete;
+    PartialFile& operator=(const PartialFile&) = delete;
+
+    // False with the system's reason ("cannot write PATH: ...").
+    bool Make(const std::string& path, std::string& error);
+    std::FILE* file() const { return file_; }
+    // Flushed, closed and renamed to its name; false with the reason, and
+    // the temporary file removed.
+    bool Keep(std::string& error);
+    // Closed and removed.
+    void Drop();
+
+private:
+    std::filesystem::path target_;
+    std::string partial_;
+    std::FILE* file_ = nullptr;
+};
+
+}  // namespace host
