@@ -135,10 +135,19 @@ void AppendWrapped(std::string& out, std::string_view text, std::size_t column, 
     bool first = true;
     while (!text.empty()) {
         const std::size_t room = kHelpWidth - (first ? column : indent);
+        // At the last blank that fits, outside brackets ("[--shard K/N]"
+        // stays whole), else the first one there is.
         std::size_t cut = text.size();
         if (cut > room) {
-            cut = text.rfind(' ', room);
-            if (cut == std::string_view::npos || cut == 0) cut = text.find(' ');
+            std::size_t fits = std::string_view::npos;
+            std::size_t later = std::string_view::npos;
+            int depth = 0;
+            for (std::size_t i = 0; i < text.size() && later == std::string_view::npos; ++i) {
+                if (text[i] == '[') ++depth;
+                else if (text[i] == ']') --depth;
+                else if (text[i] == ' ' && depth == 0 && i > 0) (i <= room ? fits : later) = i;
+            }
+            cut = fits != std::string_view::npos ? fits : later;
             if (cut == std::string_view::npos) cut = text.size();
         }
         if (!first) out += std::string(indent, ' ');
