@@ -9,8 +9,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include <zlib.h>
-
 #include "host/packs/pack_internal.h"
 #include "host/common/notes.h"
 #include "host/common/utf8.h"
@@ -316,16 +314,6 @@ bool PackBase::Read(size_t index, std::vector<uint8_t>& bytes, std::string& reas
         reason = state.failed;
     }
     return ok;
-}
-
-uint32_t Crc32(const uint8_t* data, size_t size, uint32_t crc) {
-    uLong value = crc;
-    for (size_t done = 0; done < size;) {
-        const auto part = static_cast<uInt>(std::min<size_t>(size - done, 1u << 30));
-        value = crc32(value, data + done, part);
-        done += part;
-    }
-    return static_cast<uint32_t>(value);
 }
 
 }  // namespace pack_detail
