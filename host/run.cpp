@@ -223,7 +223,7 @@ int Run(int argc, char** argv, const Program& description) {
     }
 
 #ifdef __EMSCRIPTEN__
-    if (!options.recordFile.empty()) return UsageError(program, "--record: a web page writes no files");
+    if (!options.recordFile.empty()) return fail("--record: a web page writes no files");
 #else
     // Made before the front-end takes the terminal, so that a file that
     // cannot be made is told plainly.
