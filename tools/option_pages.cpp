@@ -229,9 +229,9 @@ std::string ZshAction(const OptionRow& row) {
     return "";
 }
 
-std::string ZshSpec(const OptionRow& row, std::string_view name) {
-    std::string spec;
-    if (row.repeatable) spec += '*';
+std::string ZshArgument(const OptionRow& row, std::string_view name) {
+    std::string entry;
+    if (row.repeatable) entry += '*';
     // The options of a group that is one of its options exclude each other.
     for (const host::OptionGroup& group : host::OptionGroups()) {
         if (!group.oneOf || group.name != row.group) continue;
@@ -241,16 +241,16 @@ std::string ZshSpec(const OptionRow& row, std::string_view name) {
                 others += (others.empty() ? "" : " ") + std::string(other.name);
             }
         }
-        spec += "(" + others + ")";
+        entry += "(" + others + ")";
     }
-    if (row.scope == OptionScope::Command) spec += "(-)";
-    spec += std::string(name) + "[" + ZshEscaped(Brief(row.help), "[]\\") + "]";
+    if (row.scope == OptionScope::Command) entry += "(-)";
+    entry += std::string(name) + "[" + ZshEscaped(Brief(row.help), "[]\\") + "]";
     if (!row.value.empty()) {
         std::string message(row.value);
         std::erase(message, '"');
-        spec += ":" + ZshEscaped(message, ":\\") + ":" + ZshAction(row);
+        entry += ":" + ZshEscaped(message, ":\\") + ":" + ZshAction(row);
     }
-    return spec;
+    return entry;
 }
 
 void ZshArray(std::ostream& out, std::string_view name, std::initializer_list<OptionScope> scopes) {
@@ -263,7 +263,7 @@ void ZshArray(std::ostream& out, std::string_view name, std::initializer_list<Op
         OptionRow shown = row;
         if (row.scope == OptionScope::Command) shown.value = "";
         for (std::string_view alias : {row.name, row.alias}) {
-            if (!alias.empty()) out << "  " << Quoted(ZshSpec(shown, alias)) << "\n";
+            if (!alias.empty()) out << "  " << Quoted(ZshArgument(shown, alias)) << "\n";
         }
     }
     out << ")\n";
@@ -284,14 +284,14 @@ void ZshTable(std::ostream& out) {
            "_pembrix_clock() {\n"
            "  compadd -- \"$(date '+%Y-%m-%d %H:%M:%S')\"\n"
            "}\n";
-    ZshArray(out, "_pembrix_host_specs", {OptionScope::Host});
+    ZshArray(out, "_pembrix_host_arguments", {OptionScope::Host});
     std::string valued;
     for (const OptionRow& row : host::OptionTable()) {
         if (row.scope == OptionScope::Host && !row.value.empty()) valued += " " + std::string(row.name);
     }
     out << "# The host options that take a value.\n_pembrix_host_valued=(" << valued.substr(1) << ")\n";
-    ZshArray(out, "_pembrix_command_specs", {OptionScope::Command});
-    ZshArray(out, "_pembrix_export_specs", {OptionScope::Export, OptionScope::Collection});
+    ZshArray(out, "_pembrix_command_arguments", {OptionScope::Command});
+    ZshArray(out, "_pembrix_export_arguments", {OptionScope::Export, OptionScope::Collection});
     // The argument that follows a command: its message and action.
     out << "typeset -gA _pembrix_command_values\n_pembrix_command_values=(\n";
     for (const OptionRow& row : host::OptionTable()) {
