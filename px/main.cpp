@@ -2,6 +2,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/common/option_table.h"
 #include "host/run.h"
 #include "px/export/export.h"
 #ifndef __EMSCRIPTEN__
@@ -32,25 +33,41 @@ constexpr const char* kSummary =
 Switches, a DOS file specification (a word with * or ?, a drive letter or
 a backslash) and every word after --root DIR go to PX's command line
 unchanged; a first other word that names no host file or directory is an
-error ("No such file or directory", exit status 1).
+error ("No such file or directory", exit status 1), and so is one that
+cannot be read ("Permission denied").
+)";
 
-  px --export [--nine-dot] [--sauce] ART.ANS PICTURE.png|.bin
-                 renders ART.ANS as PX shows it and writes the picture, in
-                 8-dot cells or with --nine-dot the VGA's 9-dot cells; XBin,
-                 ADF, IDF, TundraDraw, PCBoard and Avatar pieces in their
-                 own width, palette and font; --sauce follows the SAUCE
-                 record's width, iCE flag, letter spacing, aspect and font
-  px --export [--nine-dot] [--sauce] [--thumbnails SIZE] [--shard K/N]
-              [--jobs N] [--prune] INPUT... OUTDIR/
-                 every piece of the folders, packs and files, to pictures
-                 (and thumbnails) beneath OUTDIR and OUTDIR/index.jsonl; a
-                 later run draws only what changed, --prune removes the
-                 outputs of pieces that are gone
-  px --thumbnail SIZE ART PICTURE.png
-                 the first screen a viewing shows of ART (a piece, a BIN
+constexpr const char* kSingleExport =
+    R"(                 renders ART as PX shows it and writes the picture (.png)
+                 or its cells (.bin); XBin, ADF, IDF, TundraDraw, PCBoard
+                 and Avatar pieces in their own width, palette and font
+)";
+constexpr const char* kCollectionExport =
+    R"(                 every piece of the folders, packs and files given, as
+                 pictures beneath OUTDIR in their shape, and OUTDIR/index.jsonl;
+                 a later run draws only what is missing or changed
+)";
+constexpr const char* kThumbnail =
+    R"(                 the first screen a viewing shows of ART (a piece, a BIN
                  screen, a PCX image, or a pack's first piece), at most SIZE
                  pixels on its long side: the file manager's thumbnailer
 )";
+
+// The summary, with the export's and the thumbnail's usage and options
+// from the option table.
+std::string Summary() {
+    using host::OptionScope;
+    auto usage = [](const std::string& line) { return "  " + host::Wrapped(line, 2, 14); };
+    const std::string thumbnail = std::string(host::FindOption(OptionScope::Command, "--thumbnail")->value);
+    return std::string(kSummary) + "\n" +
+           usage("px --export " + host::OptionSynopsis({OptionScope::Export}) + " ART PICTURE.png|.bin") +
+           kSingleExport +
+           usage("px --export " + host::OptionSynopsis({OptionScope::Export, OptionScope::Collection}) +
+                 " INPUT... OUTDIR/") +
+           kCollectionExport + usage("px --thumbnail " + thumbnail + " ART PICTURE.png") + kThumbnail +
+           "\nExport options:\n" + host::OptionHelp(OptionScope::Export) + "Those of a collection as well:\n" +
+           host::OptionHelp(OptionScope::Collection);
+}
 
 void OpenAtStart(const std::string& dosPath) { px::StartFile.Assign(dosPath); }
 
@@ -68,7 +85,7 @@ int main(int argc, char** argv) {
     program.entry = px::MainProgram;
     program.version = "(Pembrix) " PEMBRIX_VERSION;
     program.arguments = "[DIRECTORY | FILE | PACK] [PX switches] [DOS file specification]";
-    program.summary = kSummary;
+    program.summary = Summary();
     program.openAtStart = OpenAtStart;
     program.title = "Pembrix";
     const int status = host::Run(argc, argv, program);

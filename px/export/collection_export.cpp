@@ -33,6 +33,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "host/common/option_table.h"
 #include "host/common/stop_signals.h"
 #include "px/export/collection_index.h"
 #include "px/export/collection_packs.h"
@@ -45,9 +46,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kUsage =
-    "usage: px --export [--nine-dot] [--sauce] [--blink] IN OUT  (OUT ending in .png or .bin)\n"
-    "       px --export [--nine-dot] [--sauce] [--blink] [--thumbnails SIZE] [--shard K/N] [--jobs N] [--prune] INPUT... OUTDIR\n";
 constexpr int kMostJobs = 256;
 // Index lines kept back while an earlier piece is still being exported.
 constexpr std::size_t kWindow = 4096;
@@ -75,60 +73,76 @@ bool ParseNumber(std::string_view text, uint64_t& value) {
     return true;
 }
 
+// Applies one option of the table's export and collection rows.
+bool ApplyOption(std::string_view name, std::string_view text, Command& command, std::string& error) {
+    uint64_t number = 0;
+    if (name == "--nine-dot") {
+        command.cellWidth = pc::CellWidth::NineDots;
+    } else if (name == "--sauce") {
+        command.followSauce = true;
+    } else if (name == "--blink") {
+        command.blink = true;
+    } else if (name == "--prune") {
+        command.prune = true;
+    } else if (name == "--thumbnails") {
+        if (!ParseNumber(text, number) || number < 1 || number > 4096) {
+            error = "--thumbnails takes a size in pixels from 1 to 4096";
+            return false;
+        }
+        command.thumbnailSize = static_cast<int>(number);
+    } else if (name == "--jobs") {
+        if (!ParseNumber(text, number) || number < 1 || number > kMostJobs) {
+            error = "--jobs takes a number from 1 to " + std::to_string(kMostJobs);
+            return false;
+        }
+        command.jobs = static_cast<int>(number);
+    } else if (name == "--shard") {
+        const std::size_t slash = text.find('/');
+        if (slash == std::string_view::npos || !ParseNumber(text.substr(0, slash), command.shard) ||
+            !ParseNumber(text.substr(slash + 1), command.shards) || command.shards < 1 || command.shard < 1 ||
+            command.shard > command.shards) {
+            error = "--shard takes K/N, 1 <= K <= N";
+            return false;
+        }
+    } else {
+        error = "option " + std::string(name) + " is not handled";
+        return false;
+    }
+    return true;
+}
+
+const host::OptionRow* FindExportOption(std::string_view word) {
+    const host::OptionRow* row = host::FindOption(host::OptionScope::Export, word);
+    return row != nullptr ? row : host::FindOption(host::OptionScope::Collection, word);
+}
+
 bool ParseCommand(int argc, char** argv, Command& command, std::string& error) {
     std::vector<std::string> words;
     bool optionsEnd = false;
     for (int i = 2; i < argc; ++i) {
         const std::string_view word = argv[i];
-        auto value = [&](std::string_view& text) {
+        if (optionsEnd || word.empty() || word[0] != '-' || word == "-") {
+            words.emplace_back(word);
+            continue;
+        }
+        if (word == "--") {
+            optionsEnd = true;
+            continue;
+        }
+        const host::OptionRow* option = FindExportOption(word);
+        if (option == nullptr) {
+            error = "unknown option " + std::string(word);
+            return false;
+        }
+        std::string_view text;
+        if (!option->value.empty()) {
             if (i + 1 >= argc) {
                 error = std::string(word) + " needs a value";
                 return false;
             }
             text = argv[++i];
-            return true;
-        };
-        std::string_view text;
-        uint64_t number = 0;
-        if (optionsEnd || word.empty() || word[0] != '-' || word == "-") {
-            words.emplace_back(word);
-        } else if (word == "--") {
-            optionsEnd = true;
-        } else if (word == "--nine-dot") {
-            command.cellWidth = pc::CellWidth::NineDots;
-        } else if (word == "--sauce") {
-            command.followSauce = true;
-        } else if (word == "--prune") {
-            command.prune = true;
-        } else if (word == "--blink") {
-            command.blink = true;
-        } else if (word == "--thumbnails") {
-            if (!value(text)) return false;
-            if (!ParseNumber(text, number) || number < 1 || number > 4096) {
-                error = "--thumbnails takes a size in pixels from 1 to 4096";
-                return false;
-            }
-            command.thumbnailSize = static_cast<int>(number);
-        } else if (word == "--jobs") {
-            if (!value(text)) return false;
-            if (!ParseNumber(text, number) || number < 1 || number > kMostJobs) {
-                error = "--jobs takes a number from 1 to " + std::to_string(kMostJobs);
-                return false;
-            }
-            command.jobs = static_cast<int>(number);
-        } else if (word == "--shard") {
-            if (!value(text)) return false;
-            const std::size_t slash = text.find('/');
-            if (slash == std::string_view::npos || !ParseNumber(text.substr(0, slash), command.shard) ||
-                !ParseNumber(text.substr(slash + 1), command.shards) || command.shards < 1 ||
-                command.shard < 1 || command.shard > command.shards) {
-                error = "--shard takes K/N, 1 <= K <= N";
-                return false;
-            }
-        } else {
-            error = "unknown option " + std::string(word);
-            return false;
         }
+        if (!ApplyOption(option->name, text, command, error)) return false;
     }
     if (words.size() < 2) {
         error = "give the inputs and the output folder";
@@ -908,7 +922,12 @@ private:
 };
 
 int Usage(const std::string& message) {
-    std::cerr << "px: " << message << "\n" << kUsage;
+    using host::OptionScope;
+    std::cerr << "px: " << message << "\n"
+              << "usage: px --export " << host::OptionSynopsis({OptionScope::Export})
+              << " IN OUT  (OUT ending in .png or .bin)\n"
+              << "       px --export " << host::OptionSynopsis({OptionScope::Export, OptionScope::Collection})
+              << " INPUT... OUTDIR\n";
     return 2;
 }
 
@@ -972,8 +991,10 @@ bool IsCollectionExport(int argc, char** argv) {
     std::vector<std::string_view> words;
     for (int i = 2; i < argc; ++i) {
         const std::string_view word = argv[i];
-        if (word == "--thumbnails" || word == "--shard" || word == "--jobs" || word == "--prune") return true;
-        if (word != "--nine-dot" && word != "--sauce" && word != "--blink") words.push_back(word);
+        if (host::FindOption(host::OptionScope::Collection, word) != nullptr) return true;
+        const host::OptionRow* option = host::FindOption(host::OptionScope::Export, word);
+        if (option == nullptr) words.push_back(word);
+        else if (!option->value.empty()) ++i;
     }
     if (words.size() != 2) return words.size() > 2;
     const std::string_view in = words[0];

@@ -19,6 +19,7 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include "host/common/option_table.h"
 #include "host/common/png_writer.h"
 #include "host/common/stop_signals.h"
 #include "platform/machine.h"
@@ -344,14 +345,22 @@ int RunExport(int argc, char** argv) {
     bool blink = false;
     int first = 2;
     for (; first < argc; ++first) {
-        const std::string_view option(argv[first]);
-        if (option == "--nine-dot" && !nineDot) nineDot = true;
-        else if (option == "--sauce" && !followSauce) followSauce = true;
-        else if (option == "--blink" && !blink) blink = true;
-        else break;
+        const host::OptionRow* option = host::FindOption(host::OptionScope::Export, argv[first]);
+        if (option == nullptr || (!option->value.empty() && ++first >= argc)) break;
+        if (option->name == "--nine-dot") {
+            nineDot = true;
+        } else if (option->name == "--sauce") {
+            followSauce = true;
+        } else if (option->name == "--blink") {
+            blink = true;
+        } else {
+            std::cerr << "px: option " << option->name << " is not handled\n";
+            return 2;
+        }
     }
     if (argc != first + 2) {
-        std::cerr << "usage: px --export [--nine-dot] [--sauce] [--blink] IN OUT   (OUT ending in .bin or .png)\n";
+        std::cerr << "usage: px --export " << host::OptionSynopsis({host::OptionScope::Export})
+                  << " IN OUT   (OUT ending in .bin or .png)\n";
         return 2;
     }
     const pc::CellWidth cellWidth = nineDot ? pc::CellWidth::NineDots : pc::CellWidth::EightDots;

@@ -14,6 +14,7 @@
 #include <set>
 #include <thread>
 
+#include "host/common/option_table.h"
 #include "tests/host/archive_zip.h"
 #include "tests/px/collection_run.h"
 
@@ -250,6 +251,36 @@ TEST(CollectionExport, BadCommandsEndWithStatusTwoAndTheSingleFormStays) {
     EXPECT_TRUE(fs::is_regular_file(temp.Path() / "one.PNG"));
     EXPECT_EQ(Export(temp.Path() / "err.txt", {a, out}).exitCode, 0);
     EXPECT_TRUE(fs::is_regular_file(temp.Path() / "out" / "a.ans.png"));
+}
+
+// Each export and collection option of the option table is one that its
+// export takes: the single export those of both, the collection all.
+TEST(CollectionExport, EveryExportOptionOfTheTableIsTaken) {
+    const TempDir temp("px-collection-options-");
+    Write(temp.Path() / "a.ans", Art(2, 1));
+    const std::string a = (temp.Path() / "a.ans").string();
+    for (const host::OptionRow& row : host::OptionTable()) {
+        const bool both = row.scope == host::OptionScope::Export;
+        if (!both && row.scope != host::OptionScope::Collection) continue;
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> words = {std::string(row.name)};
+        if (!row.value.empty()) {
+            words.push_back(row.kind == host::ValueKind::Choice ? std::string(row.choices.substr(0, row.choices.find(' ')))
+                                                                : "1");
+        }
+        std::vector<std::pair<std::string, std::string>> runs = {{a, (temp.Path() / "out").string() + "/"}};
+        if (both) runs.emplace_back(a, (temp.Path() / "one.png").string());
+        for (const auto& [in, out] : runs) {
+            std::vector<std::string> command = words;
+            command.push_back(in);
+            command.push_back(out);
+            const CollectionRun run = Export(temp.Path() / "err.txt", command);
+            EXPECT_EQ(run.error.find("unknown option"), std::string::npos) << run.error;
+            EXPECT_EQ(run.error.find("not handled"), std::string::npos) << run.error;
+            EXPECT_TRUE(run.exitCode == 0 || run.error.find(std::string(row.name)) != std::string::npos)
+                << run.exitCode << ": " << run.error;
+        }
+    }
 }
 
 TEST(CollectionExport, NothingIsWrittenOutsideTheOutputFolder) {
