@@ -1,20 +1,27 @@
 // The collection export against the loop a user would write otherwise: every
 // piece of the corpus, as one collection, through one px --export on 1, 2,
-// 4, 8 and all cores, and through one px --export per piece; and a
-// collection a hundred times the corpus (links to its pieces in a temporary
-// folder), with the peak memory of the processes. The corpus is
-// ../shared/corpus beside the sources, or the folder $PEMBRIX_CORPUS names.
+// 4, 8 and all cores, and through one px --export per piece; a collection a
+// hundred times the corpus (links to its pieces in a temporary folder), with
+// the peak memory of the processes; a second run over some 10,000 pieces
+// that have not changed; and a run taken up after SIGKILL at nine tenths,
+// against the whole run. The corpus is ../shared/corpus beside the sources,
+// or the folder $PEMBRIX_CORPUS names.
 #include <benchmark/benchmark.h>
 #include "bench/scratch_folder.h"
 
 #include <sched.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/process_run.h"
@@ -131,6 +138,18 @@ BENCHMARK(BM_CorpusCollection)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(0)->Unit(ben
 
 // A hundred copies of the corpus's pieces (hard links, or copies where the
 // file system has none) in folders of their own: 100 times the collection.
+void CopiesOfTheCorpus(const std::vector<fs::path>& pieces, int copies, const fs::path& collection) {
+    for (int copy = 0; copy < copies; ++copy) {
+        for (const fs::path& piece : pieces) {
+            const fs::path target = collection / ("copy" + std::to_string(copy)) / fs::relative(piece, Corpus());
+            fs::create_directories(target.parent_path());
+            std::error_code linked;
+            fs::create_hard_link(piece, target, linked);
+            if (linked) fs::copy_file(piece, target);
+        }
+    }
+}
+
 void BM_HundredfoldCollection(benchmark::State& state) {
     const std::vector<fs::path> pieces = CorpusPieces();
     if (pieces.empty()) {
@@ -138,17 +157,108 @@ void BM_HundredfoldCollection(benchmark::State& state) {
         return;
     }
     Scratch collection("hundredfold");
-    for (int copy = 0; copy < 100; ++copy) {
-        for (const fs::path& piece : pieces) {
-            const fs::path target = collection.path() / ("copy" + std::to_string(copy)) / fs::relative(piece, Corpus());
-            fs::create_directories(target.parent_path());
-            std::error_code linked;
-            fs::create_hard_link(piece, target, linked);
-            if (linked) fs::copy_file(piece, target);
-        }
-    }
+    CopiesOfTheCorpus(pieces, 100, collection.path());
     CollectionExport(state, collection.path(), pieces.size() * 100, AllCores());
 }
 BENCHMARK(BM_HundredfoldCollection)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// 22 copies of the corpus (some 10,000 pieces) exported once, then exported
+// again with nothing changed: the time of the second run, which reads no
+// piece and starts no worker.
+void BM_SecondRunOverUnchangedPieces(benchmark::State& state) {
+    const std::vector<fs::path> pieces = CorpusPieces();
+    if (pieces.empty()) {
+        state.SkipWithError("no corpus");
+        return;
+    }
+    Scratch collection("unchanged");
+    CopiesOfTheCorpus(pieces, 22, collection.path());
+    Scratch out("unchanged-out");
+    const std::vector<std::string> command = {PEMBRIX_PX_BINARY, "--export", collection.path().string(),
+                                              out.path().string()};
+    if (pxbench::RunQuietly(command) != 0) {
+        state.SkipWithError("the first run failed");
+        return;
+    }
+    for (auto _ : state) {
+        if (pxbench::RunQuietly(command) != 0) {
+            state.SkipWithError("a second run failed");
+            return;
+        }
+    }
+    SetPieces(state, pieces.size() * 22);
+}
+BENCHMARK(BM_SecondRunOverUnchangedPieces)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 2,000 pieces of 100 lines the benchmark makes, each other than the rest.
+void MadePieces(const fs::path& folder) {
+    for (int seed = 0; seed < 2000; ++seed) {
+        std::string art;
+        for (int line = 0; line < 100; ++line) {
+            art += "\x1b[" + std::to_string(30 + (line + seed) % 8) + ";" + std::to_string(40 + (line / 3 + seed) % 8) +
+                   "mline " + std::to_string(line) + " of piece " + std::to_string(seed) + " \xDB\xB1\xB0\r\n";
+        }
+        fs::create_directories(folder / std::to_string(seed % 20));
+        std::ofstream(folder / std::to_string(seed % 20) / ("piece" + std::to_string(seed) + ".ans"), std::ios::binary)
+            << art;
+    }
+}
+
+// Lines in the journal of a run under way: its pieces finished.
+std::size_t JournalLines(const fs::path& out) {
+    std::ifstream in(out / ".index.jsonl.journal", std::ios::binary);
+    return static_cast<std::size_t>(std::count(std::istreambuf_iterator<char>(in), {}, '\n'));
+}
+
+// The made pieces exported whole, into a fresh folder each time.
+void BM_MadeCollectionWhole(benchmark::State& state) {
+    Scratch collection("made");
+    MadePieces(collection.path());
+    CollectionExport(state, collection.path(), 2000, AllCores());
+}
+BENCHMARK(BM_MadeCollectionWhole)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same, stopped by SIGKILL to every process of the run once nine
+// tenths of its pieces are finished, then run again: the time of the run
+// that takes it up.
+void BM_MadeCollectionTakenUpAfterKill(benchmark::State& state) {
+    Scratch collection("made-killed");
+    MadePieces(collection.path());
+    Scratch out("made-killed-out");
+    int run = 0;
+    double finished = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const fs::path folder = out.path() / std::to_string(run++);
+        std::vector<std::string> argv = {PEMBRIX_PX_BINARY, "--export", collection.path().string(), folder.string()};
+        std::vector<char*> raw;
+        for (std::string& word : argv) raw.push_back(word.data());
+        raw.push_back(nullptr);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes, 0);
+        pid_t child = 0;
+        const int failed = posix_spawn(&child, raw[0], nullptr, &attributes, raw.data(), environ);
+        posix_spawnattr_destroy(&attributes);
+        if (failed != 0) {
+            state.SkipWithError("px did not start");
+            return;
+        }
+        while (JournalLines(folder) < 1800) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        kill(-child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        finished += static_cast<double>(JournalLines(folder));
+        state.ResumeTiming();
+        if (pxbench::RunQuietly({PEMBRIX_PX_BINARY, "--export", collection.path().string(), folder.string()}) != 0) {
+            state.SkipWithError("the run taking it up failed");
+            return;
+        }
+    }
+    state.counters["finished_before"] = finished / static_cast<double>(run);
+    SetPieces(state, 2000);
+}
+BENCHMARK(BM_MadeCollectionTakenUpAfterKill)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

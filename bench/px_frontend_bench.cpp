@@ -1,6 +1,6 @@
 // What the front-ends do for each picture, apart from the process: the
-// bytes the terminal is sent for a frame of a scroll-in and of a modem's
-// few characters (a counter: bytes per frame), and the window's scaling of
+// bytes an xterm-256color terminal is sent for a frame of a scroll-in and of
+// a modem's few characters (a counter: bytes per frame), and the window's scaling of
 // a whole frame and of a changed row of cells into a 960x720 picture.
 // bench/frontend_cost.py measures whole runs (CPU and bytes a second).
 #include <benchmark/benchmark.h>
@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "host/terminal/terminal_capabilities.h"
 #include "host/terminal/terminal_screen.h"
 #include "host/window/sharp_scaler.h"
 #include "platform/video.h"
@@ -17,6 +18,10 @@ namespace {
 
 using host::Rgb;
 using host::ScreenGrid;
+
+// The strings of xterm-256color's terminfo entry, as the terminal front-end
+// takes them.
+host::TerminalStrings Xterm256Strings() { return host::CapabilitiesFromTerminfo("xterm-256color", nullptr).strings; }
 
 // The art's line n: 80 cells in colours that change every four.
 void FillLine(ScreenGrid& grid, int row, int line) {
@@ -40,7 +45,7 @@ ScreenGrid Page(int firstLine) {
 }
 
 void BM_TerminalScrollInFrame(benchmark::State& state) {
-    host::TerminalScreen screen(host::ColourDepth::Palette256, host::ScrollStrings{true, "\n", "\x1bM"});
+    host::TerminalScreen screen(host::ColourDepth::Palette256, Xterm256Strings());
     screen.SetTerminalRows(25);
     std::vector<ScreenGrid> pages;
     for (int line = 0; line < 64; ++line) pages.push_back(Page(line));
@@ -59,7 +64,7 @@ BENCHMARK(BM_TerminalScrollInFrame);
 
 // Four characters a frame, as 2400 bps brings them at 60 frames a second.
 void BM_TerminalModemFrame(benchmark::State& state) {
-    host::TerminalScreen screen(host::ColourDepth::Palette256, host::ScrollStrings{true, "\n", "\x1bM"});
+    host::TerminalScreen screen(host::ColourDepth::Palette256, Xterm256Strings());
     ScreenGrid grid = Page(0);
     for (auto& cell : grid.cells) cell.glyph = U' ';
     screen.Update(grid);

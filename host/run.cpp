@@ -1,5 +1,7 @@
 #include "host/run.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -35,15 +37,20 @@ constexpr int kUsageStatus = 2;
 
 using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 
-int UsageError(const std::string& program, const std::string& message) {
-    std::fprintf(stderr, "%s: %s\n", program.c_str(), message.c_str());
-    return kUsageStatus;
-}
-
-// A bad host option: the message, then the short usage.
-int OptionError(const std::string& name, const Program& program, const std::string& message) {
-    std::fprintf(stderr, "%s: %s\n%s", name.c_str(), message.c_str(), ShortUsage(name, program).c_str());
-    return kUsageStatus;
+// Why the program does not start, on standard error; and in a message box
+// as well when it would have opened a window and was started from a
+// desktop, with no terminal on standard input and error to read it from.
+int StartFailure(const std::string& title, const Options& options, const std::string& message, int status) {
+    std::fprintf(stderr, "%s", message.c_str());
+#ifndef __EMSCRIPTEN__
+    const bool window = options.frontEnd == FrontEnd::Window ||
+                        (options.frontEnd == FrontEnd::Automatic && WindowHost::DisplayAvailable());
+    if (window && !isatty(STDIN_FILENO) && !isatty(STDERR_FILENO)) WindowHost::ShowStartFailure(title, message);
+#else
+    (void)title;
+    (void)options;
+#endif
+    return status;
 }
 
 // "FENK-04.DAT" and "fenk-04.dat" alike, as DOS finds the file.
@@ -144,9 +151,9 @@ bool OpenFrontEnd(const std::string& program, const std::string& title, Options&
             if (OpenWindow(program, title, events, player, frontEnd, error)) return true;
             std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
         }
-        if (TerminalHost::Available() && OpenTerminal(program, events, mouse, player, frontEnd, error)) {
-            return true;
-        }
+        // A terminal that cannot show the program is said so, not run
+        // headless behind its back.
+        if (TerminalHost::Available()) return OpenTerminal(program, events, mouse, player, frontEnd, error);
         std::fprintf(stderr, "%s: no display and no terminal; running headless\n", program.c_str());
         break;
     case FrontEnd::Headless:
@@ -174,66 +181,70 @@ int Run(int argc, char** argv, const Program& description) {
 
     Options options;
     std::string error;
-    if (!ParseOptions(argc, argv, options, error)) return OptionError(program, description, error);
+    // A failure at start: the message after the program's name.
+    auto fail = [&](const std::string& message, int status = kUsageStatus) {
+        return StartFailure(title, options, program + ": " + message + "\n", status);
+    };
+    // A bad host option is followed by the short usage.
+    if (!ParseOptions(argc, argv, options, error)) {
+        return StartFailure(title, options, program + ": " + error + "\n" + ShortUsage(program, description),
+                            kUsageStatus);
+    }
     if (options.help || options.version) {
         const std::string text =
             options.help ? HelpText(program, description) : VersionText(program, description);
         std::fputs(text.c_str(), stdout);
         return 0;
     }
-    // A host path that is not there, as the Linux tools say it.
-    if (!options.hostPathError.empty()) {
-        std::fprintf(stderr, "%s: %s\n", program.c_str(), options.hostPathError.c_str());
-        return 1;
-    }
-    if (!ChooseDriveC(description, options, error)) return UsageError(program, error);
+    // A host path that is not there or cannot be read, as the Linux tools say it.
+    if (!options.hostPathError.empty()) return fail(options.hostPathError, 1);
+    if (!ChooseDriveC(description, options, error)) return fail(error);
 
     std::vector<ScriptEvent> events;
     for (const Options::ScriptSource& source : options.scripts) {
         if (!ParseScript(source.text, events, error)) {
-            return UsageError(program, source.name + ": " + error);
+            return fail(source.name + ": " + error);
         }
     }
     for (const std::string& path : options.finalDumps) {
         if (!DumpKindForPath(path)) {
-            return UsageError(program, "--final \"" + path +
-                                           "\" wants a path ending in .txt, .bin, .png, .dac or .json");
+            return fail("--final \"" + path + "\" wants a path ending in .txt, .bin, .png, .dac or .json");
         }
     }
 
     ArchiveDrives archives;
-    if (!archives.Mount(options.machine, program, options.allNotes, error)) return UsageError(program, error);
+    if (!archives.Mount(options.machine, program, options.allNotes, error)) return fail(error);
     SetPictureCellWidth(options.pictureCells);
 
     File trace(nullptr, &std::fclose);
     if (!options.traceFile.empty()) {
         trace.reset(std::fopen(options.traceFile.c_str(), "w"));
-        if (!trace) return UsageError(program, "cannot write trace file \"" + options.traceFile + "\"");
+        if (!trace) return fail("cannot write trace file \"" + options.traceFile + "\"");
     }
 
 #ifdef __EMSCRIPTEN__
-    if (!options.recordFile.empty()) return UsageError(program, "--record: a web page writes no files");
+    if (!options.recordFile.empty()) return fail("--record: a web page writes no files");
 #else
     // Made before the front-end takes the terminal, so that a file that
     // cannot be made is told plainly.
     std::unique_ptr<Recording> recording;
     if (!options.recordFile.empty()) {
         recording = std::make_unique<Recording>();
-        if (!recording->Open(options.recordFile, options.pictureCells, title, error)) return UsageError(program, error);
+        if (!recording->Open(options.recordFile, options.pictureCells, title, error)) return fail(error);
     }
 #endif
 
     std::unique_ptr<ScriptPlayer> player;
     std::unique_ptr<pc::Host> frontEnd;
     if (!OpenFrontEnd(program, title, options, std::move(events), player, frontEnd, error)) {
-        return UsageError(program, error);
+        return fail(error);
     }
     pc::ResetMachine(options.machine);
     if (options.hostPath.kind == HostPathKind::File && description.openAtStart != nullptr) {
         const std::string dosPath = pc::DosPathOfHostPath(options.hostPath.path);
         if (dosPath.empty()) {
             frontEnd.reset();
-            return UsageError(program, "\"" + options.hostPath.path.string() + "\" has no DOS name on drive C:");
+            return fail("\"" + options.hostPath.path.string() + "\" has no DOS name on drive C:");
         }
         description.openAtStart(dosPath);
     }

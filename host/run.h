@@ -69,7 +69,7 @@ struct Program {
     // The usage line's words after "[--]".
     const char* arguments = "[DOS command line]";
     // What --help says of them and of the program, before the host options.
-    const char* summary = "";
+    std::string summary;
     // The data file the program opens by this name from the current
     // directory (reader's issue). A host file named on the command line must
     // have this name; without --root or a host path, drive C: is the folder

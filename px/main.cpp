@@ -2,6 +2,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/common/option_table.h"
 #include "host/run.h"
 #include "px/export/export.h"
 #ifndef __EMSCRIPTEN__
@@ -32,33 +33,43 @@ constexpr const char* kSummary =
 Switches, a DOS file specification (a word with * or ?, a drive letter or
 a backslash) and every word after --root DIR go to PX's command line
 unchanged; a first other word that names no host file or directory is an
-error ("No such file or directory", exit status 1).
+error ("No such file or directory", exit status 1), and so is one that
+cannot be read ("Permission denied").
+)";
 
-  px --export [LOOK OPTIONS] ART PICTURE.png|.bin
-                 draws ART as PX shows it and writes the picture or the
-                 cells: ANSI and text art as rendered, a BIN screen's 160
-                 columns, a PCX image, XBin, ADF, IDF, TundraDraw, PCBoard
-                 and Avatar pieces in their own width, palette and font
-    --nine-dot   the VGA's 9-dot cells
-    --sauce      follow the SAUCE record: width, iCE, letter spacing,
-                 aspect and font, where the format means them
-    --columns N  lay text art out N columns wide (1-1024), read a BIN
-                 N columns to a line
-    --ice, --no-ice  attribute bit 7 a bright background, or blinking
-    --font NAME  a SAUCE font name: IBM VGA, IBM VGA50, IBM EGA43, IBM EGA,
-                 with a code page (437, 737, 775, 850, 852, 855, 857,
-                 860-863, 865, 866, 869) if wanted
-    --aspect     the legacy aspect ratio: as a 4:3 screen shows the mode
-    --blink      a piece whose bit 7 blinks as an animated picture of its
-                 two blink phases
-  px --export [LOOK OPTIONS] [--thumbnails SIZE] [--shard K/N] [--jobs N]
-              INPUT... OUTDIR/
-                 exports every piece of the folders, packs and files given
-  px --thumbnail SIZE ART PICTURE.png
-                 the first screen of ART's export (a piece, or a pack's
+constexpr const char* kSingleExport =
+    R"(                 draws ART as PX shows it and writes the picture (.png)
+                 or its cells (.bin): ANSI and text art as rendered, a BIN
+                 screen's 160 columns, a PCX image, XBin, ADF, IDF,
+                 TundraDraw, PCBoard and Avatar pieces in their own width,
+                 palette and font; it writes nothing but PICTURE
+)";
+constexpr const char* kCollectionExport =
+    R"(                 every piece of the folders, packs and files given, as
+                 pictures beneath OUTDIR in their shape, and OUTDIR/index.jsonl;
+                 a later run draws only what is missing or changed
+)";
+constexpr const char* kThumbnail =
+    R"(                 the first screen of ART's export (a piece, or a pack's
                  first piece), at most SIZE pixels on its long side: the
                  file manager's thumbnailer; it writes nothing but PICTURE
 )";
+
+// The summary, with the export's and the thumbnail's usage and options
+// from the option table.
+std::string Summary() {
+    using host::OptionScope;
+    auto usage = [](const std::string& line) { return "  " + host::Wrapped(line, 2, 14); };
+    const std::string thumbnail = std::string(host::FindOption(OptionScope::Command, "--thumbnail")->value);
+    return std::string(kSummary) + "\n" +
+           usage("px --export " + host::OptionSynopsis({OptionScope::Export}) + " ART PICTURE.png|.bin") +
+           kSingleExport +
+           usage("px --export " + host::OptionSynopsis({OptionScope::Export, OptionScope::Collection}) +
+                 " INPUT... OUTDIR/") +
+           kCollectionExport + usage("px --thumbnail " + thumbnail + " ART PICTURE.png") + kThumbnail +
+           "\nExport options:\n" + host::OptionHelp(OptionScope::Export) + "Those of a collection as well:\n" +
+           host::OptionHelp(OptionScope::Collection);
+}
 
 void OpenAtStart(const std::string& dosPath) { px::StartFile.Assign(dosPath); }
 
@@ -76,7 +87,7 @@ int main(int argc, char** argv) {
     program.entry = px::MainProgram;
     program.version = "(Pembrix) " PEMBRIX_VERSION;
     program.arguments = "[DIRECTORY | FILE | PACK] [PX switches] [DOS file specification]";
-    program.summary = kSummary;
+    program.summary = Summary();
     program.openAtStart = OpenAtStart;
     program.title = "Pembrix";
     const int status = host::Run(argc, argv, program);

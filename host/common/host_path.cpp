@@ -1,6 +1,10 @@
 #include "host/common/host_path.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
 #include <system_error>
 
 #include "host/packs/pack_reader.h"
@@ -19,6 +23,19 @@ bool IsArchiveName(std::string_view word) {
         if (std::tolower(static_cast<unsigned char>(tail[i])) != kExtension[i]) return false;
     }
     return true;
+}
+
+// Why a file or folder that is there cannot be used: the system's words
+// for a failed open (a folder must be listed and searched as well); ""
+// when it can.
+std::string Unreadable(const std::string& path, bool directory) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (directory ? O_DIRECTORY : 0));
+    if (fd < 0) return std::generic_category().message(errno);
+    close(fd);
+    if (directory && faccessat(AT_FDCWD, path.c_str(), X_OK, AT_EACCESS) != 0) {
+        return std::generic_category().message(errno);
+    }
+    return "";
 }
 
 }  // namespace
@@ -54,7 +71,16 @@ HostPath FindHostPath(const std::vector<std::string>& words) {
             found.word = i;
             return found;
         }
-        if (fs::is_directory(status)) {
+        const bool directory = fs::is_directory(status);
+        if (directory || fs::is_regular_file(status)) {
+            // There but not to be read: said as for one that is not there.
+            found.problem = Unreadable(words[i], directory);
+            if (!found.problem.empty()) {
+                found.word = i;
+                return found;
+            }
+        }
+        if (directory) {
             found.kind = HostPathKind::Directory;
         } else if (fs::is_regular_file(status)) {
             // A pack by its content or its name (every kind the pack drive

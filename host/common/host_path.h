@@ -23,7 +23,8 @@ struct HostPath {
     std::size_t word = 0;
     // Kind None: why the first word that is no switch, when it can only be
     // meant as a host path, names nothing usable ("No such file or
-    // directory"); empty when there is no such word.
+    // directory"), or why a file or folder it names cannot be read
+    // ("Permission denied"); empty when there is no such word.
     std::string problem;
 };
 
@@ -42,8 +43,10 @@ bool IsDosFileSpec(std::string_view word);
 // directory or file (relative to the process's current directory); kind
 // None otherwise. A file whose content shows an archive (of a kind the pack
 // drive reads or not), or whose name ends as a pack's does (".zip" in any
-// case, ".tar.gz", ...), is an Archive. When that word names nothing there and is no DOS file
-// specification either, problem says why (the system's words for it).
+// case, ".tar.gz", ...), is an Archive. When that word names nothing there
+// and is no DOS file specification either, or names a file or folder that
+// cannot be opened for reading (a folder: listed and searched), problem
+// says why (the system's words for it).
 HostPath FindHostPath(const std::vector<std::string>& words);
 
 }  // namespace host

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "host/common/option_table.h"
 #include "platform/cp437.h"
 
 namespace host {
@@ -56,27 +57,38 @@ bool ReadWholeFile(const std::string& path, std::string& text) {
     return !in.bad();
 }
 
-constexpr std::string_view kValueOptions[] = {
-    "--root", "--drive", "--cd", "--clock", "--free-memory", "--disk-free",
-    "--keys", "--script", "--final", "--trace", "--record",
-};
-
-constexpr std::string_view kFlagOptions[] = {
-    "--headless", "--window", "--terminal", "--no-mouse", "--nine-dot", "--all-notes", "--help", "--version",
-};
-
-bool TakesValue(std::string_view name) {
-    for (std::string_view known : kValueOptions) {
-        if (known == name) return true;
-    }
-    return false;
+std::optional<FrontEnd> FrontEndOption(std::string_view name) {
+    if (name == "--headless") return FrontEnd::Headless;
+    if (name == "--window") return FrontEnd::Window;
+    if (name == "--terminal") return FrontEnd::Terminal;
+    return std::nullopt;
 }
 
-std::optional<FrontEnd> FrontEndOption(std::string_view arg) {
-    if (arg == "--headless") return FrontEnd::Headless;
-    if (arg == "--window") return FrontEnd::Window;
-    if (arg == "--terminal") return FrontEnd::Terminal;
-    return std::nullopt;
+// Applies one option that takes no value; false when the table has a flag
+// that nothing here sets.
+bool ApplyFlagOption(std::string_view name, Options& options, std::string& error) {
+    if (const std::optional<FrontEnd> frontEnd = FrontEndOption(name)) {
+        if (options.frontEnd != FrontEnd::Automatic && options.frontEnd != *frontEnd) {
+            error = "choose one of --headless, --window and --terminal";
+            return false;
+        }
+        options.frontEnd = *frontEnd;
+        options.headless = *frontEnd == FrontEnd::Headless;
+    } else if (name == "--no-mouse") {
+        options.machine.mousePresent = false;
+    } else if (name == "--help") {
+        options.help = true;
+    } else if (name == "--version") {
+        options.version = true;
+    } else if (name == "--all-notes") {
+        options.allNotes = true;
+    } else if (name == "--nine-dot") {
+        options.pictureCells = pc::CellWidth::NineDots;
+    } else {
+        error = "host option \"" + std::string(name) + "\" is not handled";
+        return false;
+    }
+    return true;
 }
 
 // Applies one option that takes a value.
@@ -134,6 +146,9 @@ bool ApplyValueOption(std::string_view name, const std::string& value, Options& 
             return false;
         }
         options.recordFile = value;
+    } else {
+        error = "host option \"" + std::string(name) + "\" is not handled";
+        return false;
     }
     return true;
 }
@@ -178,12 +193,6 @@ void TakeHostPath(std::vector<std::string>& words, Options& options) {
 }
 
 }  // namespace
-
-std::vector<std::string> HostOptionNames() {
-    std::vector<std::string> names(std::begin(kFlagOptions), std::end(kFlagOptions));
-    names.insert(names.end(), std::begin(kValueOptions), std::end(kValueOptions));
-    return names;
-}
 
 std::vector<std::string> SplitCommandTail(const std::string& tail) {
     std::vector<std::string> words;
@@ -248,46 +257,26 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
             ++i;
             break;
         }
-        // -h as the Linux programs take it; PX has no /H switch.
-        if (arg == "-h") {
-            options.help = true;
-            continue;
-        }
-        if (arg.size() < 3 || arg.substr(0, 2) != "--") break;
-        if (const std::optional<FrontEnd> frontEnd = FrontEndOption(arg)) {
-            if (options.frontEnd != FrontEnd::Automatic && options.frontEnd != *frontEnd) {
-                error = "choose one of --headless, --window and --terminal";
-                return false;
-            }
-            options.frontEnd = *frontEnd;
-            options.headless = *frontEnd == FrontEnd::Headless;
-            continue;
-        }
-        if (arg == "--no-mouse") {
-            options.machine.mousePresent = false;
-            continue;
-        }
-        if (arg == "--help" || arg == "--version") {
-            (arg == "--help" ? options.help : options.version) = true;
-            continue;
-        }
-        if (arg == "--all-notes") {
-            options.allNotes = true;
-            continue;
-        }
-        if (arg == "--nine-dot") {
-            options.pictureCells = pc::CellWidth::NineDots;
-            continue;
-        }
-        // "--name value" or "--name=value".
-        std::string_view name = arg;
-        std::string value;
-        std::size_t equals = arg.find('=');
-        if (equals != std::string_view::npos) name = arg.substr(0, equals);
-        if (!TakesValue(name)) {
+        // "--name", "--name value" or "--name=value"; of the short forms
+        // only those the table names (-h: PX has no /H switch).
+        const std::size_t equals = arg.find('=');
+        const std::string_view name = arg.substr(0, equals);
+        const bool longForm = arg.size() >= 3 && arg.substr(0, 2) == "--";
+        const OptionRow* row = FindOption(OptionScope::Host, name);
+        if (!longForm && row == nullptr) break;
+        if (row == nullptr) {
             error = "unknown host option \"" + std::string(name) + "\"";
             return false;
         }
+        if (row->value.empty()) {
+            if (equals != std::string_view::npos) {
+                error = "host option \"" + std::string(name) + "\" takes no value";
+                return false;
+            }
+            if (!ApplyFlagOption(row->name, options, error)) return false;
+            continue;
+        }
+        std::string value;
         if (equals != std::string_view::npos) {
             value = std::string(arg.substr(equals + 1));
         } else {
@@ -297,7 +286,7 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
             }
             value = argv[++i];
         }
-        if (!ApplyValueOption(name, value, options, error)) return false;
+        if (!ApplyValueOption(row->name, value, options, error)) return false;
     }
 
     std::vector<std::string> words(argv + i, argv + argc);

@@ -52,14 +52,12 @@ struct Options {
     bool allNotes = false;
 };
 
-// Every host option by name ("--root", "--headless", ...).
-std::vector<std::string> HostOptionNames();
-
 // Parses argv[1..]. On a usage error returns false with a message (without
 // the program name) in error. Without --root, the first DOS word that is no
 // switch and names an existing host directory or file (FindHostPath) leaves
 // the DOS command line and sets drive C:; one that names nothing and is no
-// DOS file specification either sets hostPathError. "-h" is --help.
+// DOS file specification either sets hostPathError. The options are the
+// table's (host/common/option_table.h); "-h" is --help.
 bool ParseOptions(int argc, char** argv, Options& options, std::string& error);
 
 // Splits a command tail at blanks (spaces and tabs), as DOS does.

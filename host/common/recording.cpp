@@ -26,6 +26,13 @@ constexpr int kCastRows = 25;
 constexpr int kCastGraphicsRows = 25;
 constexpr int kCastMostRows = 50;
 
+// What the cast's terminal is sent: xterm's strings, its scroll region too.
+TerminalStrings CastStrings() {
+    TerminalStrings strings;
+    strings.scrollRegion = "\x1b[%i%p1%d;%p2%dr";
+    return strings;
+}
+
 bool IsTextMode(uint8_t mode) { return mode <= 0x03 || mode == 0x07; }
 
 uint64_t FirstBoundaryFrom(uint64_t microseconds) {
@@ -74,8 +81,7 @@ struct Recording::State {
     PartialFile cast;
     long heightAt = 0;  // where the header's rows stand
     int castRows = kCastRows;
-    TerminalFrames castFrames{ColourDepth::TrueColour, ScrollStrings{true, "\n", "\x1bM"}, "\x1b[?25l",
-                              "\x1b[?25h"};
+    TerminalFrames castFrames{ColourDepth::TrueColour, CastStrings(), "\x1b[?25l", "\x1b[?25h"};
     uint32_t castEvents = 0;
     Capture castCapture;  // the last one, which the next is made into
     std::string line;

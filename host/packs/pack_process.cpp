@@ -56,10 +56,6 @@ int64_t NowMs() {
 
 }  // namespace
 
-const Decoder kUnzip{"unzip", "Info-ZIP's unzip", {"-p", "-qq"}};
-const Decoder k7Zip{"7zz", "7-Zip (7zz)", {"x", "-so", "-y", "-bd", "-tarj"}};
-const Decoder kNomarch{"nomarch", "nomarch", {"-p"}};
-
 bool RunDecoder(const Decoder& decoder, const std::vector<uint8_t>& archive, uint32_t seconds, Sink& sink,
                 std::string& reason) {
     Descriptors held;

@@ -9,8 +9,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include <zlib.h>
-
 #include "host/packs/pack_internal.h"
 #include "host/common/notes.h"
 #include "host/common/utf8.h"
@@ -168,7 +166,8 @@ void PackBase::NoteArchive(const std::string& reason) {
 }
 
 void PackBase::LeaveOut(std::string_view rawName, NameCoding coding, const std::string& reason) {
-    leftOut_.push_back({PrintableName(DecodeName(rawName, coding)), reason, false});
+    const std::string decoded = DecodeName(rawName, coding);
+    leftOut_.push_back({PrintableName(decoded), reason, false, decoded, std::string(rawName)});
 }
 
 void PackBase::Expect(size_t count) {
@@ -203,7 +202,7 @@ bool PackBase::Add(const RawEntry& entry) {
         if (part == "..") {
             if (components.empty()) return leaveOut("its path leads out of the archive");
             components.pop_back();
-        } else if (part.size() > 255) {
+        } else if (part.size() > limits_.componentBytes) {
             return leaveOut("its name is too long");
         } else if (!part.empty() && part != ".") {
             components.push_back(part);
@@ -252,11 +251,11 @@ bool PackBase::Add(const RawEntry& entry) {
     }
     for (const std::string& folder : implied) {
         paths_.emplace(folder, members_.size());
-        members_.push_back({folder, true, 0, entry.modified});
+        members_.push_back({folder, true, 0, entry.modified, folder});
         states_.push_back({});
     }
     paths_.emplace(path, members_.size());
-    members_.push_back({path, entry.directory, entry.directory ? 0 : entry.size, entry.modified});
+    members_.push_back({path, entry.directory, entry.directory ? 0 : entry.size, entry.modified, entry.name});
     states_.push_back({entry.slot, false, {}});
     return true;
 }
@@ -311,21 +310,12 @@ bool PackBase::Read(size_t index, std::vector<uint8_t>& bytes, std::string& reas
         if (why.empty()) why = "its data cannot be read";
         if (state.failed.empty()) {
             state.failed = why;
-            leftOut_.push_back({PrintableName(members_[index].path), why, false});
+            leftOut_.push_back({PrintableName(members_[index].path), why, false, members_[index].path,
+                                members_[index].stored});
         }
         reason = state.failed;
     }
     return ok;
-}
-
-uint32_t Crc32(const uint8_t* data, size_t size, uint32_t crc) {
-    uLong value = crc;
-    for (size_t done = 0; done < size;) {
-        const auto part = static_cast<uInt>(std::min<size_t>(size - done, 1u << 30));
-        value = crc32(value, data + done, part);
-        done += part;
-    }
-    return static_cast<uint32_t>(value);
 }
 
 }  // namespace pack_detail

@@ -12,8 +12,8 @@
 // - a name that is absolute, has a drive letter or more ".." components
 //   than folders before them: "its path leads out of the archive"; an
 //   empty one: "it has no name"; one with a control character: "its name
-//   holds a control character"; a component over 255 bytes: "its name is
-//   too long";
+//   holds a control character"; a component over 255 bytes (or the limit
+//   given): "its name is too long";
 // - the second member for one path: "its name is there twice" (the first
 //   stays); a file where a folder of another member's path would be, or the
 //   other way round: "a file and a folder have its name";
@@ -47,6 +47,7 @@
 // decoders run as processes of their own, bounded in output and time.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -67,6 +68,8 @@ struct PackMember {
     // counted in seconds since 1970 as if they were UTC: gmtime gives the
     // fields back (a DOS date and time as stored, for ZIP and LHA).
     int64_t modified = 0;
+    // The name's bytes as the archive stores them, before decoding.
+    std::string stored = {};
 };
 
 // A member left out, and why, in words for a person ("it is encrypted").
@@ -78,6 +81,10 @@ struct LeftOutMember {
     // its directory is damaged, it holds more members than allowed. The
     // members it names as missing are not listed one by one.
     bool archive = false;
+    // The whole name decoded to UTF-8 (not cut, control characters kept),
+    // and its bytes as the archive stores them.
+    std::string decoded = {};
+    std::string stored = {};
 };
 
 // Limits against archives that unpack to far more than they hold.
@@ -94,6 +101,10 @@ struct PackLimits {
     // members are read without unpacking it again; a larger one is unpacked
     // again, from the start, for a member behind the last one read.
     uint64_t keptBytes = uint64_t{256} << 20;
+    // The longest component of a member's path, in bytes: a host file name's
+    // limit, for the drives; a reader that never makes files of them may
+    // take longer ones.
+    std::size_t componentBytes = 255;
 };
 
 class Pack {

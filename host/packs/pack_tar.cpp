@@ -241,7 +241,7 @@ public:
     void Append(const uint8_t* data, size_t size) {
         while (size > 0) {
             if (size_ % kPiece == 0) pieces_.push_back(std::make_unique<uint8_t[]>(kPiece));
-            const size_t part = std::min(size, kPiece - size_ % kPiece);
+            const size_t part = static_cast<size_t>(std::min<uint64_t>(size, kPiece - size_ % kPiece));
             std::memcpy(pieces_.back().get() + size_ % kPiece, data, part);
             size_ += part;
             data += part;

@@ -145,8 +145,7 @@ std::string TerminalFrames::Next(const Capture& capture) {
     if (!out.empty()) cursorShown_ = false;
     if (capture.cursorVisible) {
         if (!out.empty() || !cursorShown_) {
-            out += "\x1b[" + std::to_string(capture.cursorRow + 1) + ";" + std::to_string(capture.cursorColumn + 1) +
-                   "H" + showCursor_;
+            out += screen_.Position(capture.cursorRow, capture.cursorColumn) + showCursor_;
             screen_.CursorMovedTo(capture.cursorRow, capture.cursorColumn);
         }
     } else if (cursorShown_ || !drawn_) {

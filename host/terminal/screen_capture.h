@@ -49,8 +49,8 @@ void CaptureScreenInto(Capture& capture, int terminalColumns, int terminalRows, 
 // front-end writes it to the terminal, a recording into its asciicast.
 class TerminalFrames {
 public:
-    TerminalFrames(ColourDepth depth, ScrollStrings scroll, std::string hideCursor, std::string showCursor)
-        : screen_(depth, std::move(scroll)), hideCursor_(std::move(hideCursor)), showCursor_(std::move(showCursor)) {}
+    TerminalFrames(ColourDepth depth, TerminalStrings strings, std::string hideCursor, std::string showCursor)
+        : screen_(depth, std::move(strings)), hideCursor_(std::move(hideCursor)), showCursor_(std::move(showCursor)) {}
 
     std::string Next(const Capture& capture);
     TerminalScreen& Screen() { return screen_; }

@@ -1,7 +1,7 @@
 // What the terminal named by $TERM can do, from its terminfo entry (the
-// ncurses library's setupterm): how many colours, whether it has an
-// alternate screen, a scroll region and mouse reports, and the strings
-// that switch them. An xterm-like entry gives the xterm-like output.
+// ncurses library's setupterm): whether it can place the cursor at all,
+// how many colours, whether it has an alternate screen, a scroll region
+// and mouse reports, and the strings that do all of it.
 #pragma once
 
 #include <string>
@@ -19,18 +19,19 @@ enum class MouseReports {
 };
 
 struct TerminalCapabilities {
+    // $TERM, or what was asked for.
+    std::string name;
+    // The entry was found and has cursor addressing (cup): without it no
+    // screen can be drawn.
+    bool placesCursor = true;
     ColourDepth depth = ColourDepth::Palette256;
+    TerminalStrings strings;
     // Entering and leaving the alternate screen (smcup, rmcup); empty
     // when the terminal has none.
     std::string enterScreen = "\x1b[?1049h";
     std::string leaveScreen = "\x1b[?1049l";
     std::string hideCursor = "\x1b[?25l";
     std::string showCursor = "\x1b[?25h";
-    // A scroll region (csr), a line up at its bottom (ind) and down at its
-    // top (ri); scrolls are drawn as such only when all three are there.
-    bool scrollRegion = true;
-    std::string scrollUp = "\n";
-    std::string scrollDown = "\x1bM";
     MouseReports mouse = MouseReports::Sgr;
 
     // The output that turns mouse reporting on and off.
@@ -40,7 +41,7 @@ struct TerminalCapabilities {
 
 // From the terminfo entry of term (nullptr: $TERM); colourTerm is
 // $COLORTERM ("truecolor" or "24bit" ask for 24-bit colour on a terminal
-// of 256 colours or more). Without an entry, the xterm-like defaults.
+// of 256 colours or more). Without an entry placesCursor is false.
 TerminalCapabilities CapabilitiesFromTerminfo(const char* term, const char* colourTerm);
 
 }  // namespace host

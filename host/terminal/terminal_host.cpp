@@ -30,6 +30,9 @@ termios gSavedTermios{};
 termios gRawTermios{};
 volatile sig_atomic_t gTaken = 0;
 volatile sig_atomic_t gResized = 0;
+// Continued (SIGCONT), or started: whether the terminal is PX's to take is
+// looked at when the program next looks at its input.
+volatile sig_atomic_t gContinued = 0;
 
 // The output that enters PX's screen (alternate screen, cursor hidden,
 // mouse reports on) and the one that leaves it, from terminfo.
@@ -55,19 +58,66 @@ void WriteAll(std::string_view bytes) {
     }
 }
 
+void SetModes(const termios& modes, int when) {
+    while (tcsetattr(STDIN_FILENO, when, &modes) != 0 && errno == EINTR) {
+    }
+}
+
 // Async-signal-safe, as everything below that handlers call: write and
 // tcsetattr only.
 void GiveBack() {
     if (!gTaken) return;
     gTaken = 0;
     WriteAll(std::string_view(gLeave.bytes, gLeave.size));
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &gSavedTermios);
+    SetModes(gSavedTermios, TCSAFLUSH);
 }
 
+// Whether PX's process group is the terminal's foreground one, whose the
+// terminal is to take; one that cannot be told (no terminal any more) is.
+bool InForeground() {
+    const pid_t foreground = tcgetpgrp(STDIN_FILENO);
+    return foreground < 0 || foreground == getpgrp();
+}
+
+// The terminal's modes as its user has them now are the ones to give back;
+// raw mode is made from them.
+void TakeModes(const termios& saved) {
+    gSavedTermios = saved;
+    gRawTermios = saved;
+    termios& raw = gRawTermios;
+    raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INPCK | ISTRIP | IXON);
+    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    raw.c_cflag |= CS8;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);
+    raw.c_cc[VMIN] = 0;
+    raw.c_cc[VTIME] = 0;
+}
+
+// In the foreground: raw mode and PX's screen again. The modes the shell
+// left are the ones to give back at the end, unless PX held the terminal
+// all along (stopped by SIGSTOP).
 void TakeAgain() {
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &gRawTermios);
+    termios now{};
+    if (!gTaken && tcgetattr(STDIN_FILENO, &now) == 0) TakeModes(now);
+    SetModes(gRawTermios, TCSAFLUSH);
     WriteAll(std::string_view(gEnter.bytes, gEnter.size));
     gTaken = 1;
+}
+
+// In the background while PX's screen is up (stopped by SIGSTOP, then
+// `bg` or SIGCONT from outside): the shell has set its own modes, and gets
+// its screen back (the mouse reports off). SIGTTOU is held meanwhile, so
+// that the write is let through.
+void LeaveFromBackground() {
+    if (!gTaken) return;
+    gTaken = 0;
+    sigset_t hold;
+    sigset_t before;
+    sigemptyset(&hold);
+    sigaddset(&hold, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &hold, &before);
+    WriteAll(std::string_view(gLeave.bytes, gLeave.size));
+    sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 void OnFatalSignal(int signal) {
@@ -83,16 +133,16 @@ void OnSuspend(int);
 void InstallSuspend() {
     struct sigaction suspend {};
     suspend.sa_handler = OnSuspend;
+    suspend.sa_flags = SA_RESTART;
     sigemptyset(&suspend.sa_mask);
     sigaction(SIGTSTP, &suspend, nullptr);
 }
 
 // Ctrl-Z or SIGTSTP from outside: the terminal as the shell wants it, then
-// stopped as the signal stops a program; once continued, PX's screen again,
-// drawn whole at the next look (also after a change of size meanwhile).
+// stopped as the signal stops a program. Once continued, the next look
+// takes the terminal again if it is PX's (`fg`), or stops again (`bg`).
 void OnSuspend(int) {
     const int savedErrno = errno;
-    const bool taken = gTaken != 0;
     GiveBack();
     signal(SIGTSTP, SIG_DFL);
     sigset_t suspend;
@@ -102,20 +152,13 @@ void OnSuspend(int) {
     // Held while this handler runs: let through, it stops the process here.
     sigprocmask(SIG_UNBLOCK, &suspend, nullptr);
     InstallSuspend();
-    if (taken) TakeAgain();
-    gResized = 1;
+    gContinued = 1;
     errno = savedErrno;
 }
 
-// Continued after a stop that was not ours (SIGSTOP): the shell may have
-// put the terminal back into cooked mode.
-void OnContinue(int) {
-    if (!gTaken) return;
-    const int savedErrno = errno;
-    tcsetattr(STDIN_FILENO, TCSANOW, &gRawTermios);
-    gResized = 1;
-    errno = savedErrno;
-}
+// Continued, after any stop: in the foreground or not, as the next look
+// sees.
+void OnContinue(int) { gContinued = 1; }
 
 void InstallHandlers() {
     InstallStopSignals(GiveBack, true);
@@ -128,11 +171,13 @@ void InstallHandlers() {
 
     struct sigaction resize {};
     resize.sa_handler = OnResize;
+    resize.sa_flags = SA_RESTART;
     sigemptyset(&resize.sa_mask);
     sigaction(SIGWINCH, &resize, nullptr);
 
     struct sigaction resume {};
     resume.sa_handler = OnContinue;
+    resume.sa_flags = SA_RESTART;
     sigemptyset(&resume.sa_mask);
     sigaction(SIGCONT, &resume, nullptr);
     InstallSuspend();
@@ -172,29 +217,35 @@ std::unique_ptr<TerminalHost> TerminalHost::Open(ScriptPlayer& player, bool mous
         return nullptr;
     }
     TerminalCapabilities caps = CapabilitiesFromTerminfo(nullptr, std::getenv("COLORTERM"));
-    if (!mouse) caps.mouse = MouseReports::None;
-    // Without an alternate screen PX's screen is cleared away on leaving.
-    const std::string leaveScreen = caps.leaveScreen.empty() ? std::string("\x1b[H\x1b[2J") : caps.leaveScreen;
-    gEnter.Set(caps.enterScreen + caps.hideCursor + "\x1b[0m\x1b[2J" + caps.MouseOn());
-    gLeave.Set(caps.MouseOff() + "\x1b[0m" + caps.showCursor + leaveScreen);
-
-    gRawTermios = gSavedTermios;
-    termios& raw = gRawTermios;
-    raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INPCK | ISTRIP | IXON);
-    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    raw.c_cflag |= CS8;
-    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);
-    raw.c_cc[VMIN] = 0;
-    raw.c_cc[VTIME] = 0;
-    InstallHandlers();
-    if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw) != 0) {
-        error = std::string("cannot put the terminal into raw mode: ") + std::strerror(errno);
-        RestoreDefaultHandlers();
+    if (!caps.placesCursor) {
+        error = "this terminal (" + (caps.name.empty() ? std::string("no $TERM") : caps.name) +
+                ") cannot place the cursor; try --window or --headless";
         return nullptr;
     }
-    gTaken = 1;
+    if (!mouse) caps.mouse = MouseReports::None;
+    const TerminalStrings& strings = caps.strings;
+    // Without an alternate screen PX's screen is cleared away on leaving.
+    const std::string leaveScreen = caps.leaveScreen.empty() ? strings.clear : caps.leaveScreen;
+    gEnter.Set(caps.enterScreen + caps.hideCursor + strings.normal + strings.clear + caps.MouseOn());
+    gLeave.Set(caps.MouseOff() + strings.normal + caps.showCursor + leaveScreen);
+
+    TakeModes(gSavedTermios);
+    InstallHandlers();
     gResized = 0;
-    WriteAll(std::string_view(gEnter.bytes, gEnter.size));
+    gContinued = 0;
+    if (InForeground()) {
+        if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &gRawTermios) != 0) {
+            error = std::string("cannot put the terminal into raw mode: ") + std::strerror(errno);
+            RestoreDefaultHandlers();
+            return nullptr;
+        }
+        gTaken = 1;
+        WriteAll(std::string_view(gEnter.bytes, gEnter.size));
+    } else {
+        // Started in the background (`px &`): the first look stops PX until
+        // the terminal is its own.
+        gContinued = 1;
+    }
     std::unique_ptr<TerminalHost> host(new TerminalHost(player, caps));
     // The suspend character as the terminal had it (raw mode reads it as a byte).
     const cc_t suspend = gSavedTermios.c_cc[VSUSP];
@@ -206,8 +257,7 @@ std::unique_ptr<TerminalHost> TerminalHost::Open(ScriptPlayer& player, bool mous
 
 TerminalHost::TerminalHost(ScriptPlayer& player, const TerminalCapabilities& caps)
     : typeAhead_(player),
-      frames_(caps.depth, ScrollStrings{caps.scrollRegion, caps.scrollUp, caps.scrollDown}, caps.hideCursor,
-              caps.showCursor) {
+      frames_(caps.depth, caps.strings, caps.hideCursor, caps.showCursor) {
     TerminalSize(columns_, rows_);
     frames_.Screen().SetTerminalRows(rows_);
 }
@@ -219,11 +269,33 @@ TerminalHost::~TerminalHost() {
     // The last text screen stays on the normal screen, as DOS left it.
     if (!taken) return;
     const Capture last = CaptureScreen(columns_, rows_, true);
-    if (last.text) WriteAll(GridAsLines(last.grid, frames_.Screen().Depth()));
+    if (last.text) WriteAll(GridAsLines(last.grid, frames_.Screen().Depth(), frames_.Screen().Strings()));
 }
 
 void TerminalHost::CheckSignals() {
     ThrowOnStopSignal();
+    while (gContinued != 0) {
+        gContinued = 0;
+        if (InForeground()) {
+            TakeAgain();
+            frames_.Invalidate();
+            drawn_ = false;
+            gResized = 1;
+            break;
+        }
+        // Not the terminal's foreground (started with &, continued with bg
+        // or by a SIGCONT from outside): stopped again, as a background job
+        // that wants its terminal is, until `fg`.
+        LeaveFromBackground();
+        raise(SIGTTOU);
+        if (gContinued == 0) {
+            // Not stopped (SIGTTOU ignored, or no shell left to continue
+            // the job): look again in a while.
+            poll(nullptr, 0, 100);
+            gContinued = 1;
+        }
+        ThrowOnStopSignal();
+    }
     if (gResized != 0) {
         gResized = 0;
         TerminalSize(columns_, rows_);
@@ -235,6 +307,8 @@ void TerminalHost::CheckSignals() {
 
 void TerminalHost::ReadInput(int wait_ms) {
     pollfd input{STDIN_FILENO, POLLIN, 0};
+    // The terminal is read only while it is PX's.
+    if (gTaken == 0) input.fd = -1;
     if (poll(&input, 1, wait_ms) > 0 && (input.revents & POLLIN)) {
         char bytes[4096] = {};
         const ssize_t count = read(STDIN_FILENO, bytes, sizeof bytes);
@@ -277,6 +351,8 @@ void TerminalHost::Deliver(const TerminalEvent& event) {
 }
 
 void TerminalHost::Draw() {
+    // Nothing is drawn into a terminal that is not PX's.
+    if (gTaken == 0) return;
     const uint64_t now = pc::NowMicroseconds();
     shown_ = CaptureScreen(columns_, rows_, BlinkPhaseOn(now));
     const std::string out = frames_.Next(shown_);

@@ -2,8 +2,10 @@
 // terminal on stdin/stdout (raw mode, the alternate screen, colours from
 // the DAC), keys and mouse reports read from it, real time.
 //
-// What the terminal can do (colours, alternate screen, scroll region,
-// mouse reports) comes from its terminfo entry. Only what changed is
+// What the terminal can do and how it is told (cursor addressing, clearing,
+// colours and attributes, alternate screen, scroll region, mouse reports)
+// comes from its terminfo entry; a terminal that cannot place the cursor
+// (dumb, or one terminfo does not know) is refused. Only what changed is
 // written: the cells that differ from the last frame, and a band of rows
 // that moved as the terminal's own scroll.
 //
@@ -12,8 +14,11 @@
 // ended at its next look at the keyboard with status 128 + signal; see
 // host/common/stop_signals.h). Ctrl-C ends the program with status 130.
 // The suspend character (Ctrl-Z) and SIGTSTP stop it as they stop any
-// full-screen program: the terminal is given back first, and taken again
-// and drawn whole when the program is continued.
+// full-screen program: the terminal is given back first. Whenever it is
+// continued (and when it starts), the next look asks whether its process
+// group is the terminal's foreground one: then the terminal is taken again
+// and drawn whole; else (started with &, continued with bg or by SIGCONT
+// from outside) it stops itself with SIGTTOU until it is.
 #pragma once
 
 #include <cstdint>

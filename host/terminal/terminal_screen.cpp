@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <string_view>
 #include <vector>
 
 #include "host/common/utf8.h"
@@ -37,12 +38,38 @@ constexpr std::array<Rgb, 16> kAnsiColours = {{
 // A cell the terminal shows that is not known: unlike every real cell.
 constexpr ScreenCell kUnknownCell{static_cast<char32_t>(0xFFFFFFFF), {}, {}};
 
-void AppendPosition(std::string& out, int row, int column) {
-    out += "\x1b[";
-    AppendNumber(out, row + 1);
-    out += ';';
-    AppendNumber(out, column + 1);
-    out += 'H';
+// What a colour's brightness looks like to the eye (ITU-R BT.601), times 1000.
+int Luma(Rgb colour) { return 299 * colour.r + 587 * colour.g + 114 * colour.b; }
+
+// ESC [ ... m with numbers only, which may be written as one with others.
+bool PlainRendition(std::string_view text) {
+    if (text.size() < 3 || text.substr(0, 2) != "\x1b[" || text.back() != 'm') return false;
+    return text.substr(2, text.size() - 3).find_first_not_of("0123456789;") == std::string_view::npos;
+}
+
+// The parts in order, those that are plain renditions one after the other
+// written as one (ESC [ 1 m and ESC [ 37 m as ESC [ 1;37 m).
+void AppendRenditions(std::string& out, const std::vector<std::string_view>& parts) {
+    std::string numbers;
+    auto flush = [&] {
+        if (numbers.empty()) return;
+        out += "\x1b[";
+        out += numbers;
+        out += 'm';
+        numbers.clear();
+    };
+    for (std::string_view part : parts) {
+        if (!PlainRendition(part)) {
+            flush();
+            out += part;
+            continue;
+        }
+        std::string_view middle = part.substr(2, part.size() - 3);
+        if (!numbers.empty()) numbers += ';';
+        // ESC [ m is ESC [ 0 m.
+        numbers += middle.empty() ? std::string_view("0") : middle;
+    }
+    flush();
 }
 
 // The hash of each row; rows marked in same keep the one in before.
@@ -109,7 +136,7 @@ bool IsBlankBlack(const ScreenCell& cell) {
 
 }  // namespace
 
-std::string GridAsLines(const ScreenGrid& grid, ColourDepth depth) {
+std::string GridAsLines(const ScreenGrid& grid, ColourDepth depth, const TerminalStrings& strings) {
     int rows = grid.rows;
     auto rowIsBlank = [&](int row) {
         for (int column = 0; column < grid.columns; ++column) {
@@ -118,7 +145,7 @@ std::string GridAsLines(const ScreenGrid& grid, ColourDepth depth) {
         return true;
     };
     while (rows > 0 && rowIsBlank(rows - 1)) --rows;
-    TerminalScreen writer(depth);
+    TerminalScreen writer(depth, strings);
     std::string out;
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < grid.columns; ++column) {
@@ -126,10 +153,35 @@ std::string GridAsLines(const ScreenGrid& grid, ColourDepth depth) {
             writer.SetPen(out, writer.PenOf(cell));
             AppendUtf8(out, cell.glyph);
         }
-        out += "\x1b[0m\r\n";
-        writer.penKnown_ = false;
+        writer.Normal(out);
+        out += "\r\n";
     }
     return out;
+}
+
+TerminalScreen::TerminalScreen(ColourDepth depth, TerminalStrings strings)
+    : depth_(depth), strings_(std::move(strings)) {
+    int colours = 0;
+    if (depth_ == ColourDepth::Palette256) colours = 256;
+    else if (depth_ == ColourDepth::Ansi16) colours = 16;
+    else if (depth_ == ColourDepth::Ansi8) colours = 8;
+    for (int colour = 0; colour < colours; ++colour) {
+        foregrounds_.push_back(TerminfoString(strings_.foreground, colour));
+        backgrounds_.push_back(TerminfoString(strings_.background, colour));
+    }
+    for (int steps = 1; steps < static_cast<int>(rights_.size()); ++steps) {
+        if (steps == 1 && !strings_.cursorRightOne.empty()) rights_[steps] = strings_.cursorRightOne;
+        else if (!strings_.cursorRight.empty()) rights_[steps] = TerminfoString(strings_.cursorRight, steps);
+    }
+}
+
+const std::string& TerminalScreen::Position(int row, int column) {
+    const uint32_t key = static_cast<uint32_t>(row) << 16 | static_cast<uint32_t>(column & 0xFFFF);
+    auto found = positions_.find(key);
+    if (found == positions_.end()) {
+        found = positions_.emplace(key, TerminfoString(strings_.cursorAddress, row, column)).first;
+    }
+    return found->second;
 }
 
 TerminalScreen::Pen TerminalScreen::PenOf(const ScreenCell& cell) const {
@@ -142,74 +194,79 @@ TerminalScreen::Pen TerminalScreen::PenOf(const ScreenCell& cell) const {
     case ColourDepth::Ansi16:
         return {static_cast<uint32_t>(NearestAnsiColour(cell.foreground)),
                 static_cast<uint32_t>(NearestAnsiColour(cell.background))};
-    case ColourDepth::Ansi8:
-        return {static_cast<uint32_t>(NearestAnsiColour(cell.foreground)),
-                static_cast<uint32_t>(NearestAnsiColour(cell.background) & 7)};
-    case ColourDepth::Monochrome: return {};
+    case ColourDepth::Ansi8: {
+        const int foreground = NearestAnsiColour(cell.foreground);
+        return {static_cast<uint32_t>(foreground & 7), static_cast<uint32_t>(NearestAnsiColour(cell.background) & 7),
+                foreground >= 8};
+    }
+    case ColourDepth::Monochrome:
+        // Light backgrounds stay light: reverse video where the background
+        // is the brighter, bold for bright text.
+        return {0, 0, NearestAnsiColour(cell.foreground) >= 8, Luma(cell.background) > Luma(cell.foreground)};
     }
     return {};
 }
 
+void TerminalScreen::Normal(std::string& out) {
+    out += strings_.normal;
+    penKnown_ = false;
+}
+
 void TerminalScreen::SetPen(std::string& out, const Pen& pen) {
-    if (depth_ == ColourDepth::Monochrome) return;
     if (penKnown_ && pen == pen_) return;
-    const bool foreground = !penKnown_ || pen.foreground != pen_.foreground;
-    const bool background = !penKnown_ || pen.background != pen_.background;
-    out += "\x1b[";
-    bool first = true;
-    auto separate = [&] {
-        if (!first) out += ';';
-        first = false;
-    };
-    auto number = [&](uint32_t value) {
-        separate();
-        AppendNumber(out, static_cast<int>(value));
-    };
-    auto rgb = [&](const char* lead, uint32_t value) {
-        separate();
+    std::vector<std::string_view> parts;
+    // An attribute is turned off by turning them all off: the colours are
+    // set again after.
+    bool known = penKnown_;
+    if (known && ((pen_.bold && !pen.bold) || (pen_.reverse && !pen.reverse))) {
+        parts.push_back(strings_.normal);
+        known = false;
+    }
+    if (pen.bold && (!known || !pen_.bold)) parts.push_back(strings_.bold);
+    if (pen.reverse && (!known || !pen_.reverse)) parts.push_back(strings_.reverse);
+    const bool foreground = !known || pen.foreground != pen_.foreground;
+    const bool background = !known || pen.background != pen_.background;
+    std::string trueForeground;
+    std::string trueBackground;
+    auto trueColour = [](std::string& out, const char* lead, uint32_t value) {
+        out += "\x1b[";
         out += lead;
         AppendNumber(out, static_cast<int>(value >> 16 & 0xFF));
         out += ';';
         AppendNumber(out, static_cast<int>(value >> 8 & 0xFF));
         out += ';';
         AppendNumber(out, static_cast<int>(value & 0xFF));
-    };
-    auto indexed = [&](const char* lead, uint32_t value) {
-        separate();
-        out += lead;
-        AppendNumber(out, static_cast<int>(value));
+        out += 'm';
     };
     switch (depth_) {
     case ColourDepth::TrueColour:
-        if (foreground) rgb("38;2;", pen.foreground);
-        if (background) rgb("48;2;", pen.background);
+        // 24-bit colour has no terminfo string: the ECMA-48 form xterm,
+        // VTE and the others that $COLORTERM names take.
+        if (foreground) {
+            trueColour(trueForeground, "38;2;", pen.foreground);
+            parts.push_back(trueForeground);
+        }
+        if (background) {
+            trueColour(trueBackground, "48;2;", pen.background);
+            parts.push_back(trueBackground);
+        }
         break;
     case ColourDepth::Palette256:
-        if (foreground) indexed("38;5;", pen.foreground);
-        if (background) indexed("48;5;", pen.background);
-        break;
     case ColourDepth::Ansi16:
-        if (foreground) number(pen.foreground < 8 ? 30 + pen.foreground : 90 + pen.foreground - 8);
-        if (background) number(pen.background < 8 ? 40 + pen.background : 100 + pen.background - 8);
+    case ColourDepth::Ansi8:
+        if (foreground) parts.push_back(foregrounds_[pen.foreground]);
+        if (background) parts.push_back(backgrounds_[pen.background]);
         break;
-    case ColourDepth::Ansi8: {
-        // Bright foregrounds are bold.
-        const bool bold = pen.foreground >= 8;
-        if (!penKnown_ || bold != (pen_.foreground >= 8)) number(bold ? 1 : 22);
-        if (!penKnown_ || (pen.foreground & 7) != (pen_.foreground & 7)) number(30 + (pen.foreground & 7));
-        if (background) number(40 + pen.background);
-        break;
-    }
     case ColourDepth::Monochrome: break;
     }
-    out += 'm';
+    AppendRenditions(out, parts);
     pen_ = pen;
     penKnown_ = true;
 }
 
 void TerminalScreen::Scroll(std::string& out, const ScreenGrid& grid, const std::vector<uint64_t>& newHashes) {
     const int rows = grid.rows;
-    if (!scroll_.available || rows < 3) return;
+    if (!strings_.CanScroll() || rows < 3) return;
     // The best band: the one that saves the most rows that changed.
     int bestGain = 1;
     int bestShift = 0;
@@ -261,35 +318,30 @@ void TerminalScreen::Scroll(std::string& out, const ScreenGrid& grid, const std:
     scrolledTop_ = top;
     scrolledBottom_ = bottom;
     // The rows that come in take the terminal's own background.
-    out += "\x1b[0m";
-    penKnown_ = false;
-    const bool wholeTerminal = top == 0 && bottom == terminalRows_ - 1;
-    if (!wholeTerminal) {
-        out += "\x1b[";
-        AppendNumber(out, top + 1);
-        out += ';';
-        AppendNumber(out, bottom + 1);
-        out += 'r';
-    }
+    Normal(out);
+    const int terminalRows = terminalRows_ > 0 ? terminalRows_ : rows;
+    const bool wholeTerminal = top == 0 && bottom == terminalRows - 1;
+    if (!wholeTerminal) out += TerminfoString(strings_.scrollRegion, top, bottom);
     const auto rowStart = [&](int row) { return shown_.cells.begin() + static_cast<std::ptrdiff_t>(row) * grid.columns; };
     if (bestShift > 0) {
-        AppendPosition(out, bottom, 0);
-        for (int i = 0; i < n; ++i) out += scroll_.up;
+        out += Position(bottom, 0);
+        for (int i = 0; i < n; ++i) out += strings_.scrollUp;
         for (int row = top; row <= bottom - n; ++row) std::copy(rowStart(row + n), rowStart(row + n + 1), rowStart(row));
         std::fill(rowStart(bottom - n + 1), rowStart(bottom + 1), kUnknownCell);
         cursorRow_ = bottom;
     } else {
-        AppendPosition(out, top, 0);
-        for (int i = 0; i < n; ++i) out += scroll_.down;
+        out += Position(top, 0);
+        for (int i = 0; i < n; ++i) out += strings_.scrollDown;
         for (int row = bottom; row >= top + n; --row) std::copy(rowStart(row - n), rowStart(row - n + 1), rowStart(row));
         std::fill(rowStart(top), rowStart(top + n), kUnknownCell);
         cursorRow_ = top;
     }
     cursorColumn_ = 0;
     if (!wholeTerminal) {
-        // Leaving the region puts the cursor home.
-        out += "\x1b[r";
-        cursorRow_ = 0;
+        // The whole terminal again; the cursor is then where terminfo does
+        // not say.
+        out += TerminfoString(strings_.scrollRegion, 0, terminalRows - 1);
+        cursorRow_ = -1;
     }
 }
 
@@ -297,9 +349,11 @@ std::string TerminalScreen::Update(const ScreenGrid& grid) {
     std::string out;
     const bool everything = !valid_ || grid.columns != shown_.columns || grid.rows != shown_.rows;
     if (everything) {
-        out += "\x1b[0m\x1b[2J";
-        penKnown_ = false;
-        cursorRow_ = -1;
+        // Cleared in the terminal's own background; the cursor goes home.
+        Normal(out);
+        out += strings_.clear;
+        cursorRow_ = 0;
+        cursorColumn_ = 0;
     }
     // Rows the caller knows are as before keep their hashes.
     const bool hinted = !everything && grid.rowsAsBefore.size() == static_cast<std::size_t>(grid.rows);
@@ -332,15 +386,16 @@ std::string TerminalScreen::Update(const ScreenGrid& grid) {
                     rewrite = PenOf(skipped) == pen;
                     AppendUtf8(gap, skipped.glyph);
                 }
+                const int steps = column - cursorColumn_;
                 if (rewrite && gap.size() < 4) {
                     out += gap;
+                } else if (!rights_[steps].empty()) {
+                    out += rights_[steps];
                 } else {
-                    out += "\x1b[";
-                    if (column - cursorColumn_ > 1) AppendNumber(out, column - cursorColumn_);
-                    out += 'C';
+                    out += Position(row, column);
                 }
             } else if (row != cursorRow_ || column != cursorColumn_) {
-                AppendPosition(out, row, column);
+                out += Position(row, column);
             }
             SetPen(out, PenOf(cell));
             AppendUtf8(out, cell.glyph);

@@ -4,8 +4,10 @@
 // that changed.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -35,10 +37,11 @@ struct ScreenGrid {
     std::vector<bool> rowsAsBefore;
 };
 
-// Truecolour (ESC [ 38;2;r;g;b m), the xterm 256-colour palette
-// (ESC [ 38;5;n m), the sixteen ANSI colours (30-37, 90-97 and 40-47,
-// 100-107), the eight ANSI colours with bold for a bright foreground (the
-// Linux console), or no colour at all.
+// Truecolour (ESC [ 38;2;r;g;b m, asked for by $COLORTERM), the xterm
+// 256-colour palette, the sixteen ANSI colours, the eight ANSI colours with
+// bold for a bright foreground (the Linux console), all of them as the
+// terminal's setaf and setab write them; or no colour at all: bold for
+// bright text and reverse video where the background is the brighter.
 enum class ColourDepth { TrueColour, Palette256, Ansi16, Ansi8, Monochrome };
 
 // The nearest colour of the xterm 256-colour palette's cube and grey ramp.
@@ -48,24 +51,45 @@ int NearestXtermColour(Rgb colour);
 // there, a bright colour takes its dark form.
 int NearestAnsiColour(Rgb colour);
 
-// How the terminal scrolls a band of rows: a scroll region (ESC [ t ; b r)
-// and the strings that move its lines up one (at its bottom) and down one
-// (at its top). Without one, a scrolled screen is written out.
-struct ScrollStrings {
-    bool available = false;
-    std::string up = "\n";
-    std::string down = "\x1bM";
+// What the terminal is sent to place the cursor, clear, scroll and set
+// colours and attributes: its terminfo entry's strings, the ones that take
+// numbers in terminfo's own language (%p1%d and the like), which
+// TerminfoString fills in. The defaults are ECMA-48's, as xterm takes them.
+struct TerminalStrings {
+    // cup: to row %p1, column %p2 (from 0).
+    std::string cursorAddress = "\x1b[%i%p1%d;%p2%dH";
+    // cuf and cuf1: right by %p1 columns, by one; empty when absent.
+    std::string cursorRight = "\x1b[%p1%dC";
+    std::string cursorRightOne = "\x1b[C";
+    // clear: the whole screen, the cursor home.
+    std::string clear = "\x1b[H\x1b[2J";
+    // sgr0, bold and rev: attributes off, bold (bright), reverse video.
+    std::string normal = "\x1b[0m";
+    std::string bold = "\x1b[1m";
+    std::string reverse = "\x1b[7m";
+    // setaf and setab: colour %p1 of the terminal's own (0-7 the ANSI
+    // colours, 8-15 their bright forms, up to 255 xterm's palette).
+    std::string foreground = "\x1b[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e38;5;%p1%d%;m";
+    std::string background = "\x1b[%?%p1%{8}%<%t4%p1%d%e%p1%{16}%<%t10%p1%{8}%-%d%e48;5;%p1%d%;m";
+    // csr (rows %p1 to %p2), ind (up one at its bottom) and ri (down one at
+    // its top); scrolls are drawn as such only when all three are there.
+    std::string scrollRegion;
+    std::string scrollUp = "\n";
+    std::string scrollDown = "\x1bM";
+    bool CanScroll() const { return !scrollRegion.empty() && !scrollUp.empty() && !scrollDown.empty(); }
 };
+
+// A terminfo string with its numbers filled in (ncurses' tiparm).
+std::string TerminfoString(const std::string& capability, int first, int second = 0);
 
 // The grid's rows as plain lines with colours, for the normal screen after
 // the program (what DOS left at its prompt): up to the last row that is not
-// blank black, each ended by a colour reset and a new line.
-std::string GridAsLines(const ScreenGrid& grid, ColourDepth depth);
+// blank black, each ended by the attributes off and a new line.
+std::string GridAsLines(const ScreenGrid& grid, ColourDepth depth, const TerminalStrings& strings = {});
 
 class TerminalScreen {
 public:
-    explicit TerminalScreen(ColourDepth depth = ColourDepth::TrueColour, ScrollStrings scroll = {})
-        : depth_(depth), scroll_(std::move(scroll)) {}
+    explicit TerminalScreen(ColourDepth depth = ColourDepth::TrueColour, TerminalStrings strings = {});
 
     // The output that shows grid: every cell after a change of size or an
     // Invalidate (the screen is cleared first), else the changed cells only.
@@ -87,25 +111,41 @@ public:
     }
     void CursorUnknown() { cursorRow_ = -1; }
     ColourDepth Depth() const { return depth_; }
+    const TerminalStrings& Strings() const { return strings_; }
+    // The output that puts the terminal's cursor at row, column (from 0).
+    const std::string& Position(int row, int column);
 
 private:
-    friend std::string GridAsLines(const ScreenGrid& grid, ColourDepth depth);
+    friend std::string GridAsLines(const ScreenGrid& grid, ColourDepth depth, const TerminalStrings& strings);
     // The colours as the terminal takes them: for each depth its own
-    // numbers, so that colours that look alike there are not set again.
+    // numbers, so that colours that look alike there are not set again;
+    // bold for bright text where colours are few, and reverse video where
+    // there are none.
     struct Pen {
         uint32_t foreground = 0;
         uint32_t background = 0;
+        bool bold = false;
+        bool reverse = false;
         bool operator==(const Pen&) const = default;
     };
     Pen PenOf(const ScreenCell& cell) const;
     void SetPen(std::string& out, const Pen& pen);
+    // The attributes off (the terminal's own colours): the pen is unknown.
+    void Normal(std::string& out);
     // Moves the rows the terminal shows by the terminal's scroll when a band
     // of the new grid is the old one moved; the rows that came in are then
     // unknown.
     void Scroll(std::string& out, const ScreenGrid& grid, const std::vector<uint64_t>& newHashes);
 
     ColourDepth depth_ = ColourDepth::TrueColour;
-    ScrollStrings scroll_;
+    TerminalStrings strings_;
+    // setaf and setab filled in for each colour number, and the cursor
+    // positions asked for so far.
+    std::vector<std::string> foregrounds_;
+    std::vector<std::string> backgrounds_;
+    std::unordered_map<uint32_t, std::string> positions_;
+    // The cursor moved right by 1 to 4 columns (empty: not possible).
+    std::array<std::string, 5> rights_;
     ScreenGrid shown_;
     std::vector<uint64_t> shownHashes_;  // of the rows of shown_
     // The rows the last Update moved by the terminal's scroll.
@@ -116,7 +156,8 @@ private:
     // Where the terminal's cursor is; row -1 when not known.
     int cursorRow_ = -1;
     int cursorColumn_ = 0;
-    // The terminal's colours, when known.
+    // The terminal's colours and attributes, when known; unknown only
+    // after the attributes were turned off.
     bool penKnown_ = false;
     Pen pen_;
 };

@@ -1,9 +1,15 @@
 // Puts the web page together in one folder:
-//   node assemble.js OUT PAGE_SOURCES PX_JS READER_JS ISSUE_FILE ART_FILE...
+//   node assemble.js OUT PAGE_SOURCES PX_JS READER_JS PACK_JS KIND_JS DECODERS ISSUE_FILE ART_FILE...
 // - the page's own files (PAGE_SOURCES: index.html, pembrix.js, ...);
 // - each program as its script and its WebAssembly (px.js, px.wasm), and
 //   the WebAssembly once more as a script (px.wasm.js) for a page opened
-//   from disk, where the browser fetches nothing;
+//   from disk, where the browser fetches nothing; the same for the test of
+//   whether a file is a pack (kind), the pack reader of the page's worker
+//   (pack) and the decoders it runs (every
+//   NAME.js and NAME.wasm of the folder DECODERS: unzip, 7zz, nomarch),
+//   and the worker's scripts joined into one carried by a script
+//   (packs.worker.js), as a page opened from disk starts a worker only
+//   from a blob;
 // - the sample art (art.js) and the issue's data file (issue.js) as scripts
 //   that carry the files with their times, so that they need no fetch;
 // - beside every file worth it a .gz and a .br copy, for a server that
@@ -14,9 +20,11 @@ const fs = require('fs');
 const path = require('path');
 const zlib = require('zlib');
 
-const [out, pageSources, pxScript, readerScript, issueFile, ...artFiles] = process.argv.slice(2);
+const [out, pageSources, pxScript, readerScript, packScript, kindScript, decoderFolder, issueFile, ...artFiles] =
+  process.argv.slice(2);
 if (!artFiles.length) {
-  console.error('usage: node assemble.js OUT PAGE_SOURCES PX_JS READER_JS ISSUE_FILE ART_FILE...');
+  console.error('usage: node assemble.js OUT PAGE_SOURCES PX_JS READER_JS PACK_JS KIND_JS DECODERS ISSUE_FILE ' +
+                'ART_FILE...');
   process.exit(2);
 }
 
@@ -32,13 +40,20 @@ function payloadScript(record, key, value) {
   return `(window.${record} = window.${record} || {})[${JSON.stringify(key)}] = ${JSON.stringify(value)};\n`;
 }
 
-for (const [program, script] of [['px', pxScript], ['reader', readerScript]]) {
+const decoders = fs.readdirSync(decoderFolder).filter(name => name.endsWith('.js')).sort()
+  .map(name => [name.slice(0, -3), path.join(decoderFolder, name)]);
+for (const [program, script] of [['px', pxScript], ['reader', readerScript], ['pack', packScript],
+                                 ['kind', kindScript], ...decoders]) {
   const wasm = script.replace(/\.js$/, '.wasm');
   fs.copyFileSync(script, path.join(out, `${program}.js`));
   fs.copyFileSync(wasm, path.join(out, `${program}.wasm`));
   fs.writeFileSync(path.join(out, `${program}.wasm.js`),
                    payloadScript('pembrixWasm', program, fs.readFileSync(wasm).toString('base64')));
 }
+
+fs.writeFileSync(path.join(out, 'packs.worker.js'), `window.pembrixWorker = ${JSON.stringify(
+  ['pack', ...decoders.map(([name]) => name), 'packs'].map(name => fs.readFileSync(path.join(out, `${name}.js`), 'utf8'))
+    .join('\n'))};\n`);
 
 // Files as drive C: shows them: name, time (ms since 1970) and content.
 function files(list) {
@@ -51,7 +66,7 @@ fs.writeFileSync(path.join(out, 'issue.js'), payloadScript('pembrixData', 'issue
 // The compressed copies; the scripts for a page opened from disk are never
 // sent by a server that compresses and get none.
 for (const name of fs.readdirSync(out)) {
-  if (name.endsWith('.wasm.js')) continue;
+  if (name.endsWith('.wasm.js') || name === 'packs.worker.js') continue;
   const file = path.join(out, name);
   const bytes = fs.readFileSync(file);
   if (bytes.length < 512) continue;

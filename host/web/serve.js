@@ -1,9 +1,12 @@
 // Serves a folder (the web page) on a loopback port:
 //   node serve.js DIR [PORT]      (PORT 0 or none: any free port)
 // Prints "http://127.0.0.1:PORT/" once it listens. Files only, GET and
-// HEAD, with their modification times; a file's precompressed copy beside
-// it (NAME.br, NAME.gz) is sent instead when the browser takes that
-// encoding.
+// HEAD, with their modification times and an entity tag, answered 304
+// when the browser already has them; a file's precompressed copy beside it
+// (NAME.br, NAME.gz) is sent instead when the browser takes that encoding.
+// Any request is answered: one that names nothing here (a bad encoding, a
+// NUL, a path out of the folder, an over-long one) gets 400 or 404, and
+// the server goes on.
 'use strict';
 
 const fs = require('fs');
@@ -13,10 +16,22 @@ const path = require('path');
 const types = {
   '.html': 'text/html; charset=utf-8',
   '.js': 'text/javascript; charset=utf-8',
+  '.css': 'text/css; charset=utf-8',
   '.json': 'application/json',
   '.wasm': 'application/wasm',
   '.svg': 'image/svg+xml',
 };
+
+// What the page may do: its own scripts, styles, pictures and fetches,
+// compiling its WebAssembly, and its workers from its own scripts.
+const kSecurity = {
+  'Content-Security-Policy': "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; worker-src 'self'; " +
+                             "object-src 'none'; base-uri 'none'; form-action 'none'; frame-ancestors 'self'",
+  'X-Content-Type-Options': 'nosniff',
+  'Referrer-Policy': 'no-referrer',
+};
+// Longer request paths name nothing here.
+const kLongestPath = 1024;
 
 // The encodings the browser takes, as in Accept-Encoding ("br;q=0" refuses).
 function accepted(header) {
@@ -29,67 +44,121 @@ function accepted(header) {
   return taken;
 }
 
-// The copy of a file to send: [path, its stat, Content-Encoding or null].
-function variant(file, stat, acceptEncoding, done) {
+// The stat of a regular file, or null.
+async function fileStat(file) {
+  try {
+    const stat = await fs.promises.stat(file);
+    return stat.isFile() ? stat : null;
+  } catch {
+    return null;
+  }
+}
+
+// The copy of a file to send: { file, stat, encoding } (encoding null for
+// the file itself).
+async function variant(file, stat, acceptEncoding) {
   const taken = accepted(acceptEncoding);
-  const tries = [['br', '.br'], ['gzip', '.gz']].filter(([name]) => taken.has(name));
-  const next = () => {
-    const [encoding, suffix] = tries.shift() || [];
-    if (!encoding) {
-      done(file, stat, null);
-      return;
-    }
-    fs.stat(file + suffix, (error, packed) => {
-      if (error || !packed.isFile()) next();
-      else done(file + suffix, packed, encoding);
-    });
+  for (const [encoding, suffix] of [['br', '.br'], ['gzip', '.gz']]) {
+    if (!taken.has(encoding)) continue;
+    const packed = await fileStat(file + suffix);
+    if (packed) return { file: file + suffix, stat: packed, encoding };
+  }
+  return { file, stat, encoding: null };
+}
+
+// The file a request path names beneath the folder, or a status to answer.
+async function resolve(base, url) {
+  let relative;
+  try {
+    relative = decodeURIComponent(new URL(url, 'http://localhost').pathname);
+  } catch {
+    return { status: 400 };
+  }
+  if (relative.includes('\0') || relative.length > kLongestPath) return { status: 400 };
+  if (relative.endsWith('/')) relative += 'index.html';
+  const file = path.resolve(base, '.' + relative);
+  if (!file.startsWith(base + path.sep)) return { status: 404 };
+  const stat = await fileStat(file);
+  if (!stat) return { status: 404 };
+  // A link beneath the folder that leads out of it names nothing here.
+  const real = await fs.promises.realpath(file).catch(() => null);
+  if (!real || !real.startsWith(await fs.promises.realpath(base) + path.sep)) return { status: 404 };
+  return { file, stat };
+}
+
+// An entity tag of one copy: its size, time and encoding.
+const entityTag = (stat, encoding) =>
+  `"${stat.size.toString(36)}-${Math.floor(stat.mtimeMs).toString(36)}-${encoding || 'identity'}"`;
+
+// Whether the browser's copy is the one it would get.
+function fresh(headers, tag, modified) {
+  const match = headers['if-none-match'];
+  if (match !== undefined) return match.split(',').some(part => part.trim().replace(/^W\//, '') === tag);
+  const since = Date.parse(headers['if-modified-since'] || '');
+  return !Number.isNaN(since) && Math.floor(modified.getTime() / 1000) <= Math.floor(since / 1000);
+}
+
+function answer(response, status, headers = {}) {
+  response.writeHead(status, { ...kSecurity, 'Content-Type': 'text/plain; charset=utf-8', ...headers });
+  response.end(status === 404 ? 'not found\n' : status === 400 ? 'bad request\n' : undefined);
+}
+
+async function handle(base, request, response) {
+  if (request.method !== 'GET' && request.method !== 'HEAD') {
+    answer(response, 405, { Allow: 'GET, HEAD' });
+    return;
+  }
+  const found = await resolve(base, request.url);
+  if (found.status) {
+    answer(response, found.status);
+    return;
+  }
+  const sent = await variant(found.file, found.stat, request.headers['accept-encoding']);
+  const tag = entityTag(sent.stat, sent.encoding);
+  const headers = {
+    ...kSecurity,
+    'Content-Type': types[path.extname(found.file).toLowerCase()] || 'application/octet-stream',
+    'Last-Modified': found.stat.mtime.toUTCString(),
+    'ETag': tag,
+    'Cache-Control': 'no-cache',
+    'Vary': 'Accept-Encoding',
   };
-  next();
+  if (sent.encoding) headers['Content-Encoding'] = sent.encoding;
+  if (fresh(request.headers, tag, found.stat.mtime)) {
+    response.writeHead(304, headers).end();
+    return;
+  }
+  headers['Content-Length'] = sent.stat.size;
+  response.writeHead(200, headers);
+  if (request.method === 'HEAD') {
+    response.end();
+    return;
+  }
+  const stream = fs.createReadStream(sent.file);
+  stream.on('error', () => response.destroy());
+  stream.pipe(response);
 }
 
 function serve(root, port, host = '127.0.0.1') {
   const base = path.resolve(root);
   const server = http.createServer((request, response) => {
-    if (request.method !== 'GET' && request.method !== 'HEAD') {
-      response.writeHead(405).end();
-      return;
-    }
-    let relative;
-    try {
-      relative = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
-    } catch {
-      response.writeHead(400).end();
-      return;
-    }
-    if (relative.endsWith('/')) relative += 'index.html';
-    const file = path.resolve(base, '.' + relative);
-    if (file !== base && !file.startsWith(base + path.sep)) {
-      response.writeHead(403).end();
-      return;
-    }
-    fs.stat(file, (error, stat) => {
-      if (error || !stat.isFile()) {
-        response.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found\n');
-        return;
-      }
-      variant(file, stat, request.headers['accept-encoding'], (sent, sentStat, encoding) => {
-        const headers = {
-          'Content-Type': types[path.extname(file).toLowerCase()] || 'application/octet-stream',
-          'Content-Length': sentStat.size,
-          'Last-Modified': stat.mtime.toUTCString(),
-          'Cache-Control': 'no-cache',
-          'Vary': 'Accept-Encoding',
-        };
-        if (encoding) headers['Content-Encoding'] = encoding;
-        response.writeHead(200, headers);
-        if (request.method === 'HEAD') response.end();
-        else fs.createReadStream(sent).pipe(response);
-      });
+    handle(base, request, response).catch(() => {
+      if (!response.headersSent) answer(response, 500);
+      else response.destroy();
     });
   });
-  return new Promise((resolve, reject) => {
+  // A request the parser cannot read (an over-long or malformed line).
+  server.on('clientError', (error, socket) => {
+    if (socket.writable && !socket.writableEnded) {
+      const status = error.code === 'HPE_HEADER_OVERFLOW' ? '431 Request Header Fields Too Large' : '400 Bad Request';
+      socket.end(`HTTP/1.1 ${status}\r\nConnection: close\r\nContent-Length: 0\r\n\r\n`);
+    } else {
+      socket.destroy();
+    }
+  });
+  return new Promise((resolved, reject) => {
     server.once('error', reject);
-    server.listen(port, host, () => resolve(server));
+    server.listen(port, host, () => resolved(server));
   });
 }
 

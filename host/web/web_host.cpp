@@ -7,6 +7,8 @@
 #include <optional>
 #include <string_view>
 
+#include "host/common/dumps.h"
+#include "host/common/options.h"
 #include "host/common/pc_keys.h"
 #include "host/common/screen_signature.h"
 #include "host/common/typed_key.h"
@@ -35,6 +37,9 @@ EM_JS(void, web_show_frame, (const uint8_t* rgba, int width, int height, int x, 
     Module.pembrixPage.showFrame(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height,
                                  x, y, pictureWidth, pictureHeight);
 });
+// The screen's text rows as the .txt dump has them (UTF-8, a row a line);
+// empty in a graphics mode.
+EM_JS(void, web_show_text, (const char* text), { Module.pembrixPage.showText(UTF8ToString(text)); });
 EM_JS(void, web_show_pointer, (int shown), { Module.pembrixPage.showPointer(shown != 0); });
 EM_JS(void, web_tone, (int hertz), { Module.pembrixPage.tone(hertz); });
 EM_JS(void, web_set_title, (const char* title), { Module.pembrixPage.setTitle(UTF8ToString(title)); });
@@ -55,6 +60,18 @@ EM_ASYNC_JS(void, web_yield, (), {
         channel.port2.postMessage(0);
     });
 });
+
+// Whether the program takes a host option the page would give it (from its
+// address): "" when it does, otherwise the message it would end with.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* pembrix_option_error(const char* name, const char* value) {
+    static std::string error;
+    error.clear();
+    std::string words[] = {"program", "--root", "/", name, value};
+    char* argv[] = {words[0].data(), words[1].data(), words[2].data(), words[3].data(), words[4].data(), nullptr};
+    host::Options options;
+    host::ParseOptions(5, argv, options, error);
+    return error.c_str();
+}
 
 namespace host {
 namespace {
@@ -263,6 +280,12 @@ void WebHost::Show(bool blinkPhaseOn, bool cursorPhaseOn) {
     const PictureRect picture = FitPicture(output[0], output[1]);
     web_show_frame(rgba_.data(), frame_->width, frame_->height, picture.x, picture.y, picture.width,
                    picture.height);
+    const uint8_t mode = pc::VideoMode();
+    std::string text = mode <= 0x03 || mode == 0x07 ? TextDump() : std::string();
+    if (text != shownText_) {
+        shownText_ = std::move(text);
+        web_show_text(shownText_.c_str());
+    }
 }
 
 void WebHost::DrawIfDue() {

@@ -85,6 +85,8 @@ private:
     BrowserClock clock_{[this] { DrawIfDue(); }};
     std::unique_ptr<pc::Frame> frame_ = std::make_unique<pc::Frame>();
     std::vector<uint8_t> rgba_;
+    // The text last given to the page's text layer.
+    std::string shownText_;
     ScreenChanges changes_;
     bool pointerShown_ = false;
     uint64_t lastPump_us_ = 0;

@@ -30,6 +30,7 @@
 #define SDL_SetHint (::host::Sdl().SDL_SetHint)
 #define SDL_SetWindowFullscreen (::host::Sdl().SDL_SetWindowFullscreen)
 #define SDL_ShowCursor (::host::Sdl().SDL_ShowCursor)
+#define SDL_ShowSimpleMessageBox (::host::Sdl().SDL_ShowSimpleMessageBox)
 #define SDL_StartTextInput (::host::Sdl().SDL_StartTextInput)
 #define SDL_UnlockSurface (::host::Sdl().SDL_UnlockSurface)
 #define SDL_UpdateWindowSurface (::host::Sdl().SDL_UpdateWindowSurface)

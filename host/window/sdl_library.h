@@ -39,6 +39,7 @@ namespace host {
     X(SDL_SetHint) \
     X(SDL_SetWindowFullscreen) \
     X(SDL_ShowCursor) \
+    X(SDL_ShowSimpleMessageBox) \
     X(SDL_StartTextInput) \
     X(SDL_UnlockSurface) \
     X(SDL_UpdateWindowSurface) \

@@ -43,6 +43,12 @@ bool WindowHost::DisplayAvailable() {
     return false;
 }
 
+void WindowHost::ShowStartFailure(const std::string& title, const std::string& message) {
+    std::string error;
+    if (!LoadSdl(error)) return;
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), message.c_str(), nullptr);
+}
+
 std::unique_ptr<WindowHost> WindowHost::Open(ScriptPlayer& player, const std::string& title,
                                              std::string& error) {
     std::unique_ptr<WindowHost> host(new WindowHost(player));

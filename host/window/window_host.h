@@ -35,6 +35,10 @@ class WindowHost : public pc::Host {
 public:
     // Whether $DISPLAY or $WAYLAND_DISPLAY names a display.
     static bool DisplayAvailable();
+    // Shows why the program did not start in a message box of SDL's, for
+    // someone who started it from a desktop and reads no standard error;
+    // returns when it is closed. Nothing when SDL or the display is missing.
+    static void ShowStartFailure(const std::string& title, const std::string& message);
     // Opens the window; nullptr with a message when SDL cannot.
     static std::unique_ptr<WindowHost> Open(ScriptPlayer& player, const std::string& title,
                                             std::string& error);

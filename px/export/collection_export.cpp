@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -24,12 +25,17 @@
 #include <deque>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
+#include "host/common/option_table.h"
 #include "host/common/stop_signals.h"
+#include "px/export/collection_index.h"
 #include "px/export/collection_packs.h"
 #include "px/export/collection_record.h"
 #include "px/export/collection_work.h"
@@ -41,10 +47,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kUsage = std::string("usage: px --export ") + kLookOptionsUsage +
-                           " IN OUT  (OUT ending in .png or .bin)\n"
-                           "       px --export " +
-                           kLookOptionsUsage + " [--thumbnails SIZE] [--shard K/N] [--jobs N] INPUT... OUTDIR\n";
 constexpr int kMostJobs = 256;
 // Index lines kept back while an earlier piece is still being exported.
 constexpr std::size_t kWindow = 4096;
@@ -55,6 +57,7 @@ struct Command {
     uint64_t shard = 1;
     uint64_t shards = 1;
     int jobs = 0;
+    bool prune = false;
     std::vector<std::string> inputs;
     std::string output;
 };
@@ -69,57 +72,72 @@ bool ParseNumber(std::string_view text, uint64_t& value) {
     return true;
 }
 
+// Applies one option of the table's export and collection rows.
+bool ApplyOption(std::string_view name, std::string_view text, Command& command, std::string& error) {
+    uint64_t number = 0;
+    if (ApplyLookOption(name, text, command.look, error)) return true;
+    if (!error.empty()) return false;
+    if (name == "--prune") {
+        command.prune = true;
+    } else if (name == "--thumbnails") {
+        if (!ParseNumber(text, number) || number < 1 || number > 4096) {
+            error = "--thumbnails takes a size in pixels from 1 to 4096";
+            return false;
+        }
+        command.thumbnailSize = static_cast<int>(number);
+    } else if (name == "--jobs") {
+        if (!ParseNumber(text, number) || number < 1 || number > kMostJobs) {
+            error = "--jobs takes a number from 1 to " + std::to_string(kMostJobs);
+            return false;
+        }
+        command.jobs = static_cast<int>(number);
+    } else if (name == "--shard") {
+        const std::size_t slash = text.find('/');
+        if (slash == std::string_view::npos || !ParseNumber(text.substr(0, slash), command.shard) ||
+            !ParseNumber(text.substr(slash + 1), command.shards) || command.shards < 1 || command.shard < 1 ||
+            command.shard > command.shards) {
+            error = "--shard takes K/N, 1 <= K <= N";
+            return false;
+        }
+    } else {
+        error = "option " + std::string(name) + " is not handled";
+        return false;
+    }
+    return true;
+}
+
+const host::OptionRow* FindExportOption(std::string_view word) {
+    const host::OptionRow* row = host::FindOption(host::OptionScope::Export, word);
+    return row != nullptr ? row : host::FindOption(host::OptionScope::Collection, word);
+}
+
 bool ParseCommand(int argc, char** argv, Command& command, std::string& error) {
     std::vector<std::string> words;
     bool optionsEnd = false;
     for (int i = 2; i < argc; ++i) {
         const std::string_view word = argv[i];
-        auto value = [&](std::string_view& text) {
+        if (optionsEnd || word.empty() || word[0] != '-' || word == "-") {
+            words.emplace_back(word);
+            continue;
+        }
+        if (word == "--") {
+            optionsEnd = true;
+            continue;
+        }
+        const host::OptionRow* option = FindExportOption(word);
+        if (option == nullptr) {
+            error = "unknown option " + std::string(word);
+            return false;
+        }
+        std::string_view text;
+        if (!option->value.empty()) {
             if (i + 1 >= argc) {
                 error = std::string(word) + " needs a value";
                 return false;
             }
             text = argv[++i];
-            return true;
-        };
-        std::string_view text;
-        uint64_t number = 0;
-        int next = i;
-        if (optionsEnd || word.empty() || word[0] != '-' || word == "-") {
-            words.emplace_back(word);
-        } else if (word == "--") {
-            optionsEnd = true;
-        } else if (TakeLookOption(argc, argv, next, command.look, error)) {
-            i = next - 1;
-        } else if (!error.empty()) {
-            return false;
-        } else if (word == "--thumbnails") {
-            if (!value(text)) return false;
-            if (!ParseNumber(text, number) || number < 1 || number > 4096) {
-                error = "--thumbnails takes a size in pixels from 1 to 4096";
-                return false;
-            }
-            command.thumbnailSize = static_cast<int>(number);
-        } else if (word == "--jobs") {
-            if (!value(text)) return false;
-            if (!ParseNumber(text, number) || number < 1 || number > kMostJobs) {
-                error = "--jobs takes a number from 1 to " + std::to_string(kMostJobs);
-                return false;
-            }
-            command.jobs = static_cast<int>(number);
-        } else if (word == "--shard") {
-            if (!value(text)) return false;
-            const std::size_t slash = text.find('/');
-            if (slash == std::string_view::npos || !ParseNumber(text.substr(0, slash), command.shard) ||
-                !ParseNumber(text.substr(slash + 1), command.shards) || command.shards < 1 ||
-                command.shard < 1 || command.shard > command.shards) {
-                error = "--shard takes K/N, 1 <= K <= N";
-                return false;
-            }
-        } else {
-            error = "unknown option " + std::string(word);
-            return false;
         }
+        if (!ApplyOption(option->name, text, command, error)) return false;
     }
     if (words.size() < 2) {
         error = "give the inputs and the output folder";
@@ -148,13 +166,25 @@ struct Input {
     InputKind kind = InputKind::File;
 };
 
+// What the walk knows of a piece before it is read: its file's size and
+// times, or for a member its size in the pack's directory and the pack's
+// size and times.
+struct SourceFacts {
+    uint64_t size = 0;
+    std::string modified, changed;
+    std::optional<uint64_t> packSize;
+};
+
 // The pieces of the walk, and the pieces that failed before any worker saw
-// them (a pack that cannot be opened, a member left out of one).
+// them (a pack that cannot be opened, a member left out of one); and the
+// folders and packs whose pieces the walk could not see whole, whichever
+// shard they are of.
 class WalkSink {
 public:
     virtual ~WalkSink() = default;
-    virtual void Piece(PieceTask task) = 0;
+    virtual void Piece(PieceTask task, const SourceFacts& facts) = 0;
     virtual void Failed(const PieceRecord& record) = 0;
+    virtual void Unwalked(const std::string&) {}
 };
 
 // A name not yet taken among `taken`, from `name` and a "~N" when needed.
@@ -163,6 +193,8 @@ std::string UniqueName(const std::string& name, std::set<std::string>& taken) {
     for (int n = 2; !taken.insert(unique).second; ++n) unique = name + "~" + std::to_string(n);
     return unique;
 }
+
+std::string Because(const std::string& what, int error) { return what + " (" + std::strerror(error) + ")"; }
 
 class Walker {
 public:
@@ -174,7 +206,12 @@ public:
         case InputKind::Pack: Pack(input.hostPath, input.name, input.safeName); break;
         case InputKind::File: {
             std::string format = FormatOfName(input.name);
-            File(input.hostPath, input.name, input.safeName, format.empty() ? "ansi" : format);
+            struct stat info {};
+            if (stat(input.hostPath.c_str(), &info) != 0) {
+                FileFailed(input.name, format.empty() ? "ansi" : format, Because("it cannot be read", errno));
+                break;
+            }
+            File(input.hostPath, input.name, input.safeName, format.empty() ? "ansi" : format, info);
             break;
         }
         }
@@ -186,14 +223,36 @@ private:
     }
 
     void File(const std::string& hostPath, const std::string& source, const std::string& outputBase,
-              const std::string& format) {
+              const std::string& format, const struct stat& info) {
         if (!Mine(source, "")) return;
         PieceTask task;
         task.hostPath = hostPath;
         task.source = source;
         task.outputBase = outputBase;
         task.format = format;
-        sink_.Piece(std::move(task));
+        SourceFacts facts;
+        facts.size = static_cast<uint64_t>(info.st_size);
+        facts.modified = TimeStamp(info.st_mtim);
+        facts.changed = TimeStamp(info.st_ctim);
+        sink_.Piece(std::move(task), facts);
+    }
+
+    void FileFailed(const std::string& source, const std::string& format, const std::string& reason) {
+        if (!Mine(source, "")) return;
+        PieceRecord record;
+        record.source = source;
+        record.format = format;
+        record.reason = reason;
+        sink_.Failed(record);
+    }
+
+    void ContainerFailed(const std::string& source, const std::string& reason) {
+        sink_.Unwalked(source);
+        if (!Mine(source, "")) return;
+        PieceRecord record;
+        record.source = source;
+        record.reason = reason;
+        sink_.Failed(record);
     }
 
     void Folder(const std::string& hostPath, const std::string& source, const std::string& outputBase) {
@@ -216,66 +275,63 @@ private:
             unsigned char type;
         };
         std::vector<Entry> entries;
-        if (DIR* listing = opendir(hostPath.c_str())) {
-            while (const dirent* entry = readdir(listing)) {
-                const std::string_view name = entry->d_name;
-                if (name == "." || name == "..") continue;
-                entries.push_back({std::string(name), entry->d_type});
-            }
-            closedir(listing);
-        } else {
-            if (!Mine(source, "")) return;
-            PieceRecord record;
-            record.source = source;
-            record.reason = std::string("the folder cannot be read (") + std::strerror(errno) + ")";
-            sink_.Failed(record);
+        DIR* listing = opendir(hostPath.c_str());
+        if (listing == nullptr) {
+            ContainerFailed(source, Because("the folder cannot be read", errno));
             return;
         }
+        for (;;) {
+            errno = 0;
+            const dirent* entry = readdir(listing);
+            if (entry == nullptr) {
+                // What was listed before the failure is walked all the same.
+                if (errno != 0) ContainerFailed(source, Because("the folder cannot be read to its end", errno));
+                break;
+            }
+            const std::string_view name = entry->d_name;
+            if (name == "." || name == "..") continue;
+            entries.push_back({std::string(name), entry->d_type});
+        }
+        closedir(listing);
         std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
         std::set<std::string> taken;
         for (const Entry& entry : entries) {
             const std::string path = hostPath + "/" + entry.name;
-            bool folder = entry.type == DT_DIR;
-            bool file = entry.type == DT_REG;
-            if (entry.type == DT_UNKNOWN || entry.type == DT_LNK) {
-                struct stat info {};
-                if (stat(path.c_str(), &info) != 0) continue;
-                file = S_ISREG(info.st_mode);
-                folder = S_ISDIR(info.st_mode);
-            }
             const std::string childSource = source + "/" + entry.name;
-            if (folder) {
-                Folder(path, childSource, outputBase + "/" + UniqueName(SafeComponent(entry.name), taken));
+            const std::string format = FormatOfName(entry.name);
+            struct stat info {};
+            if (entry.type == DT_DIR) {
+                info.st_mode = S_IFDIR;
+            } else if (stat(path.c_str(), &info) != 0) {
+                // A link that leads nowhere, a file gone since the listing.
+                if (!format.empty()) FileFailed(childSource, format, Because("it cannot be read", errno));
                 continue;
             }
-            if (!file) continue;
-            const std::string format = FormatOfName(entry.name);
-            if (!format.empty()) {
-                File(path, childSource, outputBase + "/" + UniqueName(SafeComponent(entry.name), taken), format);
-            } else if (IsCollectionPack(path)) {
+            if (S_ISDIR(info.st_mode)) {
+                Folder(path, childSource, outputBase + "/" + UniqueName(SafeComponent(entry.name), taken));
+            } else if (!format.empty()) {
+                const std::string base = outputBase + "/" + UniqueName(SafeComponent(entry.name), taken);
+                if (S_ISREG(info.st_mode)) File(path, childSource, base, format, info);
+                else FileFailed(childSource, format, "it is not a regular file");
+            } else if (S_ISREG(info.st_mode) && IsCollectionPack(path)) {
                 Pack(path, childSource, outputBase + "/" + UniqueName(SafeComponent(entry.name), taken));
             }
         }
     }
 
     void Pack(const std::string& hostPath, const std::string& source, const std::string& outputBase) {
+        struct stat info {};
+        const bool stated = stat(hostPath.c_str(), &info) == 0;
         std::string error;
         std::unique_ptr<CollectionPack> pack = CollectionPack::Open(hostPath, error);
         if (!pack) {
-            if (!Mine(source, "")) return;
-            PieceRecord record;
-            record.source = source;
-            record.reason = "the pack cannot be read (" + error + ")";
-            sink_.Failed(record);
+            ContainerFailed(source, "the pack cannot be read (" + error + ")");
             return;
         }
         // A pack cut short or with a damaged directory is listed once, as
         // the pack, with what its reader says first.
-        if (!pack->ArchiveNotes().empty() && Mine(source, "")) {
-            PieceRecord record;
-            record.source = source;
-            record.reason = "the pack is damaged (" + pack->ArchiveNotes().front().reason + ")";
-            sink_.Failed(record);
+        if (!pack->ArchiveNotes().empty()) {
+            ContainerFailed(source, "the pack is damaged (" + pack->ArchiveNotes().front().reason + ")");
         }
         for (const CollectionLeftOut& left : pack->LeftOut()) {
             const std::string format = FormatOfName(left.name);
@@ -283,6 +339,7 @@ private:
             PieceRecord record;
             record.source = source;
             record.member = left.name;
+            if (left.stored != left.name) record.memberStored = left.stored;
             record.format = format;
             record.reason = left.reason;
             sink_.Failed(record);
@@ -308,10 +365,18 @@ private:
             task.inPack = true;
             task.memberIndex = i;
             task.member = member;
+            if (members[i].stored != member) task.memberStored = members[i].stored;
             task.source = source;
             task.outputBase = outputBase + "/" + UniqueName(safe, taken);
             task.format = format;
-            sink_.Piece(std::move(task));
+            SourceFacts facts;
+            facts.size = members[i].size;
+            if (stated) {
+                facts.modified = TimeStamp(info.st_mtim);
+                facts.changed = TimeStamp(info.st_ctim);
+                facts.packSize = static_cast<uint64_t>(info.st_size);
+            }
+            sink_.Piece(std::move(task), facts);
         }
     }
 
@@ -322,7 +387,7 @@ private:
 
 class Counter final : public WalkSink {
 public:
-    void Piece(PieceTask) override { ++count; }
+    void Piece(PieceTask, const SourceFacts&) override { ++count; }
     void Failed(const PieceRecord&) override { ++count; }
     uint64_t count = 0;
 };
@@ -398,38 +463,74 @@ struct Worker {
     int socket = -1;
     bool busy = false;
     PieceTask task;
+    // The drawing key its piece is drawn under, or waits on.
+    std::string drawing;
+    bool waiting = false;
+};
+
+// The outputs a line names.
+struct OutputsOf {
+    std::string picture, thumbnail;
+    std::optional<FileStamp> pictureFile, thumbnailFile;
 };
 
 struct Slot {
     bool complete = false;
-    bool done = false;
-    std::string line;
+    PieceRecord record;
+    // The outputs of the piece's last drawing, still there: a line that
+    // fails names them.
+    std::optional<OutputsOf> earlier;
+};
+
+// What the run counted as its lines were written.
+struct Tally {
+    uint64_t done = 0;
+    uint64_t failed = 0;
+    uint64_t cut = 0;
+    uint64_t gone = 0;
 };
 
 class Export final : public WalkSink {
 public:
     // The workers are started as the pieces come, up to `jobs`.
-    Export(const WorkSettings& settings, int jobs, std::FILE* index, Progress& progress)
-        : settings_(settings), jobs_(static_cast<std::size_t>(jobs)), index_(index), progress_(progress) {}
+    Export(const WorkSettings& settings, int jobs, std::FILE* index, Progress& progress, PastPieces& past, bool prune)
+        : settings_(settings),
+          jobs_(static_cast<std::size_t>(jobs)),
+          index_(index),
+          progress_(progress),
+          past_(past),
+          prune_(prune) {}
 
-    void Piece(PieceTask task) override {
+    void Piece(PieceTask task, const SourceFacts& facts) override {
         while (!Room()) Service();
+        task.sequence = next_++;
+        window_.emplace_back();
+        if (prune_) {
+            outputs_.insert(PictureName(task.outputBase));
+            outputs_.insert(ThumbnailName(task.outputBase));
+        }
+        std::optional<PastPieces::Past> past =
+            Earlier(PieceIdentity(task.source, task.inPack ? std::optional(task.member) : std::nullopt));
+        if (past && MayStand(past->record, task)) {
+            past->record.done = true;
+            past->record.gone = false;
+            // Unchanged by size and times: kept, its bytes not read again.
+            if (SameSource(past->record, facts)) {
+                Complete(task.sequence, std::move(past->record));
+                return;
+            }
+            // Its size is the same but a time is not: kept when its bytes are.
+            if (past->record.size == facts.size) task.pastLine = IndexLine(past->record);
+        }
         std::size_t idle = IdleWorker();
         if (idle == workers_.size() && workers_.size() < jobs_) {
             workers_.emplace_back();
             Start(idle);
         }
         while ((idle = IdleWorker()) == workers_.size()) Service();
-        task.sequence = next_++;
-        window_.emplace_back();
         std::vector<uint8_t> message = EncodeTask(task);
         if (message.size() > kMostMessageBytes) {
-            PieceRecord record;
-            record.source = task.source;
-            if (task.inPack) record.member = task.member;
-            record.format = task.format;
-            record.reason = "its names are too long to hand to a worker";
-            Complete(task.sequence, false, IndexLine(record));
+            Complete(task.sequence, FailedRecord(task, "its names are too long to hand to a worker"));
             return;
         }
         Worker& worker = workers_[idle];
@@ -448,10 +549,12 @@ public:
 
     void Failed(const PieceRecord& record) override {
         while (!Room()) Service();
-        ++next_;
-        window_.push_back({true, false, IndexLine(record)});
-        Flush();
+        window_.emplace_back();
+        Earlier(PieceIdentity(record.source, record.member));
+        Complete(next_++, record);
     }
+
+    void Unwalked(const std::string& source) override { unwalked_.push_back(source); }
 
     // Waits for every piece, then ends the workers.
     void Finish() {
@@ -460,12 +563,106 @@ public:
         for (pid_t& pid : Parent.workers) pid = 0;
     }
 
-    uint64_t Done() const { return done_; }
-    uint64_t FailedCount() const { return failed_; }
-    bool IndexWritten() const { return indexOk_; }
+    // The lines of the last index (and journal) whose pieces the walk did
+    // not find, after this run's: as they were, beneath a folder or pack
+    // the walk could not read; else gone, or with --prune their outputs
+    // removed, as are those of pieces whose outputs have other names now.
+    // The first removal that failed is told in error.
+    void Leftovers(std::string& error) {
+        past_.Left([&](PastPieces::Past& past) {
+            PieceRecord& record = past.record;
+            if (!past.outputsThere) return;
+            if (std::any_of(unwalked_.begin(), unwalked_.end(), [&](const std::string& folder) {
+                    return record.source == folder || record.source.starts_with(folder + "/");
+                })) {
+                Write(record);
+            } else if (!prune_) {
+                if (record.done) {
+                    record.done = false;
+                    record.gone = true;
+                    record.sameAs.clear();
+                }
+                Write(record);
+                ++tally_.gone;
+            } else if (!outputs_.contains(record.picture) && !outputs_.contains(record.thumbnail)) {
+                past_.RemoveOutputs(record, error);
+            }
+        });
+        for (const OutputsOf& earlier : renamed_) {
+            PieceRecord record;
+            record.picture = outputs_.contains(earlier.picture) ? std::string() : earlier.picture;
+            record.thumbnail = outputs_.contains(earlier.thumbnail) ? std::string() : earlier.thumbnail;
+            past_.RemoveOutputs(record, error);
+        }
+    }
+
+    const Tally& Counted() const { return tally_; }
+    // The first failure to write the index, as errno had it; 0 for none.
+    int IndexError() const { return indexError_; }
 
 private:
     bool Room() const { return window_.size() < kWindow; }
+
+    // The piece's last line, when its outputs are still there: they stay
+    // named if the piece fails now.
+    std::optional<PastPieces::Past> Earlier(const std::string& identity) {
+        std::optional<PastPieces::Past> past = past_.Take(identity);
+        if (!past || !past->outputsThere) return std::nullopt;
+        const PieceRecord& record = past->record;
+        window_.back().earlier = OutputsOf{record.picture, record.thumbnail, record.pictureFile, record.thumbnailFile};
+        if (prune_) renamed_.push_back(*window_.back().earlier);
+        return past;
+    }
+
+    // Whether an earlier drawing may stand for the piece: with these
+    // settings, by this name.
+    bool MayStand(const PieceRecord& record, const PieceTask& task) const {
+        const std::string thumbnail = settings_.thumbnailSize > 0 ? ThumbnailName(task.outputBase) : std::string();
+        return (record.done || record.gone) && record.settings == settings_.settings &&
+               record.picture == PictureName(task.outputBase) && record.thumbnail == thumbnail &&
+               record.format == task.format;
+    }
+
+    static bool SameSource(const PieceRecord& record, const SourceFacts& facts) {
+        return !facts.modified.empty() && record.size == facts.size && record.modified == facts.modified &&
+               record.changed == facts.changed && record.packSize == facts.packSize;
+    }
+
+    static PieceRecord FailedRecord(const PieceTask& task, const std::string& reason) {
+        PieceRecord record;
+        record.source = task.source;
+        if (task.inPack) {
+            record.member = task.member;
+            record.memberStored = task.memberStored;
+        }
+        record.format = task.format;
+        record.reason = reason;
+        return record;
+    }
+
+    // What a worker needs of a piece to link its own outputs to it.
+    static std::string OutputsLine(const PieceRecord& record) {
+        PieceRecord outputs;
+        outputs.source = "-";
+        outputs.done = true;
+        outputs.settings = record.settings;
+        outputs.columns = record.columns;
+        outputs.lines = record.lines;
+        outputs.width = record.width;
+        outputs.height = record.height;
+        outputs.cutAfterLine = record.cutAfterLine;
+        outputs.animated = record.animated;
+        outputs.picture = record.picture;
+        outputs.thumbnail = record.thumbnail;
+        outputs.pictureFile = record.pictureFile;
+        outputs.thumbnailFile = record.thumbnailFile;
+        return IndexLine(outputs);
+    }
+
+    static std::string KeyOf(const PieceRecord& record) {
+        if (record.sha256.empty()) return {};
+        return DrawingKey(record.sha256, PieceEnding(record.member ? *record.member : record.source));
+    }
 
     std::size_t IdleWorker() const {
         for (std::size_t w = 0; w < workers_.size(); ++w) {
@@ -528,43 +725,124 @@ private:
     // The worker ended while it had a piece: the piece failed, and a new
     // worker takes its place.
     void Lost(std::size_t w, const std::string& why, bool stop) {
-        Worker& worker = workers_[w];
         const int status = End(w, stop);
         std::string reason = why;
         if (reason.empty()) {
             reason = WIFSIGNALED(status) ? "its export ended with signal " + std::to_string(WTERMSIG(status))
                                          : "its export ended with status " + std::to_string(WEXITSTATUS(status));
         }
-        PieceRecord record;
-        record.source = worker.task.source;
-        if (worker.task.inPack) record.member = worker.task.member;
-        record.format = worker.task.format;
-        record.reason = reason;
-        Complete(worker.task.sequence, false, IndexLine(record));
+        Finished(w, FailedRecord(workers_[w].task, reason));
         Start(w);
     }
 
-    void Complete(uint64_t sequence, bool done, std::string line) {
+    // ---- One drawing of the same bytes.
+
+    void Answer(std::size_t w, const std::string& line) {
+        Drawing drawing;
+        drawing.sequence = workers_[w].task.sequence;
+        drawing.line = line;
+        const std::vector<uint8_t> message = EncodeDrawing(drawing);
+        // A worker that cannot be told is found gone when it is next polled.
+        send(workers_[w].socket, message.data(), message.size(), MSG_NOSIGNAL);
+    }
+
+    // A worker read its piece: the outputs of the same bytes when they are
+    // made; a wait while another worker makes them; or it draws them.
+    void Hashed(std::size_t w, const std::string& key) {
+        Worker& worker = workers_[w];
+        if (const auto made = made_.find(key); made != made_.end()) {
+            Answer(w, made->second.line);
+            return;
+        }
+        worker.drawing = key;
+        auto [pending, first] = drawing_.try_emplace(key);
+        if (first) {
+            Answer(w, "");
+            return;
+        }
+        pending->second.push_back(w);
+        worker.waiting = true;
+    }
+
+    // The worker's piece is done or failed: the pieces waiting on it are
+    // told.
+    void Finished(std::size_t w, PieceRecord record) {
+        Worker& worker = workers_[w];
+        worker.busy = false;
+        const std::string key = std::move(worker.drawing);
+        worker.drawing.clear();
+        const bool waiting = worker.waiting;
+        worker.waiting = false;
+        Complete(worker.task.sequence, std::move(record));
+        const auto pending = drawing_.find(key);
+        if (key.empty() || pending == drawing_.end()) return;
+        std::vector<std::size_t>& waiters = pending->second;
+        if (waiting) {
+            waiters.erase(std::remove(waiters.begin(), waiters.end(), w), waiters.end());
+            return;
+        }
+        if (const auto made = made_.find(key); made != made_.end()) {
+            for (const std::size_t other : waiters) {
+                workers_[other].waiting = false;
+                Answer(other, made->second.line);
+            }
+            drawing_.erase(pending);
+            return;
+        }
+        // It failed: the next one draws them.
+        if (waiters.empty()) {
+            drawing_.erase(pending);
+            return;
+        }
+        const std::size_t next = waiters.front();
+        waiters.erase(waiters.begin());
+        workers_[next].waiting = false;
+        Answer(next, "");
+    }
+
+    // A piece's line is known. The first done piece of its bytes is the one
+    // the others link to; theirs say which.
+    void Complete(uint64_t sequence, PieceRecord record) {
         const uint64_t first = next_ - window_.size();
         if (sequence < first || sequence >= next_) return;
         Slot& slot = window_[static_cast<std::size_t>(sequence - first)];
         if (slot.complete) return;
+        if (!record.done && slot.earlier) {
+            record.picture = slot.earlier->picture;
+            record.thumbnail = slot.earlier->thumbnail;
+            record.pictureFile = slot.earlier->pictureFile;
+            record.thumbnailFile = slot.earlier->thumbnailFile;
+            if (prune_) outputs_.insert({record.picture, record.thumbnail});
+        }
+        record.sameAs.clear();
+        if (const std::string key = KeyOf(record); record.done && !key.empty()) {
+            if (const auto made = made_.find(key); made == made_.end()) {
+                made_.emplace(key, Made{record.picture, OutputsLine(record)});
+            } else if (made->second.picture != record.picture) {
+                record.sameAs = made->second.picture;
+            }
+        }
         slot.complete = true;
-        slot.done = done;
-        slot.line = std::move(line);
+        slot.record = std::move(record);
         Flush();
     }
 
     void Flush() {
         while (!window_.empty() && window_.front().complete) {
-            Slot& slot = window_.front();
-            if (slot.done) ++done_;
-            else ++failed_;
-            slot.line += '\n';
-            if (std::fwrite(slot.line.data(), 1, slot.line.size(), index_) != slot.line.size()) indexOk_ = false;
+            const PieceRecord& record = window_.front().record;
+            if (record.done) ++tally_.done;
+            else ++tally_.failed;
+            if (record.done && record.cutAfterLine > 0) ++tally_.cut;
+            Write(record);
             window_.pop_front();
         }
-        progress_.Update(done_ + failed_);
+        progress_.Update(tally_.done + tally_.failed);
+    }
+
+    void Write(const PieceRecord& record) {
+        const std::string line = IndexLine(record) + "\n";
+        if (std::fwrite(line.data(), 1, line.size(), index_) != line.size() && indexError_ == 0)
+            indexError_ = errno != 0 ? errno : EIO;
     }
 
     void Service() {
@@ -578,7 +856,7 @@ private:
         if (watched.empty()) return;
         const int ready = poll(watched.data(), watched.size(), 200);
         if (ready <= 0) {
-            progress_.Update(done_ + failed_);
+            progress_.Update(tally_.done + tally_.failed);
             return;
         }
         for (std::size_t i = 0; i < watched.size(); ++i) {
@@ -592,12 +870,21 @@ private:
                 continue;
             }
             if (!DecodeAnswer(message_.data(), static_cast<std::size_t>(got), answer) ||
-                answer.sequence != workers_[w].task.sequence) {
+                answer.sequence != workers_[w].task.sequence ||
+                (answer.kind == PieceAnswer::Kind::Hashed && !workers_[w].drawing.empty())) {
                 Lost(w, "its worker answered out of turn", true);
                 continue;
             }
-            workers_[w].busy = false;
-            Complete(answer.sequence, answer.done, std::move(answer.line));
+            if (answer.kind == PieceAnswer::Kind::Hashed) {
+                Hashed(w, answer.line);
+                continue;
+            }
+            PieceRecord record;
+            if (!ReadIndexLine(answer.line, record)) {
+                Lost(w, "its worker answered out of turn", true);
+                continue;
+            }
+            Finished(w, std::move(record));
         }
     }
 
@@ -605,65 +892,109 @@ private:
     std::size_t jobs_;
     std::FILE* index_;
     Progress& progress_;
+    PastPieces& past_;
+    bool prune_;
     std::vector<Worker> workers_;
     std::deque<Slot> window_;
     uint64_t next_ = 0;
-    uint64_t done_ = 0;
-    uint64_t failed_ = 0;
-    bool indexOk_ = true;
+    Tally tally_;
+    int indexError_ = 0;
+    // By drawing key: the outputs of the first piece done (its picture, and
+    // a line with them for a worker); the workers waiting for the one that
+    // is drawing them.
+    struct Made {
+        std::string picture;
+        std::string line;
+    };
+    std::unordered_map<std::string, Made> made_;
+    std::unordered_map<std::string, std::vector<std::size_t>> drawing_;
+    // The folders and packs the walk could not read whole; for --prune,
+    // this run's outputs, and those of the last drawings of its pieces.
+    std::vector<std::string> unwalked_;
+    std::unordered_set<std::string> outputs_;
+    std::vector<OutputsOf> renamed_;
     std::vector<uint8_t> message_ = std::vector<uint8_t>(kMostMessageBytes);
 };
 
-// The settings a run's outputs were made with, kept beside its index once it
-// ended: a run with others keeps none of the outputs it finds.
-std::string SettingsStamp(const Command& command) {
-    const LookChoices& look = command.look.choices;
-    return std::string("px --export " PEMBRIX_VERSION "\ncells ") + (look.nineDots ? "9" : "8") + "\nsauce " +
-           (look.followSauce ? "1" : "0") + "\ncolumns " + std::to_string(look.columns) + "\nice " +
-           (look.ice ? (*look.ice ? "on" : "off") : "piece") + "\nfont " + look.font + "\naspect " +
-           (look.legacyAspect ? "1" : "0") + "\nblink " + (look.blink ? "1" : "0") + "\nthumbnails " +
-           std::to_string(command.thumbnailSize) + "\n";
-}
-
-std::string ReadSmallFile(int folder, const std::string& name) {
-    const int descriptor = openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (descriptor < 0) return {};
-    char buffer[512];
-    const ssize_t got = read(descriptor, buffer, sizeof buffer);
-    close(descriptor);
-    return got > 0 ? std::string(buffer, static_cast<std::size_t>(got)) : std::string();
-}
-
-bool WriteSmallFile(int folder, const std::string& name, const std::string& text) {
-    const std::string partial = "." + name + ".partial";
-    unlinkat(folder, partial.c_str(), 0);
-    const int descriptor = openat(folder, partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (descriptor < 0) return false;
-    const bool written = write(descriptor, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    close(descriptor);
-    return written && renameat(folder, partial.c_str(), folder, name.c_str()) == 0;
-}
-
 int Usage(const std::string& message) {
-    std::cerr << "px: " << message << "\n" << kUsage;
+    using host::OptionScope;
+    std::cerr << "px: " << message << "\n"
+              << "usage: px --export " << host::OptionSynopsis({OptionScope::Export})
+              << " IN OUT  (OUT ending in .png or .bin)\n"
+              << "       px --export " << host::OptionSynopsis({OptionScope::Export, OptionScope::Collection})
+              << " INPUT... OUTDIR\n";
     return 2;
+}
+
+// A run that cannot go on: what it could not do, with the system's reason.
+int Fail(const std::string& message) {
+    std::cerr << "px: " << message << "\n";
+    return 1;
+}
+
+// Opens the journal to add to and locks it: "busy" when another run holds
+// it. A journal locked just as the run before removed it is not the one
+// there now, and is opened again.
+bool OpenJournal(int outputFolder, const std::string& name, int& journal, std::string& error) {
+    for (;;) {
+        journal = openat(outputFolder, name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (journal < 0) {
+            error = Because("the journal cannot be written", errno);
+            return false;
+        }
+        if (flock(journal, LOCK_EX | LOCK_NB) != 0) {
+            error = errno == EWOULDBLOCK ? "busy" : Because("the journal cannot be locked", errno);
+            close(journal);
+            return false;
+        }
+        struct stat locked {};
+        struct stat there {};
+        if (fstat(journal, &locked) == 0 && fstatat(outputFolder, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+            locked.st_dev == there.st_dev && locked.st_ino == there.st_ino) {
+            return true;
+        }
+        close(journal);
+    }
+}
+
+// The settings the pictures are drawn with, as the index lines give them.
+ExportSettings SettingsOf(const Command& command) {
+    ExportSettings settings;
+    settings.version = PEMBRIX_VERSION;
+    const LookChoices& look = command.look.choices;
+    settings.nineDot = look.nineDots;
+    settings.followSauce = look.followSauce;
+    settings.blink = look.blink;
+    settings.columns = look.columns;
+    settings.ice = look.ice ? (*look.ice ? "on" : "off") : "";
+    settings.font = look.font;
+    settings.aspect = look.legacyAspect;
+    settings.thumbnails = command.thumbnailSize;
+    return settings;
+}
+
+// Writes the index whole: its lines on the disk, the outputs' names in
+// their folders too, before it takes the last one's place. 0, or errno.
+int PutIndexInPlace(std::FILE* index, int outputFolder, const std::string& partial, const std::string& name) {
+    int error = 0;
+    if (std::fflush(index) != 0 || fsync(fileno(index)) != 0) error = errno;
+    if (std::fclose(index) != 0 && error == 0) error = errno;
+    if (error == 0 && syncfs(outputFolder) != 0) error = errno;
+    if (error == 0 && renameat(outputFolder, partial.c_str(), outputFolder, name.c_str()) != 0) error = errno;
+    if (error == 0 && fsync(outputFolder) != 0) error = errno;
+    return error;
 }
 
 }  // namespace
 
 bool IsCollectionExport(int argc, char** argv) {
     std::vector<std::string_view> words;
-    LookOptions look;
-    std::string wrong;
-    for (int i = 2; i < argc;) {
+    for (int i = 2; i < argc; ++i) {
         const std::string_view word = argv[i];
-        if (word == "--thumbnails" || word == "--shard" || word == "--jobs") return true;
-        if (!TakeLookOption(argc, argv, i, look, wrong)) {
-            // An option given wrongly is the single export's to refuse.
-            if (!wrong.empty()) return false;
-            words.push_back(word);
-            ++i;
-        }
+        if (host::FindOption(host::OptionScope::Collection, word) != nullptr) return true;
+        const host::OptionRow* option = host::FindOption(host::OptionScope::Export, word);
+        if (option == nullptr) words.push_back(word);
+        else if (!option->value.empty()) ++i;
     }
     if (words.size() != 2) return words.size() > 2;
     const std::string_view in = words[0];
@@ -716,20 +1047,32 @@ int RunCollectionExport(int argc, char** argv) {
 
     std::error_code made;
     fs::create_directories(command.output, made);
+    if (made && !fs::is_directory(command.output)) {
+        return Fail(command.output + ": the output folder cannot be made (" + made.message() + ")");
+    }
     const int outputFolder = open(command.output.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (outputFolder < 0) return Usage(command.output + ": cannot be made a folder (" + std::strerror(errno) + ")");
+    if (outputFolder < 0) return Fail(Because(command.output + ": the output folder cannot be opened", errno));
 
-    // Outputs are kept only when the last whole run of this index made them
-    // with the same settings; the stamp goes at once when they differ, so
-    // that a run stopped half-way keeps nothing the next time either.
-    const std::string stampName = "." + indexName + ".settings";
-    const std::string stamp = SettingsStamp(command);
+    // The journal of this index: one run at a time writes it, and every run
+    // adds to it until one ends whole.
+    const std::string journalName = "." + indexName + ".journal";
+    int journal = -1;
+    if (!OpenJournal(outputFolder, journalName, journal, error)) {
+        close(outputFolder);
+        return Fail(error == "busy" ? indexPath + " is being written by another px --export"
+                                    : command.output + ": " + error);
+    }
+    PastPieces past;
+    if (!past.Load(outputFolder, indexName, journalName, error)) return Fail(command.output + ": " + error);
+    // What the versions before kept of their settings: the lines hold them now.
+    unlinkat(outputFolder, ("." + indexName + ".settings").c_str(), 0);
+
     WorkSettings settings;
     settings.look = command.look.choices;
     settings.thumbnailSize = command.thumbnailSize;
+    settings.settings = SettingsOf(command);
     settings.outputFolder = outputFolder;
-    settings.mayKeep = ReadSmallFile(outputFolder, stampName) == stamp;
-    if (!settings.mayKeep) unlinkat(outputFolder, stampName.c_str(), 0);
+    settings.journal = journal;
 
     Progress progress(isatty(STDERR_FILENO) != 0);
     if (isatty(STDERR_FILENO) != 0) {
@@ -748,8 +1091,9 @@ int RunCollectionExport(int argc, char** argv) {
         openat(outputFolder, partialIndex.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     std::FILE* index = indexDescriptor >= 0 ? fdopen(indexDescriptor, "w") : nullptr;
     if (index == nullptr) {
+        const int why = errno;
         host::RestoreStopSignals();
-        return Usage(command.output + ": the index cannot be written (" + std::strerror(errno) + ")");
+        return Fail(Because(indexPath + " cannot be written", why));
     }
 
     // The workers' scratch folders, in $TMPDIR, or in /tmp when that names
@@ -766,47 +1110,71 @@ int RunCollectionExport(int argc, char** argv) {
         scratchMade = mkdtemp(scratchRoot.data()) != nullptr;
     }
     if (!scratchMade) {
+        const int why = errno;
         host::HoldStopSignals(false);
         std::fclose(index);
         unlinkat(outputFolder, partialIndex.c_str(), 0);
         host::RestoreStopSignals();
-        return Usage("cannot create a temporary folder");
+        return Fail(Because("cannot create a temporary folder", why));
     }
     std::snprintf(Parent.scratchRoot, sizeof Parent.scratchRoot, "%s", scratchRoot.c_str());
     host::HoldStopSignals(false);
     settings.scratchRoot = scratchRoot;
 
     const int jobs = command.jobs > 0 ? command.jobs : std::min(Cores(), kMostJobs);
-    Export run(settings, jobs, index, progress);
+    Export run(settings, jobs, index, progress, past, command.prune);
     Walker walker(command, run);
     for (const Input& input : inputs) walker.Walk(input);
     run.Finish();
-    progress.Update(run.Done() + run.FailedCount(), true);
+    const Tally& tally = run.Counted();
+    progress.Update(tally.done + tally.failed, true);
     progress.Clear();
 
-    bool indexed = run.IndexWritten() && std::fflush(index) == 0;
-    indexed = std::fclose(index) == 0 && indexed;
-    indexed = indexed && renameat(outputFolder, partialIndex.c_str(), outputFolder, indexName.c_str()) == 0;
+    // Before the index that no longer lists them takes the old one's place.
+    std::string pruneError;
+    run.Leftovers(pruneError);
+
+    int indexError = run.IndexError();
+    if (indexError == 0) indexError = PutIndexInPlace(index, outputFolder, partialIndex, indexName);
+    else std::fclose(index);
     host::HoldStopSignals(true);
     Parent.partialIndex[0] = '\0';
     rmdir(Parent.scratchRoot);
     Parent.scratchRoot[0] = '\0';
     host::RestoreStopSignals();
     host::HoldStopSignals(false);
-    if (!indexed) {
+    if (indexError != 0) {
+        // The last whole index stays, and the journal with what this run did.
         unlinkat(outputFolder, partialIndex.c_str(), 0);
-        std::cerr << "px: " << indexPath << " cannot be written\n";
         close(outputFolder);
-        return 1;
+        return Fail(Because(indexPath + " cannot be written", indexError));
     }
-    WriteSmallFile(outputFolder, stampName, stamp);
+    // The index holds every line the journal did.
+    unlinkat(outputFolder, journalName.c_str(), 0);
+    close(journal);
     close(outputFolder);
-    if (run.FailedCount() > 0) {
-        std::cerr << "px: " << run.FailedCount() << " of " << run.Done() + run.FailedCount()
-                  << " pieces failed; the index lists why (" << indexPath << ")\n";
-        return 1;
+    int status = 0;
+    if (!pruneError.empty()) {
+        std::cerr << "px: --prune: " << pruneError << "\n";
+        status = 1;
     }
-    return 0;
+    if (tally.gone > 0) {
+        const bool one = tally.gone == 1;
+        std::cerr << "px: " << tally.gone << (one ? " piece of the last index is" : " pieces of the last index are")
+                  << " no longer there (\"gone\" in " << indexPath << "); --prune removes "
+                  << (one ? "its" : "their") << " outputs\n";
+    }
+    if (tally.cut > 0) {
+        std::cerr << "px: " << tally.cut << " of " << tally.done + tally.failed
+                  << (tally.cut == 1 ? " pieces was" : " pieces were")
+                  << " drawn only in part; the index says where each stops (" << indexPath << ")\n";
+    }
+    if (tally.failed > 0) {
+        std::cerr << "px: " << tally.failed << " of " << tally.done + tally.failed
+                  << " pieces failed; the index lists why (" << indexPath << ")\n";
+        status = 1;
+    }
+    return status;
 }
 
 }  // namespace px

@@ -17,11 +17,11 @@ public:
         const auto& members = pack_->Members();
         for (std::size_t i = 0; i < members.size(); ++i) {
             if (members[i].directory) continue;
-            members_.push_back({members[i].path, members[i].size});
+            members_.push_back({members[i].path, members[i].size, members[i].stored});
             indices_.push_back(i);
         }
         for (const host::LeftOutMember& left : pack_->LeftOut()) {
-            (left.archive ? notes_ : leftOut_).push_back({left.name, left.reason});
+            (left.archive ? notes_ : leftOut_).push_back({left.decoded, left.stored, left.reason});
         }
     }
 
@@ -50,10 +50,12 @@ std::unique_ptr<CollectionPack> CollectionPack::Open(const std::string& path, st
     // Members are read one at a time and let go: no total over the members
     // of a pack, however many of them one worker reads. Each worker reads
     // its members in the pack's order, so a compressed tar is unpacked as it
-    // goes rather than kept whole in every worker's memory.
+    // goes rather than kept whole in every worker's memory. Names of any
+    // length: they become output names only once shortened.
     host::PackLimits limits;
     limits.totalBytes = UINT64_MAX;
     limits.keptBytes = 0;
+    limits.componentBytes = SIZE_MAX;
     std::unique_ptr<host::Pack> pack = host::Pack::Open(path, error, limits);
     if (!pack) return nullptr;
     return std::make_unique<ReaderPack>(std::move(pack));

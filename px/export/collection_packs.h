@@ -13,10 +13,12 @@ namespace px {
 struct CollectionMember {
     std::string path;  // components joined by '/', never absolute, no "." or ".."
     uint64_t size = 0;
+    std::string stored;  // the name's bytes as the pack stores them
 };
 
 struct CollectionLeftOut {
-    std::string name;
+    std::string name;    // the whole name in UTF-8, as the pack reader decodes it
+    std::string stored;  // its bytes as the pack stores them
     std::string reason;
 };
 

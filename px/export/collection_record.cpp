@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <cstdio>
 #include <cstring>
 
 #include "host/common/shared_library.h"
@@ -37,7 +39,9 @@ void AppendJson(std::string& out, std::string_view text) {
     out += '"';
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
+        if (byte >= 0x20 && c != '"' && c != '\\') {
+            out += c;
+        } else if (c == '"' || c == '\\') {
             out += '\\';
             out += c;
         } else if (byte < 0x20) {
@@ -122,6 +126,405 @@ Crypto& LoadedCrypto() {
         }
     }
     return crypto;
+}
+
+
+// ---- The lines read back: a JSON value of the few kinds the lines hold.
+
+struct Json {
+    enum class Kind { Null, False, True, Number, Text, List, Object };
+    Kind kind = Kind::Null;
+    uint64_t number = 0;
+    std::string text;
+    // A list's items, or an object's values with their keys.
+    std::vector<Json> items;
+    std::vector<std::string> keys;
+
+    const Json* Field(std::string_view key) const {
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (keys[i] == key) return &items[i];
+        }
+        return nullptr;
+    }
+};
+
+// Objects, lists, texts, whole numbers from 0 and the three words: what
+// IndexLine writes, nested no deeper than it nests.
+class JsonReader {
+public:
+    explicit JsonReader(std::string_view text) : text_(text) {}
+
+    bool Whole(Json& value) {
+        if (!Value(value, 0)) return false;
+        Space();
+        return at_ == text_.size();
+    }
+
+private:
+    static constexpr int kDeepest = 8;
+
+    void Space() {
+        while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t' || text_[at_] == '\r' || text_[at_] == '\n'))
+            ++at_;
+    }
+
+    bool Word(std::string_view word) {
+        if (text_.substr(at_, word.size()) != word) return false;
+        at_ += word.size();
+        return true;
+    }
+
+    bool Value(Json& value, int depth) {
+        Space();
+        if (at_ >= text_.size() || depth > kDeepest) return false;
+        const char c = text_[at_];
+        if (c == '{') return Object(value, depth);
+        if (c == '[') return List(value, depth);
+        if (c == '"') {
+            value.kind = Json::Kind::Text;
+            return Text(value.text);
+        }
+        if (c == 'n') return value.kind = Json::Kind::Null, Word("null");
+        if (c == 't') return value.kind = Json::Kind::True, Word("true");
+        if (c == 'f') return value.kind = Json::Kind::False, Word("false");
+        value.kind = Json::Kind::Number;
+        return Number(value.number);
+    }
+
+    bool Object(Json& value, int depth) {
+        value.kind = Json::Kind::Object;
+        ++at_;
+        Space();
+        if (at_ < text_.size() && text_[at_] == '}') return ++at_, true;
+        for (;;) {
+            Space();
+            std::string key;
+            if (at_ >= text_.size() || text_[at_] != '"' || !Text(key)) return false;
+            Space();
+            if (at_ >= text_.size() || text_[at_++] != ':') return false;
+            if (value.Field(key) != nullptr) return false;  // none is written twice
+            value.keys.push_back(std::move(key));
+            value.items.emplace_back();
+            if (!Value(value.items.back(), depth + 1)) return false;
+            Space();
+            if (at_ >= text_.size()) return false;
+            const char next = text_[at_++];
+            if (next == '}') return true;
+            if (next != ',') return false;
+        }
+    }
+
+    bool List(Json& value, int depth) {
+        value.kind = Json::Kind::List;
+        ++at_;
+        Space();
+        if (at_ < text_.size() && text_[at_] == ']') return ++at_, true;
+        for (;;) {
+            value.items.emplace_back();
+            if (!Value(value.items.back(), depth + 1)) return false;
+            Space();
+            if (at_ >= text_.size()) return false;
+            const char next = text_[at_++];
+            if (next == ']') return true;
+            if (next != ',') return false;
+        }
+    }
+
+    bool Hex4(uint32_t& code) {
+        if (text_.size() - at_ < 4) return false;
+        code = 0;
+        for (int i = 0; i < 4; ++i) {
+            const char c = text_[at_++];
+            const int digit = c >= '0' && c <= '9'   ? c - '0'
+                              : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                              : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                     : -1;
+            if (digit < 0) return false;
+            code = code * 16 + static_cast<uint32_t>(digit);
+        }
+        return true;
+    }
+
+    bool Text(std::string& out) {
+        ++at_;
+        while (at_ < text_.size()) {
+            // The characters up to the next quote or escape, in one go.
+            std::size_t plain = at_;
+            while (plain < text_.size() && text_[plain] != '"' && text_[plain] != '\\' &&
+                   static_cast<unsigned char>(text_[plain]) >= 0x20) {
+                ++plain;
+            }
+            out.append(text_.substr(at_, plain - at_));
+            at_ = plain;
+            if (at_ >= text_.size()) return false;
+            const char c = text_[at_++];
+            if (c == '"') return true;
+            if (static_cast<unsigned char>(c) < 0x20) return false;
+            if (c != '\\') {
+                out += c;
+                continue;
+            }
+            if (at_ >= text_.size()) return false;
+            const char escaped = text_[at_++];
+            switch (escaped) {
+                case '"': case '\\': case '/': out += escaped; break;
+                case 'b': out += '\b'; break;
+                case 'f': out += '\f'; break;
+                case 'n': out += '\n'; break;
+                case 'r': out += '\r'; break;
+                case 't': out += '\t'; break;
+                case 'u': {
+                    uint32_t code = 0;
+                    if (!Hex4(code)) return false;
+                    if (code >= 0xD800 && code <= 0xDBFF) {
+                        uint32_t low = 0;
+                        if (!Word("\\u") || !Hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
+                        code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+                    } else if (code >= 0xDC00 && code <= 0xDFFF) {
+                        return false;
+                    }
+                    host::AppendUtf8(out, static_cast<char32_t>(code));
+                    break;
+                }
+                default: return false;
+            }
+        }
+        return false;
+    }
+
+    bool Number(uint64_t& number) {
+        const std::size_t first = at_;
+        number = 0;
+        while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9') {
+            const auto digit = static_cast<uint64_t>(text_[at_] - '0');
+            if (number > (UINT64_MAX - digit) / 10) return false;
+            number = number * 10 + digit;
+            ++at_;
+        }
+        // No leading zeros, no sign, fraction or exponent: none is written.
+        return at_ > first && !(text_[first] == '0' && at_ - first > 1);
+    }
+
+    std::string_view text_;
+    std::size_t at_ = 0;
+};
+
+// Bytes as text that is ASCII alone: the printable characters but "%" as
+// they are, every other byte as "%" and two capital hexadecimal digits.
+std::string PercentBytes(std::string_view bytes) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string text;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte > 0x20 && byte < 0x7F && byte != '%') {
+            text += c;
+        } else {
+            text += '%';
+            text += kHex[byte >> 4];
+            text += kHex[byte & 15];
+        }
+    }
+    return text;
+}
+
+bool FromPercent(std::string_view text, std::string& bytes) {
+    bytes.clear();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            bytes += text[i];
+            continue;
+        }
+        if (text.size() - i < 3) return false;
+        unsigned value = 0;
+        for (std::size_t k = i + 1; k <= i + 2; ++k) {
+            const char c = text[k];
+            const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+            if (digit < 0) return false;
+            value = value * 16 + static_cast<unsigned>(digit);
+        }
+        bytes += static_cast<char>(value);
+        i += 2;
+    }
+    return true;
+}
+
+void AppendSettings(std::string& out, const ExportSettings& settings) {
+    JsonObject object(out);
+    object.Text("version", settings.version);
+    object.Bool("nine_dot", settings.nineDot);
+    object.Bool("follow_sauce", settings.followSauce);
+    object.Bool("blink", settings.blink);
+    object.Number("columns_set", static_cast<uint64_t>(settings.columns));
+    object.TextOrNull("ice_set", settings.ice);
+    object.TextOrNull("font_set", settings.font);
+    object.Bool("aspect", settings.aspect);
+    object.Number("thumbnails", static_cast<uint64_t>(settings.thumbnails));
+}
+
+void AppendStamp(std::string& out, const FileStamp& stamp) {
+    JsonObject object(out);
+    object.Number("size", stamp.size);
+    object.Text("mtime", stamp.modified);
+}
+
+// The fields of a line as IndexLine writes them, each of its kind.
+class LineFields {
+public:
+    explicit LineFields(const Json& object) : object_(object) {}
+
+    // A text, or "" for null or no field at all.
+    bool Text(std::string_view key, std::string& out) const {
+        out.clear();
+        const Json* value = object_.Field(key);
+        if (value == nullptr || value->kind == Json::Kind::Null) return true;
+        if (value->kind != Json::Kind::Text) return false;
+        out = value->text;
+        return true;
+    }
+    bool Number(std::string_view key, uint64_t& out, uint64_t most = UINT32_MAX) const {
+        const Json* value = object_.Field(key);
+        if (value == nullptr || value->kind != Json::Kind::Number || value->number > most) return false;
+        out = value->number;
+        return true;
+    }
+    bool Int(std::string_view key, int& out) const {
+        uint64_t number = 0;
+        if (!Number(key, number, INT32_MAX)) return false;
+        out = static_cast<int>(number);
+        return true;
+    }
+    bool Flag(std::string_view key, bool& out) const {
+        const Json* value = object_.Field(key);
+        if (value == nullptr || (value->kind != Json::Kind::True && value->kind != Json::Kind::False)) return false;
+        out = value->kind == Json::Kind::True;
+        return true;
+    }
+    bool OptionalNumber(std::string_view key, std::optional<uint64_t>& out) const {
+        out.reset();
+        const Json* value = object_.Field(key);
+        if (value == nullptr || value->kind == Json::Kind::Null) return true;
+        if (value->kind != Json::Kind::Number) return false;
+        out = value->number;
+        return true;
+    }
+    const Json* Object(std::string_view key) const {
+        const Json* value = object_.Field(key);
+        return value != nullptr && value->kind == Json::Kind::Object ? value : nullptr;
+    }
+    bool IsNull(std::string_view key) const {
+        const Json* value = object_.Field(key);
+        return value == nullptr || value->kind == Json::Kind::Null;
+    }
+
+private:
+    const Json& object_;
+};
+
+bool ReadSettings(const Json& object, ExportSettings& settings) {
+    const LineFields fields(object);
+    return fields.Text("version", settings.version) && fields.Flag("nine_dot", settings.nineDot) &&
+           fields.Flag("follow_sauce", settings.followSauce) && fields.Flag("blink", settings.blink) &&
+           fields.Int("columns_set", settings.columns) && fields.Text("ice_set", settings.ice) &&
+           fields.Text("font_set", settings.font) && fields.Flag("aspect", settings.aspect) &&
+           fields.Int("thumbnails", settings.thumbnails);
+}
+
+bool ReadSauce(const Json& object, SauceFields& sauce) {
+    const LineFields fields(object);
+    if (!fields.Text("title", sauce.title) || !fields.Text("author", sauce.author) || !fields.Text("group", sauce.group) ||
+        !fields.Text("date", sauce.date) || !fields.Int("datatype", sauce.dataType) ||
+        !fields.Int("filetype", sauce.fileType) || !fields.Int("flags", sauce.flags) ||
+        !fields.Text("tinfos", sauce.tinfos)) {
+        return false;
+    }
+    for (int i = 0; i < 4; ++i) {
+        if (!fields.Int("tinfo" + std::to_string(i + 1), sauce.tinfo[i])) return false;
+    }
+    const Json* comments = object.Field("comments");
+    if (comments == nullptr || comments->kind != Json::Kind::List) return false;
+    for (const Json& comment : comments->items) {
+        if (comment.kind != Json::Kind::Text) return false;
+        sauce.comments.push_back(comment.text);
+    }
+    return true;
+}
+
+bool ReadStamp(const Json* object, FileStamp& stamp) {
+    if (object == nullptr || object->kind != Json::Kind::Object) return false;
+    const LineFields fields(*object);
+    return fields.Number("size", stamp.size, UINT64_MAX) && fields.Text("mtime", stamp.modified) &&
+           !stamp.modified.empty();
+}
+
+bool ReadOutputs(const Json& line, PieceRecord& record) {
+    const LineFields fields(line);
+    if (!fields.Text("picture", record.picture) || record.picture.empty() || !fields.Text("thumbnail", record.thumbnail))
+        return false;
+    record.pictureFile.emplace();
+    if (!ReadStamp(line.Field("picture_file"), *record.pictureFile)) return false;
+    if (record.thumbnail.empty()) return fields.IsNull("thumbnail_file");
+    record.thumbnailFile.emplace();
+    return ReadStamp(line.Field("thumbnail_file"), *record.thumbnailFile);
+}
+
+bool ReadRecord(const Json& line, PieceRecord& record) {
+    if (line.kind != Json::Kind::Object) return false;
+    record = PieceRecord();
+    const LineFields fields(line);
+    std::string text;
+    // The names: their bytes, where the text alone would lose them.
+    if (!fields.Text("source", record.source) || record.source.empty() || !IsUtf8(record.source)) return false;
+    if (!fields.Text("source_bytes", text)) return false;
+    if (!text.empty() && !FromPercent(text, record.source)) return false;
+    if (!fields.IsNull("member")) {
+        if (!fields.Text("member", text) || !IsUtf8(text)) return false;
+        record.member = text;
+        if (!fields.Text("member_bytes", text)) return false;
+        if (!text.empty() && !FromPercent(text, record.memberStored)) return false;
+    }
+    std::string status;
+    if (!fields.Text("status", status) || (status != "done" && status != "failed" && status != "gone")) return false;
+    record.done = status == "done";
+    record.gone = status == "gone";
+    if (!fields.Text("reason", record.reason) || !fields.Text("format", record.format) ||
+        !fields.OptionalNumber("size", record.size) || !fields.Text("sha256", record.sha256)) {
+        return false;
+    }
+    if (record.member) {
+        if (!fields.Text("pack_mtime", record.modified) || !fields.Text("pack_ctime", record.changed) ||
+            !fields.OptionalNumber("pack_size", record.packSize))
+            return false;
+    } else if (!fields.Text("mtime", record.modified) || !fields.Text("ctime", record.changed)) {
+        return false;
+    }
+    if (const Json* sauce = fields.Object("sauce")) {
+        record.sauce.emplace();
+        if (!ReadSauce(*sauce, *record.sauce)) return false;
+    } else if (!fields.IsNull("sauce")) {
+        return false;
+    }
+    if (!record.done && !record.gone) {
+        // The outputs an earlier drawing left, when there are any.
+        if (fields.IsNull("picture")) return true;
+        return ReadOutputs(line, record);
+    }
+
+    const Json* settings = fields.Object("settings");
+    record.settings.emplace();
+    if (settings == nullptr || !ReadSettings(*settings, *record.settings)) return false;
+    if (!fields.Int("columns", record.columns) || !fields.Int("lines", record.lines) ||
+        !fields.Int("width", record.width) || !fields.Int("height", record.height) ||
+        !fields.Flag("animated", record.animated)) {
+        return false;
+    }
+    if (const Json* cut = fields.Object("cut")) {
+        uint64_t after = 0;
+        if (!LineFields(*cut).Number("after_line", after) || after == 0) return false;
+        record.cutAfterLine = static_cast<uint32_t>(after);
+    } else if (!fields.IsNull("cut")) {
+        return false;
+    }
+    return ReadOutputs(line, record) && fields.Text("same_as", record.sameAs);
 }
 
 }  // namespace
@@ -262,27 +665,99 @@ std::string IndexLine(const PieceRecord& record) {
     {
         JsonObject object(line);
         object.Text("source", ValidUtf8(record.source));
-        if (record.member) object.Text("member", ValidUtf8(*record.member));
-        else object.Null("member");
-        object.Text("status", record.done ? "done" : "failed");
-        if (!record.done) object.Text("reason", record.reason);
+        if (!IsUtf8(record.source)) object.Text("source_bytes", PercentBytes(record.source));
+        if (record.member) {
+            object.Text("member", ValidUtf8(*record.member));
+            if (!record.memberStored.empty() && record.memberStored != *record.member)
+                object.Text("member_bytes", PercentBytes(record.memberStored));
+        } else {
+            object.Null("member");
+        }
+        const bool drawn = record.done || record.gone;
+        object.Text("status", record.done ? "done" : record.gone ? "gone" : "failed");
+        if (!drawn) object.Text("reason", record.reason);
         object.TextOrNull("format", record.format);
         if (record.size) object.Number("size", *record.size);
         else object.Null("size");
+        if (record.member) {
+            if (record.packSize) object.Number("pack_size", *record.packSize);
+            else object.Null("pack_size");
+            object.TextOrNull("pack_mtime", record.modified);
+            object.TextOrNull("pack_ctime", record.changed);
+        } else {
+            object.TextOrNull("mtime", record.modified);
+            object.TextOrNull("ctime", record.changed);
+        }
         object.TextOrNull("sha256", record.sha256);
+        if (drawn && record.settings) AppendSettings(object.Key("settings"), *record.settings);
         if (record.sauce) AppendSauce(object.Key("sauce"), *record.sauce);
         else object.Null("sauce");
-        if (record.done) {
+        if (drawn) {
             object.Number("columns", static_cast<uint64_t>(record.columns));
             object.Number("lines", static_cast<uint64_t>(record.lines));
             object.Number("width", static_cast<uint64_t>(record.width));
             object.Number("height", static_cast<uint64_t>(record.height));
             object.Bool("animated", record.animated);
-            object.Text("picture", record.picture);
-            object.TextOrNull("thumbnail", record.thumbnail);
+            if (record.cutAfterLine > 0) {
+                JsonObject cut(object.Key("cut"));
+                cut.Number("after_line", record.cutAfterLine);
+            } else {
+                object.Null("cut");
+            }
         }
+        if (drawn || !record.picture.empty()) {
+            object.Text("picture", record.picture);
+            if (record.pictureFile) AppendStamp(object.Key("picture_file"), *record.pictureFile);
+            else object.Null("picture_file");
+            object.TextOrNull("thumbnail", record.thumbnail);
+            if (record.thumbnailFile) AppendStamp(object.Key("thumbnail_file"), *record.thumbnailFile);
+            else object.Null("thumbnail_file");
+        }
+        if (drawn) object.TextOrNull("same_as", record.sameAs);
     }
     return line;
 }
+
+bool ReadIndexLine(std::string_view line, PieceRecord& record) {
+    Json value;
+    return JsonReader(line).Whole(value) && ReadRecord(value, record);
+}
+
+std::string PieceIdentity(std::string_view source, const std::optional<std::string>& member) {
+    std::string identity(source);
+    identity += '\0';
+    if (member) {
+        identity += '\1';
+        identity += *member;
+    }
+    return identity;
+}
+
+std::string DrawingKey(std::string_view sha256, std::string_view ending) {
+    return std::string(sha256) + "." + std::string(ending);
+}
+
+std::string TimeStamp(const struct timespec& time) {
+    struct tm fields {};
+    gmtime_r(&time.tv_sec, &fields);
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%09ldZ", fields.tm_year + 1900, fields.tm_mon + 1,
+                  fields.tm_mday, fields.tm_hour, fields.tm_min, fields.tm_sec, static_cast<long>(time.tv_nsec));
+    return text;
+}
+
+std::string PieceEnding(std::string_view name) {
+    const std::size_t slash = name.rfind('/');
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return {};
+    std::string ending;
+    for (std::size_t i = dot + 1; i < name.size() && ending.size() < 8; ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        if (std::isalnum(c)) ending += static_cast<char>(std::toupper(c));
+    }
+    return ending;
+}
+
+bool IsUtf8(std::string_view text) { return ValidUtf8(text) == text; }
 
 }  // namespace px

@@ -21,6 +21,7 @@
 
 #include <unistd.h>
 
+#include "host/common/option_table.h"
 #include "host/common/stop_signals.h"
 #include "platform/drive.h"
 #include "platform/machine.h"
@@ -180,6 +181,12 @@ bool ShowImage(std::span<const uint8_t> bytes, DrawnPiece& piece, std::string& e
     return true;
 }
 
+// The last line of a canvas that holds as many cells as a canvas may, whose
+// piece may go on past it; 0 for one that is whole.
+uint32_t CutAfter(const ArtCanvas& canvas) {
+    return canvas.columns > 0 && canvas.lines >= kMaxCanvasCells / canvas.columns ? canvas.lines : 0;
+}
+
 // The 80-column cells of a rendering as a canvas in the standard colours.
 ArtCanvas CanvasOfCells(std::vector<uint8_t> cells) {
     ArtCanvas canvas;
@@ -242,9 +249,9 @@ bool ReadInput(const std::string& path, std::vector<uint8_t>& bytes, std::string
 }
 
 // Marks the option given; false with a message when it was already.
-bool Once(LookOptions& options, unsigned option, const std::string& name, std::string& error) {
+bool Once(LookOptions& options, unsigned option, std::string_view name, std::string& error) {
     if (options.given & option) {
-        error = name + " is given twice";
+        error = std::string(name) + " is given twice";
         return false;
     }
     options.given |= option;
@@ -253,45 +260,30 @@ bool Once(LookOptions& options, unsigned option, const std::string& name, std::s
 
 }  // namespace
 
-const char* const kLookOptionsUsage =
-    "[--nine-dot] [--sauce] [--columns N] [--ice | --no-ice] [--font NAME] [--aspect] [--blink]";
-
-bool TakeLookOption(int argc, char** argv, int& at, LookOptions& options, std::string& error) {
+bool ApplyLookOption(std::string_view name, std::string_view value, LookOptions& options, std::string& error) {
+    error.clear();
     LookChoices& choices = options.choices;
-    const std::string_view option(argv[at]);
-    if (option == "--nine-dot") {
+    if (name == "--nine-dot") {
         choices.nineDots = true;
-        ++at;
-        return Once(options, 1, "--nine-dot", error);
+        return Once(options, 1, name, error);
     }
-    if (option == "--sauce") {
+    if (name == "--sauce") {
         choices.followSauce = true;
-        ++at;
-        return Once(options, 2, "--sauce", error);
+        return Once(options, 2, name, error);
     }
-    if (option == "--aspect") {
+    if (name == "--aspect") {
         choices.legacyAspect = true;
-        ++at;
-        return Once(options, 4, "--aspect", error);
+        return Once(options, 4, name, error);
     }
-    if (option == "--blink") {
-        choices.blink = true;
-        ++at;
-        return Once(options, 64, "--blink", error);
-    }
-    if (option == "--ice" || option == "--no-ice") {
-        choices.ice = option == "--ice";
-        ++at;
+    if (name == "--ice" || name == "--no-ice") {
+        choices.ice = name == "--ice";
         return Once(options, 8, "--ice or --no-ice", error);
     }
-    if (option != "--columns" && option != "--font") return false;
-    if (at + 1 >= argc) {
-        error = std::string(option) + " needs a value";
-        return false;
+    if (name == "--blink") {
+        choices.blink = true;
+        return Once(options, 16, name, error);
     }
-    const std::string_view value(argv[at + 1]);
-    at += 2;
-    if (option == "--font") {
+    if (name == "--font") {
         choices.font = value;
         if (!KnownFontName(choices.font) || choices.font.empty()) {
             error = "no font \"" + choices.font +
@@ -299,16 +291,19 @@ bool TakeLookOption(int argc, char** argv, int& at, LookOptions& options, std::s
                     "857, 860-863, 865, 866 or 869)";
             return false;
         }
-        return Once(options, 16, "--font", error);
+        return Once(options, 32, name, error);
     }
-    int number = 0;
-    const auto [end, code] = std::from_chars(value.data(), value.data() + value.size(), number);
-    if (code != std::errc() || end != value.data() + value.size() || number < 1 || number > kMostColumns) {
-        error = "--columns takes a number from 1 to " + std::to_string(kMostColumns);
-        return false;
+    if (name == "--columns") {
+        int number = 0;
+        const auto [end, code] = std::from_chars(value.data(), value.data() + value.size(), number);
+        if (code != std::errc() || end != value.data() + value.size() || number < 1 || number > kMostColumns) {
+            error = "--columns takes a number from 1 to " + std::to_string(kMostColumns);
+            return false;
+        }
+        choices.columns = static_cast<uint16_t>(number);
+        return Once(options, 64, name, error);
     }
-    choices.columns = static_cast<uint16_t>(number);
-    return Once(options, 32, "--columns", error);
+    return false;
 }
 
 bool IsExportOutput(const std::string& output) {
@@ -329,6 +324,7 @@ bool DrawPiece(std::span<const uint8_t> bytes, std::string_view name, const Look
                         " piece (it is cut short, or its header is damaged)";
                 return false;
             }
+            piece.cutAfterLine = CutAfter(piece.canvas);
             return true;
         case PieceDrawing::Rendered: {
             const std::string text = PieceAnsiText(piece.reading, bytes.data(), bytes.size());
@@ -338,6 +334,7 @@ bool DrawPiece(std::span<const uint8_t> bytes, std::string_view name, const Look
                 return false;
             }
             piece.canvas = CanvasOfCells(std::move(cells));
+            if (RenderCutShort) piece.cutAfterLine = piece.canvas.lines;
             ApplyLook(look, piece.canvas, piece.note);
             return true;
         }
@@ -399,6 +396,7 @@ bool ExportPiece(std::span<const uint8_t> bytes, std::string_view name, const st
             if (ReadPieceCells(reading, bytes.data(), bytes.size(), canvas, note)) {
                 piece.columns = canvas.columns;
                 piece.lines = canvas.lines;
+                piece.cutAfterLine = CutAfter(canvas);
             }
         }
         return true;
@@ -408,6 +406,7 @@ bool ExportPiece(std::span<const uint8_t> bytes, std::string_view name, const st
         return false;
     }
     piece.animated = piece.drawn.redrawnCells > kAnimatedRedraws;
+    piece.cutAfterLine = piece.drawn.cutAfterLine;
     if (lookOnly) return true;
     piece.columns = piece.drawn.canvas.columns;
     piece.lines = piece.drawn.canvas.lines;
@@ -422,14 +421,22 @@ int RunExport(int argc, char** argv) {
     LookOptions options;
     int first = 2;
     std::string error;
-    while (first < argc && TakeLookOption(argc, argv, first, options, error)) {
+    for (; first < argc; ++first) {
+        const host::OptionRow* option = host::FindOption(host::OptionScope::Export, argv[first]);
+        if (option == nullptr || (!option->value.empty() && first + 1 >= argc)) break;
+        const std::string_view value = option->value.empty() ? std::string_view() : argv[++first];
+        if (!ApplyLookOption(option->name, value, options, error)) {
+            if (error.empty()) error = "option " + std::string(option->name) + " is not handled";
+            break;
+        }
     }
-    const LookChoices& choices = options.choices;
     if (!error.empty() || argc != first + 2) {
         if (!error.empty()) std::cerr << "px: " << error << "\n";
-        std::cerr << "usage: px --export " << kLookOptionsUsage << " IN OUT   (OUT ending in .bin or .png)\n";
+        std::cerr << "usage: px --export " << host::OptionSynopsis({host::OptionScope::Export})
+                  << " IN OUT   (OUT ending in .bin or .png)\n";
         return 2;
     }
+    const LookChoices& choices = options.choices;
     const std::string input = argv[first];
     const std::string output = argv[first + 1];
     if (!IsExportOutput(output)) {

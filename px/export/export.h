@@ -43,13 +43,12 @@ struct LookOptions {
     LookChoices choices;
     unsigned given = 0;
 };
-// Takes the look option at argv[at] (--nine-dot, --sauce, --columns N,
-// --ice, --no-ice, --font NAME, --aspect, --blink), advancing at. False when the word
-// is none of them, or with a message in error when it is given wrongly or
-// twice.
-bool TakeLookOption(int argc, char** argv, int& at, LookOptions& options, std::string& error);
-// The usage of those options, for the usage lines.
-extern const char* const kLookOptionsUsage;
+// Applies one look option, a row of the option table's export scope
+// (--nine-dot, --sauce, --columns N, --ice, --no-ice, --font NAME,
+// --aspect, --blink), with its value when it takes one. False with a
+// message in error when the value is wrong or the option given twice;
+// false with error empty when the name is none of them.
+bool ApplyLookOption(std::string_view name, std::string_view value, LookOptions& options, std::string& error);
 
 // A piece drawn: its reading and its cells (columns x lines, with the
 // palette, font and iCE colours of the look), or a PCX image of palette
@@ -65,6 +64,10 @@ struct DrawnPiece {
     std::string note;
     // The cells the rendering of a text stream redrew of what it drew.
     uint32_t redrawnCells = 0;
+    // The piece goes on past the longest picture (63,999 lines of text art,
+    // 16 Mi cells of a screen): the picture stops after this line; 0 when
+    // it is whole.
+    uint32_t cutAfterLine = 0;
 };
 
 // More cells than this redrawn make a piece an ansimation.
@@ -100,6 +103,8 @@ struct ExportedPiece {
     bool animated = false;
     // The picture is animated by its blink phases.
     bool blinking = false;
+    // As DrawnPiece's; known also lookOnly.
+    uint32_t cutAfterLine = 0;
 };
 
 // The export of one piece to OUT as px --export makes it. False with a

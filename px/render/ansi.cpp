@@ -20,6 +20,7 @@ uint8_t SeqLength = 0;
 uint16_t SavedPos = kNothingSaved;
 bool RenderAborted = false;
 bool RenderOpened = false;
+bool RenderCutShort = false;
 
 namespace {
 
@@ -487,7 +488,11 @@ BlockEnd RenderBytes(uint16_t first, uint16_t last) {
 // aborts or once the picture is full.
 BlockEnd RenderBlock() {
     for (uint32_t i = 0; i < ReadCount; i += kPollInterval) {
-        if (PollRenderInput() || PictureFull()) return BlockEnd::Stop;
+        if (PollRenderInput()) return BlockEnd::Stop;
+        if (PictureFull()) {
+            RenderCutShort = true;
+            return BlockEnd::Stop;
+        }
         const auto last = static_cast<uint16_t>(std::min<uint32_t>(ReadCount, i + kPollInterval));
         if (RenderBytes(static_cast<uint16_t>(i), last) == BlockEnd::Stop) return BlockEnd::Stop;
     }
@@ -500,7 +505,8 @@ void WriteWindowRows() {
     uint16_t blankRows = 0;
     for (uint16_t row = ScreenLines; row >= 1 && IsBufferRowBlank(row); --row) ++blankRows;
     const bool asciiAttributes = mode::IsText(Settings.DisplayMode) && Settings.AsciiOn;
-    for (uint16_t r = 0; r < ScreenLines - blankRows && !PictureFull(); ++r) {
+    uint16_t r = 0;
+    for (; r < ScreenLines - blankRows && !PictureFull(); ++r) {
         std::memcpy(FinishedLine.data(), RenderBuffer.data() + r * kRowBytes, kRowBytes);
         if (asciiAttributes) {
             const uint8_t* store = AttrStore() + r * kRowCells;
@@ -509,6 +515,7 @@ void WriteWindowRows() {
         RenderSeam.FinishedLine(FinishedLine.data());
         TopLine = static_cast<uint16_t>(TopLine + 1);
     }
+    if (r < ScreenLines - blankRows) RenderCutShort = true;
     ClearRenderWindow();
     RenderSeam.CloseLines();
 }
@@ -521,6 +528,7 @@ void RenderFile(const PathText& path) {
     ReadError = 0;
     OpenInput(path, ReadBuffer.data(), kReadBufferSize, &ReadCount, &ReadError);
     RenderOpened = ReadError == 0;
+    RenderCutShort = false;
     if (!RenderOpened) return;
     if (Settings.ScrollbackOn) RenderSeam.OpenLines();
     if (mode::IsText(Settings.DisplayMode) && !Settings.ScrollbackOn) ClearTextScreen();

@@ -21,6 +21,9 @@ extern bool RenderAborted;
 // Whether the last RenderFile could open its file; when not, nothing was
 // shown or created.
 extern bool RenderOpened;
+// Whether the last RenderFile stopped at the longest picture with more of
+// the file still to draw (the rest of it not read).
+extern bool RenderCutShort;
 
 void RenderFile(const PathText& path);
 void ExecuteSequence();

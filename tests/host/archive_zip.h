@@ -17,6 +17,7 @@ struct MemberSpec {
     std::string content;
     bool stored = false;
     bool encrypted = false;
+    bool cp437Name = false;  // the name's bytes in code page 437, not flagged UTF-8
 };
 
 // Writes an archive of the members; a name ending in "/" is a folder.
@@ -30,7 +31,8 @@ inline bool WriteZip(const std::filesystem::path& path, const std::vector<Member
             index = zip_dir_add(archive, member.name.c_str(), ZIP_FL_ENC_UTF_8);
         } else {
             zip_source_t* source = zip_source_buffer(archive, member.content.data(), member.content.size(), 0);
-            index = zip_file_add(archive, member.name.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+            const zip_flags_t coding = member.cp437Name ? ZIP_FL_ENC_CP437 : ZIP_FL_ENC_UTF_8;
+            index = zip_file_add(archive, member.name.c_str(), source, coding | ZIP_FL_OVERWRITE);
             if (index < 0) zip_source_free(source);
         }
         if (index < 0) {

@@ -1,9 +1,11 @@
 // PX in the terminal as a shell's job and under signals: Ctrl-Z and
 // SIGTSTP give the terminal back (main screen, cursor, mouse off, cooked
 // mode) and stop it; SIGCONT takes the terminal again and draws the screen
-// whole at the size it has now; signals that come close together end it
-// with the first one's status, no scratch file left and the terminal given
-// back; a program that never looks is ended by the watchdog.
+// whole at the size it has now, in the foreground, and stops it again in
+// the background, in every order bash's job control gives; signals that
+// come close together end it with the first one's status, no scratch file
+// left and the terminal given back; a program that never looks is ended
+// by the watchdog.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -20,12 +22,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "host/common/real_time.h"
 #include "host/common/stop_signals.h"
+#include "tests/host/interactive_shell.h"
 
 namespace {
 
@@ -246,6 +250,150 @@ TEST(FrontendJobControl, SuspendGivesTheTerminalBackAndContinueDrawsItWhole) {
         EXPECT_EQ(shell.Ended(), 143);
         EXPECT_NE(shell.output.find(kLeaveScreen, reading), std::string::npos);
         EXPECT_TRUE(Cooked(shell.Modes()));
+    }
+}
+
+// `stty -a`'s words, each after a blank.
+std::string SttyWords(std::string said) {
+    for (char& c : said) {
+        if (c == '\r' || c == '\n' || c == ';') c = ' ';
+    }
+    return " " + said + " ";
+}
+// The terminal's modes as `stty -a` reads them back from its device.
+std::string SttyOf(const std::string& device) {
+    std::string modes;
+    if (FILE* stty = popen(("stty -a -F '" + device + "' 2>&1").c_str(), "r")) {
+        char chunk[512];
+        while (std::fgets(chunk, sizeof chunk, stty) != nullptr) modes += chunk;
+        pclose(stty);
+    }
+    return SttyWords(modes);
+}
+bool SttyRaw(const std::string& modes) {
+    return modes.find(" -icanon ") != std::string::npos && modes.find(" -echo ") != std::string::npos &&
+           modes.find(" -isig ") != std::string::npos;
+}
+bool SttyCooked(const std::string& modes) {
+    return modes.find(" icanon ") != std::string::npos && modes.find(" echo ") != std::string::npos &&
+           modes.find(" isig ") != std::string::npos;
+}
+
+// PX as a job of an interactive bash on a pseudo-terminal, in each order of
+// bash's job control: Ctrl-Z then fg; Ctrl-Z, bg, fg; started with &, then
+// fg; Ctrl-Z, a SIGCONT from outside, fg. In the background PX stops again
+// (bash's jobs says so) and draws nothing; in the foreground it has the
+// terminal raw again, draws its screen and takes the keys: Escape leaves
+// the picture, and in the browser ends PX with status 0.
+TEST(FrontendJobControl, EveryOrderOfTheShellsJobControlGivesTheTerminalBackToPx) {
+    enum class Order { SuspendForeground, SuspendBackgroundForeground, StartedInBackground, ContinuedFromOutside };
+    struct Case {
+        const char* name;
+        Order order;
+    };
+    const Case cases[] = {
+        {"Ctrl-Z, fg", Order::SuspendForeground},
+        {"Ctrl-Z, bg, fg", Order::SuspendBackgroundForeground},
+        {"&, fg", Order::StartedInBackground},
+        {"Ctrl-Z, kill -CONT, fg", Order::ContinuedFromOutside},
+    };
+    TempFolder folder;
+    {
+        std::ofstream out(folder.Path() / "TWO.ANS", std::ios::binary);
+        out << "\x1b[0;31mFirst row\r\n\x1b[0;32mSecond row\r\n";
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shell_test::InteractiveShell bash({"/bin/bash", "--norc", "--noprofile", "-i"},
+                                          {{"TERM", "xterm-256color"}, {"HOME", folder.Path().string()}});
+        ASSERT_TRUE(bash.Started());
+        ASSERT_TRUE(bash.Type("PS1='<ready>'; cd '" + folder.Path().string() + "'; echo set''up\n"));
+        ASSERT_TRUE(bash.ReadUntil("setup\r\n"));
+        ASSERT_TRUE(bash.ReadUntil("<ready>", bash.output.find("setup\r\n")));
+        const std::string px = "'" + kPx + "' --terminal TWO.ANS /B:OFF";
+        // The job's process id, as bash's jobs -p gives it.
+        auto jobPid = [&]() -> pid_t {
+            const std::size_t from = bash.output.size();
+            bash.Type("jobs -p; echo job''s\n");
+            if (!bash.ReadUntil("jobs\r\n", from)) return -1;
+            // The first number alone on its line after the command's echo.
+            const std::string said = bash.output.substr(from);
+            std::smatch number;
+            const std::string after = said.substr(std::min(said.size(), said.find("\r\n")));
+            if (!std::regex_search(after, number, std::regex("([0-9]+)\r\n"))) return -1;
+            return std::stoi(number[1].str());
+        };
+        // `stty -a` typed into the shell: the modes its commands get.
+        auto typedStty = [&]() {
+            const std::size_t from = bash.output.size();
+            bash.Type("stty -a; echo st''ty\n");
+            bash.ReadUntil("stty\r\n", from);
+            return SttyWords(bash.output.substr(from));
+        };
+        // bash's own word on its job, a moment after it changed.
+        auto jobs = [&]() {
+            const std::size_t from = bash.output.size();
+            bash.Type("sleep 0.5; jobs; echo job''s\n");
+            bash.ReadUntil("jobs\r\n", from);
+            return bash.output.substr(from);
+        };
+        auto suspend = [&]() {
+            const std::size_t from = bash.output.size();
+            bash.Type("\x1a");
+            EXPECT_TRUE(bash.ReadUntil("Stopped", from));
+            EXPECT_TRUE(bash.ReadUntil("<ready>", from));
+            const std::string modes = typedStty();
+            EXPECT_TRUE(SttyCooked(modes)) << modes;
+        };
+
+        if (c.order == Order::StartedInBackground) {
+            bash.Type(px + " &\n");
+            const std::string said = jobs();
+            EXPECT_NE(said.find("Stopped"), std::string::npos) << said;
+        } else {
+            bash.Type(px + "\n");
+            ASSERT_TRUE(bash.ReadUntil("Second row"));
+            EXPECT_TRUE(SttyRaw(SttyOf(bash.Slave()))) << SttyOf(bash.Slave());
+            suspend();
+        }
+        const std::size_t background = bash.output.size();
+        if (c.order == Order::SuspendBackgroundForeground) {
+            bash.Type("bg\n");
+            const std::string said = jobs();
+            EXPECT_NE(said.find("Stopped"), std::string::npos) << said;
+        }
+        if (c.order == Order::ContinuedFromOutside) {
+            const pid_t job = jobPid();
+            ASSERT_GT(job, 0);
+            kill(job, SIGCONT);
+            const std::string said = jobs();
+            EXPECT_NE(said.find("Stopped"), std::string::npos) << said;
+        }
+        // Nothing of PX's screen while the terminal is the shell's.
+        EXPECT_EQ(bash.output.find(kEnterScreen, background), std::string::npos);
+
+        const std::size_t foreground = bash.output.size();
+        bash.Type("fg\n");
+        ASSERT_TRUE(bash.ReadUntil(kEnterScreen, foreground));
+        ASSERT_TRUE(bash.ReadUntil("Second row", foreground));
+        EXPECT_TRUE(SttyRaw(SttyOf(bash.Slave()))) << SttyOf(bash.Slave());
+        // The keys reach PX, not the terminal's echo: Escape leaves the
+        // picture, and in the browser ends the program.
+        const std::size_t picture = bash.output.size();
+        bash.Type("\x1b");
+        bash.Drain(700);
+        EXPECT_GT(bash.output.size(), picture + 1000) << "no browser drawn";
+        const std::size_t browser = bash.output.size();
+        bash.Type("\x1b");
+        ASSERT_TRUE(bash.ReadUntil(kLeaveScreen, browser));
+        ASSERT_TRUE(bash.ReadUntil("<ready>", browser));
+        EXPECT_EQ(bash.output.find("^["), std::string::npos);
+        const std::size_t ended = bash.output.size();
+        bash.Type("echo status=$?\n");
+        ASSERT_TRUE(bash.ReadUntil("status=0\r\n", ended)) << bash.output.substr(ended);
+        // bash keeps the modes a job that ended left: cooked again.
+        const std::string modes = typedStty();
+        EXPECT_TRUE(SttyCooked(modes)) << modes;
     }
 }
 

@@ -183,21 +183,47 @@ TEST_F(FrontendPrograms, TerminalIsGivenBackOnEveryEnding) {
     }
 }
 
-// The Linux console, as its terminfo entry has it: eight colours (bright
-// ones in bold), no alternate screen, the older mouse reports; the screen
-// cleared on leaving instead.
+// Each terminal as its terminfo entry has it, shown a piece of black text
+// on a light background and then the browser: xterm's and screen's 256
+// colours and alternate screens; the Linux console's eight colours (bright
+// ones in bold), no alternate screen and the older mouse reports; vt100's
+// and xterm-mono's no colour at all, the light cells in reverse video and
+// bright text in bold. A terminal that cannot place the cursor, or that
+// terminfo does not know, is refused with exit status 2 and is sent
+// nothing but the reason.
 TEST_F(FrontendPrograms, TheTerminalDoesWhatTerminfoSays) {
-    const PtyRun run = RunOnPty({kPx, "--terminal", "--root", (dir_ / "c").string()}, Ending::Escape, "linux", "\x1b[?1000h");
-    EXPECT_EQ(run.status, 0);
-    EXPECT_NE(run.output.find("F1"), std::string::npos);
-    EXPECT_EQ(run.output.find("\x1b[38;5;"), std::string::npos);
-    EXPECT_EQ(run.output.find("\x1b[38;2;"), std::string::npos);
-    EXPECT_EQ(run.output.find(kEnterScreen), std::string::npos);
-    EXPECT_EQ(run.output.find("\x1b[?1006h"), std::string::npos);
-    EXPECT_NE(run.output.find("\x1b[?1000h"), std::string::npos);
-    EXPECT_NE(run.output.find("\x1b[?1000l"), std::string::npos);
-    EXPECT_NE(run.output.find(";47m"), std::string::npos);
-    EXPECT_NE(run.output.find("\x1b[1;"), std::string::npos);
+    std::ofstream(dir_ / "c" / "LIGHT.ANS", std::ios::binary) << "\x1b[0;30;47mLight piece\x1b[0m\r\n";
+    struct Case {
+        const char* term;
+        int status;
+        std::vector<std::string> sent;
+        std::vector<std::string> notSent;
+    };
+    const Case cases[] = {
+        {"xterm-256color", 0, {kEnterScreen, "\x1b[38;5;", "\x1b[?1006h"}, {"\x1b[7m"}},
+        {"screen-256color", 0, {kEnterScreen, "\x1b[38;5;"}, {"\x1b[?1006h", "\x1b[7m"}},
+        {"linux", 0, {"\x1b[?1000h", "\x1b[?1000l", "\x1b[30;47m", ";47m", "\x1b[1;"},
+         {kEnterScreen, "\x1b[38;5;", "\x1b[38;2;", "\x1b[?1006h"}},
+        {"vt100", 0, {"\x1b[7mLight piece", "\x1b[1m"}, {kEnterScreen, "\x1b[?1000h", "\x1b[30", "47m", "\x1b[38;"}},
+        {"xterm-mono", 0, {"\x1b" "7\x1b[?47h", "\x1b[7mLight piece", "\x1b[1m"}, {kEnterScreen, "47m", "\x1b[38;"}},
+        {"dumb", 2, {"px: this terminal (dumb) cannot place the cursor; try --window or --headless\r\n"}, {"\x1b"}},
+        {"no-such-terminal", 2,
+         {"px: this terminal (no-such-terminal) cannot place the cursor; try --window or --headless\r\n"}, {"\x1b"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.term);
+        const PtyRun run = RunOnPty({kPx, "--terminal", "--keys", "wait:500 Esc wait:500 Esc",
+                                     (dir_ / "c" / "LIGHT.ANS").string(), "/B:OFF"},
+                                    Ending::ScriptEnds, c.term);
+        EXPECT_EQ(run.status, c.status);
+        for (const std::string& bytes : c.sent) EXPECT_NE(run.output.find(bytes), std::string::npos) << bytes;
+        for (const std::string& bytes : c.notSent) EXPECT_EQ(run.output.find(bytes), std::string::npos) << bytes;
+    }
+    // Without --terminal a terminal that cannot place the cursor is refused
+    // all the same, not run headless behind the user's back.
+    const PtyRun automatic = RunOnPty({kPx, "--root", (dir_ / "c").string()}, Ending::ScriptEnds, "dumb");
+    EXPECT_EQ(automatic.status, 2);
+    EXPECT_EQ(automatic.output, "px: this terminal (dumb) cannot place the cursor; try --window or --headless\r\n");
 }
 
 TEST_F(FrontendPrograms, ReaderTitleKeepsItsTimeInTheTerminal) {

@@ -1,6 +1,7 @@
 // The terminal screen's output: whole screens, changed cells, colours.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "host/terminal/terminal_capabilities.h"
@@ -36,15 +37,26 @@ ScreenGrid SmallGrid() {
 // Escapes spelled out for readable failures.
 std::string Visible(const std::string& bytes) {
     std::string out;
-    for (char c : bytes) out += c == '\x1b' ? std::string("\\e") : std::string(1, c);
+    for (char c : bytes) {
+        if (c == '\x1b') {
+            out += "\\e";
+        } else if (c > 0 && c < ' ' && c != '\n' && c != '\r') {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
     return out;
 }
 
+// Cleared with the attributes off; the clear puts the cursor home.
 TEST(FrontendTerminalScreen, FirstUpdateClearsAndWritesEveryCell) {
     TerminalScreen screen;
     EXPECT_EQ(Visible(screen.Update(SmallGrid())),
-              "\\e[0m\\e[2J"
-              "\\e[1;1H\\e[38;2;170;170;170;48;2;0;0;0mAB\\e[38;2;255;255;255;48;2;0;0;170m█"
+              "\\e[0m\\e[H\\e[2J"
+              "\\e[38;2;170;170;170;48;2;0;0;0mAB\\e[38;2;255;255;255;48;2;0;0;170m█"
               "\\e[2;1H\\e[38;2;170;170;170;48;2;0;0;0m░ C");
 }
 
@@ -69,12 +81,12 @@ TEST(FrontendTerminalScreen, ResizeOrInvalidateRedrawsEverything) {
     TerminalScreen screen;
     screen.Update(SmallGrid());
     screen.Invalidate();
-    EXPECT_EQ(screen.Update(SmallGrid()).rfind("\x1b[0m\x1b[2J", 0), 0u);
+    EXPECT_EQ(screen.Update(SmallGrid()).rfind("\x1b[0m\x1b[H\x1b[2J", 0), 0u);
     ScreenGrid narrow;
     narrow.columns = 1;
     narrow.rows = 1;
     narrow.cells = {{U'A', kGrey, kBlack}};
-    EXPECT_EQ(Visible(screen.Update(narrow)), "\\e[0m\\e[2J\\e[1;1H\\e[38;2;170;170;170;48;2;0;0;0mA");
+    EXPECT_EQ(Visible(screen.Update(narrow)), "\\e[0m\\e[H\\e[2J\\e[38;2;170;170;170;48;2;0;0;0mA");
 }
 
 TEST(FrontendTerminalScreen, PaletteColoursAreTheNearestOfTheCubeOrTheGreys) {
@@ -96,7 +108,7 @@ TEST(FrontendTerminalScreen, PaletteColoursAreTheNearestOfTheCubeOrTheGreys) {
     grid.columns = 1;
     grid.rows = 1;
     grid.cells = {{U'A', kWhite, kBlue}};
-    EXPECT_EQ(Visible(screen.Update(grid)), "\\e[0m\\e[2J\\e[1;1H\\e[38;5;231;48;5;19mA");
+    EXPECT_EQ(Visible(screen.Update(grid)), "\\e[0m\\e[H\\e[2J\\e[38;5;231;48;5;19mA");
 }
 
 TEST(FrontendTerminalScreen, LinesForTheNormalScreenStopAfterTheLastNonBlankRow) {
@@ -128,9 +140,11 @@ ScreenGrid Lettered(char first) {
 
 // A picture moved up or down by one row (a scroll-in, paging back): the
 // terminal's own scroll and the one row that came in; the scroll region
-// only when the band is not the terminal's whole height.
+// only when the band is not the terminal's whole height, set back to the
+// whole terminal after.
 TEST(FrontendTerminalScreen, AMovedBandIsTheTerminalsScrollAndTheRowThatCameIn) {
-    const host::ScrollStrings scroll{true, "\n", "\x1bM"};
+    host::TerminalStrings strings;
+    strings.scrollRegion = "\x1b[%i%p1%d;%p2%dr";
     struct Case {
         const char* name;
         char next;
@@ -140,12 +154,12 @@ TEST(FrontendTerminalScreen, AMovedBandIsTheTerminalsScrollAndTheRowThatCameIn) 
     const Case cases[] = {
         {"up, whole terminal", 'b', 10, "\\e[0m\\e[10;1H\n\\e[38;2;170;170;170;48;2;0;0;0mkkkk"},
         {"up, taller terminal", 'b', 30,
-         "\\e[0m\\e[1;10r\\e[10;1H\n\\e[r\\e[10;1H\\e[38;2;170;170;170;48;2;0;0;0mkkkk"},
+         "\\e[0m\\e[1;10r\\e[10;1H\n\\e[1;30r\\e[10;1H\\e[38;2;170;170;170;48;2;0;0;0mkkkk"},
         {"down", '`', 10, "\\e[0m\\e[1;1H\\eM\\e[38;2;170;170;170;48;2;0;0;0m````"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TerminalScreen screen(ColourDepth::TrueColour, scroll);
+        TerminalScreen screen(ColourDepth::TrueColour, strings);
         screen.SetTerminalRows(c.terminalRows);
         screen.Update(Lettered('a'));
         EXPECT_EQ(Visible(screen.Update(Lettered(c.next))), c.output);
@@ -161,20 +175,23 @@ TEST(FrontendTerminalScreen, AMovedBandIsTheTerminalsScrollAndTheRowThatCameIn) 
 }
 
 // Terminals of 16 and of 8 colours (the Linux console: bright foregrounds
-// in bold, backgrounds of the dark eight), and none.
-TEST(FrontendTerminalScreen, FewColoursAreTheNearestAnsiColours) {
+// in bold, backgrounds of the dark eight; bold is turned off with all the
+// attributes), and none: bold for bright text, reverse video where the
+// background is the brighter, so that light art stays light.
+TEST(FrontendTerminalScreen, FewColoursAreTheNearestAnsiColoursAndNoneAreBoldAndReverse) {
     ScreenGrid grid;
-    grid.columns = 2;
+    grid.columns = 4;
     grid.rows = 1;
-    grid.cells = {{U'A', kWhite, kBlue}, {U'B', kGrey, {255, 85, 85}}};
+    // White on blue, grey on bright red, black on grey, blue on black.
+    grid.cells = {{U'A', kWhite, kBlue}, {U'B', kGrey, {255, 85, 85}}, {U'C', kBlack, kGrey}, {U'D', kBlue, kBlack}};
     struct Case {
         ColourDepth depth;
         const char* output;
     };
     const Case cases[] = {
-        {ColourDepth::Ansi16, "\\e[0m\\e[2J\\e[1;1H\\e[97;44mA\\e[37;101mB"},
-        {ColourDepth::Ansi8, "\\e[0m\\e[2J\\e[1;1H\\e[1;37;44mA\\e[22;41mB"},
-        {ColourDepth::Monochrome, "\\e[0m\\e[2J\\e[1;1HAB"},
+        {ColourDepth::Ansi16, "\\e[0m\\e[H\\e[2J\\e[97;44mA\\e[37;101mB\\e[30;47mC\\e[34;40mD"},
+        {ColourDepth::Ansi8, "\\e[0m\\e[H\\e[2J\\e[1;37;44mA\\e[0;37;41mB\\e[30;47mC\\e[34;40mD"},
+        {ColourDepth::Monochrome, "\\e[0m\\e[H\\e[2J\\e[1mA\\e[0mB\\e[7mC\\e[0mD"},
     };
     for (const Case& c : cases) {
         TerminalScreen screen(c.depth);
@@ -182,26 +199,54 @@ TEST(FrontendTerminalScreen, FewColoursAreTheNearestAnsiColours) {
     }
 }
 
-// What terminfo says: the Linux console gets eight colours, no alternate
-// screen and the older mouse reports; an xterm all of it.
-TEST(FrontendTerminalScreen, CapabilitiesComeFromTerminfo) {
-    const host::TerminalCapabilities linux = host::CapabilitiesFromTerminfo("linux", "truecolor");
-    EXPECT_EQ(linux.depth, ColourDepth::Ansi8);
-    EXPECT_EQ(linux.enterScreen, "");
-    EXPECT_EQ(linux.mouse, host::MouseReports::Normal);
-    EXPECT_EQ(linux.MouseOn().find("1006"), std::string::npos);
-    EXPECT_TRUE(linux.scrollRegion);
-
-    const host::TerminalCapabilities xterm = host::CapabilitiesFromTerminfo("xterm-256color", nullptr);
-    EXPECT_EQ(xterm.depth, ColourDepth::Palette256);
-    EXPECT_NE(xterm.enterScreen.find("\x1b[?1049h"), std::string::npos);
-    EXPECT_EQ(xterm.mouse, host::MouseReports::Sgr);
+// Each terminal as its terminfo entry has it: the cursor placed, the
+// screen cleared and the attributes set with the entry's own strings; a
+// terminal that cannot place the cursor, or that terminfo does not know,
+// cannot show a screen.
+TEST(FrontendTerminalScreen, EachTerminalIsDrivenByItsTerminfoEntry) {
+    struct Case {
+        const char* term;
+        bool placesCursor;
+        ColourDepth depth;
+        const char* position;  // row 3, column 5
+        const char* alternateScreen;
+        host::MouseReports mouse;
+        // A screen of black on grey and bright white on black.
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"xterm-256color", true, ColourDepth::Palette256, "\\e[3;5H", "\\e[?1049h\\e[22;0;0t", host::MouseReports::Sgr,
+         "\\e(B\\e[m\\e[H\\e[2J\\e[38;5;16;48;5;248mA\\e[38;5;231;48;5;16mB"},
+        {"screen-256color", true, ColourDepth::Palette256, "\\e[3;5H", "\\e[?1049h", host::MouseReports::Normal,
+         "\\e[m\\x0f\\e[H\\e[J\\e[38;5;16;48;5;248mA\\e[38;5;231;48;5;16mB"},
+        {"linux", true, ColourDepth::Ansi8, "\\e[3;5H", "", host::MouseReports::Normal,
+         "\\e[m\\x0f\\e[H\\e[J\\e[30;47mA\\e[1;37;40mB"},
+        {"vt100", true, ColourDepth::Monochrome, "\\e[3;5H", "", host::MouseReports::None,
+         "\\e[m\\x0f\\e[H\\e[J\\e[7mA\\e[m\\x0f\\e[1mB"},
+        {"xterm-mono", true, ColourDepth::Monochrome, "\\e[3;5H", "\\e7\\e[?47h", host::MouseReports::Normal,
+         "\\e[m\\e[H\\e[2J\\e[7mA\\e[0;1mB"},
+        {"dumb", false, ColourDepth::Monochrome, "", "", host::MouseReports::None, ""},
+        {"no-such-terminal", false, ColourDepth::Palette256, "", "", host::MouseReports::Sgr, ""},
+    };
+    ScreenGrid grid;
+    grid.columns = 2;
+    grid.rows = 1;
+    grid.cells = {{U'A', kBlack, kGrey}, {U'B', kWhite, kBlack}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.term);
+        const host::TerminalCapabilities caps = host::CapabilitiesFromTerminfo(c.term, nullptr);
+        EXPECT_EQ(caps.name, c.term);
+        EXPECT_EQ(caps.placesCursor, c.placesCursor);
+        if (!c.placesCursor) continue;
+        EXPECT_EQ(caps.depth, c.depth);
+        EXPECT_EQ(Visible(host::TerminfoString(caps.strings.cursorAddress, 2, 4)), c.position);
+        EXPECT_EQ(Visible(caps.enterScreen), c.alternateScreen);
+        EXPECT_EQ(caps.mouse, c.mouse);
+        EXPECT_TRUE(caps.strings.CanScroll());
+        TerminalScreen screen(caps.depth, caps.strings);
+        EXPECT_EQ(Visible(screen.Update(grid)), c.shown);
+    }
     EXPECT_EQ(host::CapabilitiesFromTerminfo("xterm-256color", "truecolor").depth, ColourDepth::TrueColour);
-
-    const host::TerminalCapabilities dumb = host::CapabilitiesFromTerminfo("dumb", nullptr);
-    EXPECT_EQ(dumb.depth, ColourDepth::Monochrome);
-    EXPECT_FALSE(dumb.scrollRegion);
-    EXPECT_EQ(dumb.mouse, host::MouseReports::None);
 }
 
 }  // namespace

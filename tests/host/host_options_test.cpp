@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/common/host_path.h"
+#include "host/common/option_table.h"
 #include "host/common/options.h"
 
 namespace {
@@ -334,6 +335,48 @@ TEST(HostOptions, ClockAcceptsLeapDaysOnlyInLeapYears) {
 TEST(HostOptions, ProgramNameIsTheLastPathComponent) {
     EXPECT_EQ(host::ProgramName("/work/build/px/px"), "px");
     EXPECT_EQ(host::ProgramName("reader"), "reader");
+}
+
+}  // namespace
+
+namespace {
+
+// Every host option of the option table is one the parser takes, with a
+// value of its kind where it takes one, in both of its forms.
+TEST(HostOptions, TheParserTakesEveryHostOptionOfTheTable) {
+    namespace fs = std::filesystem;
+    const fs::path script = fs::temp_directory_path() / ("table_script_" + std::to_string(::getpid()));
+    std::ofstream(script) << "Esc\n";
+    for (const host::OptionRow& row : host::OptionTable()) {
+        if (row.scope != host::OptionScope::Host) continue;
+        SCOPED_TRACE(row.name);
+        std::string value;
+        switch (row.kind) {
+        case host::ValueKind::None: break;
+        case host::ValueKind::Text: value = "1"; break;
+        case host::ValueKind::Choice: value = std::string(row.choices.substr(0, row.choices.find(' '))); break;
+        case host::ValueKind::Directory: value = fs::temp_directory_path().string(); break;
+        case host::ValueKind::File: value = script.string(); break;
+        case host::ValueKind::DriveAndPath: value = "D=" + fs::temp_directory_path().string(); break;
+        case host::ValueKind::Clock: value = "1996-03-07 15:40:00"; break;
+        }
+        const Words given = value.empty() ? Words{std::string(row.name)} : Words{std::string(row.name), value};
+        Parsed parsed = Parse(given);
+        EXPECT_TRUE(parsed.ok) << parsed.error;
+        EXPECT_TRUE(parsed.options.machine.commandLine.empty());
+        if (value.empty()) {
+            // A flag takes no value.
+            EXPECT_FALSE(Parse({std::string(row.name) + "=1"}).ok);
+            if (!row.alias.empty()) {
+                EXPECT_TRUE(Parse({std::string(row.alias)}).ok);
+            }
+        } else {
+            parsed = Parse({std::string(row.name) + "=" + value});
+            EXPECT_TRUE(parsed.ok) << parsed.error;
+            EXPECT_FALSE(Parse({std::string(row.name)}).ok);
+        }
+    }
+    fs::remove(script);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "host/common/option_table.h"
 #include "host/common/options.h"
 #include "host/run.h"
 #include "platform/keyboard.h"
@@ -373,8 +374,9 @@ TEST_F(HostRun, HelpAndVersionPrintAndEndBeforeTheProgram) {
     EXPECT_EQ(r.status, 0);
     EXPECT_FALSE(gEntered);
     EXPECT_EQ(r.out.rfind("Usage: hosttest [host options] [--] [THINGS]\n\nA program that tests.\n", 0), 0u) << r.out;
-    for (const std::string& option : host::HostOptionNames()) {
-        EXPECT_NE(r.out.find("  " + option + " "), std::string::npos) << option;
+    for (const host::OptionRow& row : host::OptionTable()) {
+        if (row.scope != host::OptionScope::Host) continue;
+        EXPECT_NE(r.out.find("  " + std::string(row.name)), std::string::npos) << row.name;
     }
     r = Run({"--headless", "--version"}, Described(NeverStarted));
     EXPECT_EQ(r.status, 0);

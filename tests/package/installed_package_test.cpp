@@ -19,8 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "host/common/options.h"
+#include "host/common/option_table.h"
 #include "tests/host/archive_zip.h"
+#include "tests/host/interactive_shell.h"
 
 namespace {
 
@@ -195,16 +196,42 @@ TEST_F(InstalledPackage, InstallsAndBothProgramsRunFromItsRoot) {
     }
 }
 
-// Debian's checker finds nothing to warn of, and nothing wrong; what it
-// reports (information included) is shown on failure.
-TEST_F(InstalledPackage, LintianAcceptsIt) {
+// Debian's checker reports nothing at all, pedantic and informational tags
+// included; what it reports is shown on failure. What the package's
+// overrides keep quiet is what they say: the spelling tags are pieces of
+// words spelt right (the compiler keeps some messages in pieces), whose
+// whole word the program holds; no other tag is overridden but the
+// unfortified build's.
+TEST_F(InstalledPackage, LintianReportsNothing) {
     if (!HasTool("lintian")) GTEST_SKIP() << "no lintian (scripts/setup installs it)";
     const fs::path report = work_ / "lintian.txt";
     const int status = Shell("lintian --pedantic --display-info " + Quoted(package_) + " >" + Quoted(report) +
                              " 2>/dev/null");
     const std::string text = ReadFile(report);
     EXPECT_EQ(status, 0) << text;
-    EXPECT_FALSE(std::regex_search(text, std::regex("^[EW]: ", std::regex::multiline))) << text;
+    EXPECT_FALSE(std::regex_search(text, std::regex("^[A-Z]: ", std::regex::multiline))) << text;
+
+    ASSERT_EQ(Shell("lintian --pedantic --display-info --show-overrides " + Quoted(package_) + " >" + Quoted(report) +
+                    " 2>/dev/null"),
+              0);
+    const std::string overridden = ReadFile(report);
+    std::istringstream lines(overridden);
+    const std::regex spelling(R"(^O: pembrix: spelling-error-in-binary (\S+) (\S+) \[(\S+)\]$)");
+    const std::regex unfortified(R"(^O: pembrix: hardening-no-fortify-functions \[usr/bin/(px|reader)\]$)");
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("O: ", 0) != 0) continue;
+        std::smatch tag;
+        if (std::regex_match(line, tag, spelling)) {
+            const std::string piece = tag[1];
+            const std::string word = tag[2];
+            const bool cut = word.size() > piece.size() &&
+                             (word.rfind(piece, 0) == 0 || word.compare(word.size() - piece.size(), piece.size(), piece) == 0);
+            EXPECT_TRUE(cut) << line;
+            EXPECT_NE(ReadFile(root_ / tag[3].str()).find(word), std::string::npos) << line;
+            continue;
+        }
+        EXPECT_TRUE(std::regex_match(line, unfortified)) << line;
+    }
 }
 
 // Every file a desktop and the shells look for, where they look.
@@ -667,68 +694,183 @@ TEST_F(InstalledPackage, TheThumbnailerWritesNothingButItsOutput) {
     EXPECT_EQ(static_cast<std::size_t>(std::distance(fs::directory_iterator(out), {})), inputs.size());
 }
 
-// The completions load in a shell that is not interactive, and complete
-// the host options and PX's switches with their values.
-TEST_F(InstalledPackage, CompletionsLoadAndCompleteOptionsAndSwitches) {
-    const fs::path bash = root_ / "usr/share/bash-completion/completions";
-    const fs::path zsh = root_ / "usr/share/zsh/vendor-completions";
-    const fs::path out = work_ / "complete.txt";
-    ASSERT_EQ(Shell("bash -c '. " + (bash / "px").string() + " && . " + (bash / "reader").string() +
-                    " && complete -p px reader' >" + Quoted(out) + " 2>&1"),
-              0)
-        << ReadFile(out);
-    EXPECT_EQ(ReadFile(out), "complete -F _px px\ncomplete -F _reader reader\n");
-
-    // What the function offers for the line up to the cursor.
-    auto offered = [&](const std::string& command, const std::string& line) {
-        const fs::path script = work_ / "offer.sh";
-        std::ofstream(script) << ". '" << (bash / command).string() << "'\n"
-                              << "cd '" << (kSourceDir / "art").string() << "'\n"
-                              << "COMP_WORDBREAKS=$' \\t\\n\"\\'><=;|&(:'\n"
-                              << "COMP_LINE='" << std::regex_replace(line, std::regex("'"), "'\\''")
-                              << "'; COMP_POINT=${#COMP_LINE}\n"
-                              << "_" << command << " " << command << "\n"
-                              << "printf '%s\\n' \"${COMPREPLY[@]}\"\n";
-        Shell("bash " + Quoted(script) + " >" + Quoted(out) + " 2>&1");
-        return ReadFile(out);
+// A shell of the user's with the package's completions, as a login's
+// would have them: bash with bash-completion, which finds them beneath the
+// package's root on XDG_DATA_DIRS; zsh with compinit, the package's folder
+// on its fpath. Complete() types a line and Tab; it returns what the shell
+// listed and the line as the completion left it, which a key bound to a
+// function of the shell's own prints.
+class CompletingShell {
+public:
+    struct Completed {
+        std::string listed;
+        std::string line;
     };
+
+    CompletingShell(const std::string& shell, const fs::path& root, const fs::path& work)
+        : zsh_(shell == "zsh"),
+          shell_(zsh_ ? std::vector<std::string>{"/usr/bin/zsh", "-f", "-i"}
+                      : std::vector<std::string>{"/bin/bash", "--norc", "--noprofile", "-i"},
+                 {{"TERM", "dumb"}, {"HOME", work.string()}, {"INPUTRC", (work / "inputrc").string()},
+                  {"XDG_DATA_DIRS", (root / "usr/share").string() + ":/usr/share"}},
+                 200, 50) {
+        std::ofstream(work / "inputrc") << "set show-all-if-ambiguous on\nset completion-display-width 0\n"
+                                           "set completion-query-items 0\nset page-completions off\n"
+                                           "set enable-bracketed-paste off\nset bell-style none\n";
+        std::string setup;
+        if (zsh_) {
+            setup = "fpath=(" + (root / "usr/share/zsh/vendor-completions").string() +
+                    " $fpath); autoload -U compinit; compinit -u -d " + (work / "zcompdump").string() +
+                    "; setopt NO_BEEP; unsetopt LIST_AMBIGUOUS; LISTMAX=100000; zstyle ':completion:*' format ''"
+                    "; show-line() { print -r -- \"<line>$BUFFER</line>\" >/dev/tty }; zle -N show-line"
+                    "; bindkey '^T' show-line";
+        } else {
+            setup = ". /usr/share/bash-completion/bash_completion"
+                    "; bind -x '\"\\C-t\": printf \"<line>%s</line>\\n\" \"$READLINE_LINE\"'";
+        }
+        shell_.Type(setup + "; cd " + Quoted(work) + "; PS1='<ready>'; echo set''up\n");
+        // Ready once the line editor shows its prompt: what is typed before
+        // would be echoed by the terminal, not taken by it.
+        ready_ = shell_.ReadUntil("setup\r\n") && shell_.ReadUntil("<ready>", shell_.output.find("setup\r\n"));
+    }
+
+    bool Ready() const { return ready_; }
+
+    Completed Complete(const std::string& line) {
+        const std::size_t from = shell_.output.size();
+        shell_.Type(line + "\t\x14\x15");
+        Completed completed;
+        if (!shell_.ReadUntil("</line>", from)) {
+            completed.listed = "(no line; the terminal showed: " + shell_.output.substr(from) + ")";
+            return completed;
+        }
+        const std::size_t start = shell_.output.find("<line>", from);
+        const std::size_t end = shell_.output.find("</line>", start);
+        completed.line = shell_.output.substr(start + 6, end - start - 6);
+        // What came after the line was typed, up to the line printed.
+        const std::size_t typed = shell_.output.find(line, from);
+        if (typed != std::string::npos && typed < start) {
+            completed.listed = shell_.output.substr(typed + line.size(), start - typed - line.size());
+        }
+        return completed;
+    }
+
+private:
+    bool zsh_ = false;
+    shell_test::InteractiveShell shell_;
+    bool ready_ = false;
+};
+
+// Whether the words a shell listed hold word, alone between blanks.
+bool Lists(const std::string& listed, const std::string& word) {
+    std::istringstream words(listed);
+    for (std::string seen; words >> seen;) {
+        if (seen == word) return true;
+    }
+    return false;
+}
+
+// The completions complete, in bash and zsh alike, every option of the
+// option table in its place (host options for both programs, px's commands,
+// the export's options, PX's switches) and every value the table offers;
+// paths as any command's, names with blanks included; DOS masks after a
+// host path.
+TEST_F(InstalledPackage, CompletionsCompleteEveryOptionValueAndPath) {
+    fs::create_directories(work_ / "art" / "Blocktronics Acid");
+    std::ofstream(work_ / "art" / "Blocktronics Acid" / "ONE.ANS") << "One\r\n";
+    std::ofstream(work_ / "art" / "WELCOME.ANS") << "Welcome\r\n";
+    fs::create_directories(work_ / "issue");
+    std::ofstream(work_ / "issue" / "FENK-04.DAT") << "x";
+    std::ofstream(work_ / "issue" / "NOTES.TXT") << "x";
+
+    // The table's names and values in the shells' listings.
+    // zsh lists a switch's values with the switch ("/M:25").
+    struct Asked {
+        std::string line;
+        std::vector<std::string> listed;
+        std::string prefix;
+    };
+    std::vector<Asked> asked = {{"px --", {}, ""}, {"reader --", {}, ""}, {"px --export --", {}, ""}, {"px -", {}, ""}};
+    for (const host::OptionRow& row : host::OptionTable()) {
+        std::vector<std::string> names = {std::string(row.name)};
+        if (!row.alias.empty() && row.alias.starts_with("--")) names.emplace_back(row.alias);
+        switch (row.scope) {
+        case host::OptionScope::Host:
+            for (const std::string& name : names) {
+                asked[0].listed.push_back(name);
+                asked[1].listed.push_back(name);
+            }
+            break;
+        case host::OptionScope::Command: asked[0].listed.emplace_back(row.name); break;
+        case host::OptionScope::Export:
+        case host::OptionScope::Collection: asked[2].listed.emplace_back(row.name); break;
+        case host::OptionScope::Switch:
+            // Written with '-', as PX takes them too.
+            if (row.kind != host::ValueKind::Choice) asked[3].listed.push_back("-" + std::string(row.name.substr(1)));
+            break;
+        }
+        if (row.kind != host::ValueKind::Choice) continue;
+        // The values: each listed, or the only one put in place, quoted for
+        // the shell.
+        std::string line = row.scope == host::OptionScope::Export || row.scope == host::OptionScope::Collection
+                               ? "px --export " + std::string(row.name) + " "
+                               : "px " + std::string(row.name) + (row.scope == host::OptionScope::Switch ? "" : " ");
+        Asked values{line, {}, row.scope == host::OptionScope::Switch ? std::string(row.name) : ""};
+        std::istringstream choices{std::string(row.choices)};
+        for (std::string choice; choices >> choice;) {
+            values.listed.push_back(std::regex_replace(choice, std::regex(R"(\\)"), R"(\\)"));
+        }
+        asked.push_back(values);
+    }
+
+    // What the line becomes; zsh may quote a name in its own way.
     struct Case {
-        const char* command;
-        const char* line;
-        const char* offers;
+        std::string line;
+        std::string becomes;
+        std::string inZsh = "";
     };
-    for (const Case& c : {
-             Case{"px", "px --he", "--headless\n--help\n"},
-             Case{"px", "px --thumbnail ", "128\n256\n512\n1024\n"},
-             Case{"px", "px --export --no", "--no-ice\n"},
-             Case{"px", "px --export --columns ", "40\n80\n132\n160\n"},
-             Case{"px", "px /M:", "25\n50\nVGA25\nVGA50\n"},
-             Case{"px", "px --headless -m:v", "VGA25\nVGA50\n"},
-             Case{"px", "px /S:", "1\n2\n3\n4\n5\n"},
-             Case{"px", "px /V /B:", "ON\nOFF\n"},
-             Case{"px", "px WEL", "WELCOME.ANS\n"},
-             Case{"px", "px WELCOME.ANS '*.A", "'*.ANS'\n'*.ASC'\n"},
-             Case{"reader", "reader --ver", "--version\n"},
-         }) {
-        EXPECT_EQ(offered(c.command, c.line), c.offers) << c.line;
-    }
-
-    // Each host option in both shells' completions.
-    for (const std::string& option : host::HostOptionNames()) {
-        for (const fs::path& file : {bash / "px", zsh / "_px", zsh / "_reader"}) {
-            EXPECT_NE(ReadFile(file).find(option), std::string::npos) << option << " in " << file;
+    const Case cases[] = {
+        {"px --exp", "px --export "},
+        {"px art/Blocktronics\\ A", "px art/Blocktronics\\ Acid/"},
+        {"px 'art/Blocktronics Acid'/O", "px art/Blocktronics\\ Acid/ONE.ANS ", "px 'art/Blocktronics Acid/ONE.ANS' "},
+        {"px --root ar", "px --root art/"},
+        {"px --export --sauce art/Blocktronics\\ Acid/", "px --export --sauce art/Blocktronics\\ Acid/ONE.ANS "},
+        {"px --export --no", "px --export --no-ice "},
+        {"px --thumbnail 128 art/W", "px --thumbnail 128 art/WELCOME.ANS "},
+        {"px --drive D=ar", "px --drive D=art/"},
+        {"px /tm", "px /tmp/"},
+        {"px --headless art/WELCOME.ANS '*.N", "px --headless art/WELCOME.ANS '*.NFO' "},
+        {"px --root art /V '*.N", "px --root art /V '*.N"},
+        {"reader issue/F", "reader issue/FENK-04.DAT "},
+        {"reader --ver", "reader --version "},
+    };
+    for (const std::string shell : {"bash", "zsh"}) {
+        SCOPED_TRACE(shell);
+        if (shell == "bash" && !fs::exists("/usr/share/bash-completion/bash_completion")) {
+            ADD_FAILURE() << "no bash-completion (scripts/setup installs it)";
+            continue;
         }
-    }
-    // zsh's completion system takes them for the two programs.
-    if (HasTool("zsh")) {
-        for (const char* file : {"_px", "_reader"}) {
-            EXPECT_EQ(Shell("zsh -n " + Quoted(zsh / file)), 0) << file;
+        if (shell == "zsh" && !HasTool("zsh")) {
+            ADD_FAILURE() << "no zsh (scripts/setup installs it)";
+            continue;
         }
-        ASSERT_EQ(Shell("zsh -fc 'fpath=(" + zsh.string() + " $fpath); autoload -U compinit; compinit -u -d " +
-                        (work_ / "zcompdump").string() + "; print -r -- $_comps[px] $_comps[reader]' >" +
-                        Quoted(out) + " 2>&1"),
-                  0);
-        EXPECT_EQ(ReadFile(out), "_px _reader\n");
+        CompletingShell completing(shell, root_, work_);
+        ASSERT_TRUE(completing.Ready());
+        for (const Asked& a : asked) {
+            const CompletingShell::Completed completed = completing.Complete(a.line);
+            for (const std::string& word : a.listed) {
+                EXPECT_TRUE(Lists(completed.listed, word) || Lists(completed.listed, a.prefix + word) ||
+                            completed.line == a.line + word + " ")
+                    << a.line << " does not offer " << word << "; listed:\n" << completed.listed
+                    << "\nline: " << completed.line;
+            }
+        }
+        for (const Case& c : cases) {
+            EXPECT_EQ(completing.Complete(c.line).line, shell == "zsh" && !c.inZsh.empty() ? c.inZsh : c.becomes)
+                << c.line;
+        }
+        // A folder that holds no data file offers none of its other files.
+        EXPECT_EQ(completing.Complete("reader issue/N").line, "reader issue/N");
     }
 }
 
@@ -745,16 +887,24 @@ std::string PlainTroff(const std::string& source) {
 
 std::string OneBlank(const std::string& text) { return std::regex_replace(text, std::regex(R"(\s+)"), " "); }
 
-TEST(ManualPages, NameEveryHostOptionAsTheReadmeDoes) {
+// The pages as the build writes them name every option of the table in its
+// place, and so does README.md, which is written by hand.
+TEST(ManualPages, NameEveryOptionOfTheTableAsTheReadmeDoes) {
     const std::string readme = ReadFile(kSourceDir / "README.md");
-    const std::string px = PlainTroff(ReadFile(kSourceDir / "doc" / "px.1"));
-    const std::string reader = PlainTroff(ReadFile(kSourceDir / "doc" / "reader.1"));
+    const std::string px = PlainTroff(ReadFile(kBinaryDir / "doc" / "px.1"));
+    const std::string reader = PlainTroff(ReadFile(kBinaryDir / "doc" / "reader.1"));
     ASSERT_FALSE(px.empty());
     ASSERT_FALSE(reader.empty());
-    for (const std::string& option : host::HostOptionNames()) {
-        EXPECT_NE(readme.find("| `" + option), std::string::npos) << option << " in README.md";
-        EXPECT_NE(px.find(option), std::string::npos) << option << " in px.1";
-        EXPECT_NE(reader.find(option), std::string::npos) << option << " in reader.1";
+    for (const host::OptionRow& row : host::OptionTable()) {
+        if (row.scope == host::OptionScope::Switch) continue;
+        const std::string named = host::OptionWithValue(row);
+        const bool host = row.scope == host::OptionScope::Host;
+        EXPECT_NE(readme.find((host ? "| `" : "`") + std::string(row.name)), std::string::npos)
+            << row.name << " in README.md";
+        EXPECT_NE(px.find(named), std::string::npos) << named << " in px.1";
+        if (host) {
+            EXPECT_NE(reader.find(named), std::string::npos) << named << " in reader.1";
+        }
     }
 }
 
@@ -779,7 +929,7 @@ TEST(ManualPages, PxPageGivesTheUsageScreensSwitchesInItsWords) {
         }
     }
     ASSERT_EQ(entries.size(), 12u) << ReadFile(usage);
-    const std::string page = PlainTroff(ReadFile(kSourceDir / "doc" / "px.1"));
+    const std::string page = PlainTroff(ReadFile(kBinaryDir / "doc" / "px.1"));
     for (const auto& [name, words] : entries) {
         EXPECT_NE(page.find(name == "FileSpec" ? name : name + (name == "/V" || name == "/P" ? "" : ":")),
                   std::string::npos)

@@ -1,7 +1,7 @@
 // px --export of a collection, run as a user runs it: folders, a ZIP pack
 // and files made here, exported to pictures, thumbnails and the index, and
 // compared with single exports, with shards, with a second run, with
-// damaged and hostile input, and with a run stopped half-way.
+// damaged and hostile input, and with a worker that dies.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -14,102 +14,14 @@
 #include <set>
 #include <thread>
 
+#include "host/common/option_table.h"
 #include "tests/host/archive_zip.h"
-#include "tests/px/export_run.h"
+#include "tests/px/collection_run.h"
 
 namespace pxtest {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Art(int lines, int seed) {
-    std::string art;
-    for (int line = 0; line < lines; ++line) {
-        art += "\x1b[" + std::to_string(30 + (line + seed) % 8) + ";" + std::to_string(40 + (line / 3 + seed) % 8) +
-               "m" + "line " + std::to_string(line) + " of piece " + std::to_string(seed) + "\xDB\xB1\r\n";
-    }
-    return art;
-}
-
-// A SAUCE record (with two comment lines) after the art.
-std::string WithSauce(const std::string& art) {
-    std::string bytes = art + "\x1A" + "COMNT";
-    auto field = [](std::string text, std::size_t length) {
-        text.resize(length, ' ');
-        return text;
-    };
-    bytes += field("first comment", 64) + field("second \x82t\x82", 64);
-    std::string record = "SAUCE00" + field("Night \x84 Day", 35) + field("Artist", 20) + field("Group", 20) + "19960307";
-    const uint32_t size = static_cast<uint32_t>(art.size());
-    for (int i = 0; i < 4; ++i) record += static_cast<char>(size >> (8 * i));
-    record += '\x01';  // data type: character
-    record += '\x01';  // file type: ANSi
-    for (const uint16_t info : {uint16_t{80}, uint16_t{300}, uint16_t{0}, uint16_t{7}}) {
-        record += static_cast<char>(info & 0xFF);
-        record += static_cast<char>(info >> 8);
-    }
-    record += '\x02';  // comments
-    record += '\x01';  // flags: iCE colour
-    record += field("IBM VGA", 22);
-    return bytes + record;
-}
-
-void Write(const fs::path& path, const std::string& bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-struct CollectionRun {
-    int exitCode = -1;
-    std::string error;
-};
-
-CollectionRun Export(const fs::path& errorFile, std::vector<std::string> words) {
-    std::vector<std::string> argv = {kPxBinary, "--export"};
-    argv.insert(argv.end(), words.begin(), words.end());
-    CollectionRun run;
-    run.exitCode = RunProgram(argv, errorFile);
-    run.error = ReadFile(errorFile);
-    return run;
-}
-
-std::vector<std::string> Lines(const fs::path& path) {
-    std::vector<std::string> lines;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-// The value of a key of an index line: a text without its quotes, or a
-// number, true, false or null as written.
-std::string Field(const std::string& line, const std::string& key) {
-    const std::string marker = "\"" + key + "\":";
-    const std::size_t at = line.find(marker);
-    if (at == std::string::npos) return "<none>";
-    std::size_t start = at + marker.size();
-    if (line[start] == '"') {
-        std::string text;
-        for (std::size_t i = start + 1; i < line.size() && line[i] != '"'; ++i) {
-            if (line[i] == '\\') ++i;
-            text += line[i];
-        }
-        return text;
-    }
-    const std::size_t end = line.find_first_of(",}", start);
-    return line.substr(start, end - start);
-}
-
-// Every file beneath a folder, by its path there, but the index files and
-// the settings stamp.
-std::map<std::string, std::string> Tree(const fs::path& folder) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        const std::string name = entry.path().filename().string();
-        if (!entry.is_regular_file() || name.rfind("index", 0) == 0 || name.ends_with(".settings")) continue;
-        files[fs::relative(entry.path(), folder).string()] = ReadFile(entry.path());
-    }
-    return files;
-}
 
 // A collection: two folders deep, a ZIP pack among the files, a file that
 // is no art (left alone), one piece with a SAUCE record, one of 3 bytes.
@@ -237,42 +149,44 @@ TEST(CollectionExport, ShardsSideBySideMakeWhatOneRunMakes) {
         shardLines.insert(shardLines.end(), lines.begin(), lines.end());
     }
     std::vector<std::string> wholeLines = Lines(whole / "index.jsonl");
-    std::sort(shardLines.begin(), shardLines.end());
-    std::sort(wholeLines.begin(), wholeLines.end());
+    // But for the sizes and times of each run's own pictures.
+    for (auto* lines : {&shardLines, &wholeLines}) {
+        for (std::string& line : *lines) line = WithoutOutputFiles(line);
+        std::sort(lines->begin(), lines->end());
+    }
     EXPECT_EQ(shardLines, wholeLines);
     EXPECT_EQ(Tree(sharded), Tree(whole));
 }
 
-TEST(CollectionExport, SecondRunKeepsWhatIsNewerAndRebuildsTheIndex) {
+TEST(CollectionExport, SecondRunKeepsWhatIsUnchangedAndRebuildsTheIndex) {
     const TempDir temp("px-collection-again-");
     const Collection collection(temp.Path());
     const fs::path out = temp.Path() / "out";
     const std::vector<std::string> command = {collection.top.string(), out.string()};
     ASSERT_EQ(Export(temp.Path() / "err.txt", command).exitCode, 0);
     const std::string firstIndex = ReadFile(out / "index.jsonl");
-    const fs::path a = out / "site" / "a.ans.png";
-    const fs::path b = out / "site" / "group" / "b.ANS.png";
-    const fs::path member = out / "site" / "pack.zip" / "TWO.ANS.png";
-    // Times from well before, so that a picture made again is seen to be.
-    const auto past = fs::file_time_type::clock::now() - std::chrono::hours(1);
-    const auto older = past - std::chrono::hours(1);
-    for (const auto& entry : fs::recursive_directory_iterator(collection.top)) fs::last_write_time(entry.path(), older);
-    for (const auto& entry : fs::recursive_directory_iterator(out)) fs::last_write_time(entry.path(), past);
+    const std::string a = "site/a.ans.png";
+    const std::string b = "site/group/b.ANS.png";
+    const std::string member = "site/pack.zip/TWO.ANS.png";
+    const auto first = Pictures(out);
 
     ASSERT_EQ(Export(temp.Path() / "err.txt", command).exitCode, 0);
     EXPECT_EQ(ReadFile(out / "index.jsonl"), firstIndex);
-    for (const fs::path& kept : {a, b, member}) EXPECT_EQ(fs::last_write_time(kept), past) << kept;
+    EXPECT_EQ(Pictures(out), first);
 
     // A source changed, one gone, one new: their pictures follow, the index
     // lists what is there now.
     Write(collection.top / "a.ans", Art(3, 9));
     fs::remove(collection.top / "group" / "b.ANS");
     Write(collection.top / "new.ans", Art(2, 8));
-    ASSERT_EQ(Export(temp.Path() / "err.txt", command).exitCode, 0);
-    EXPECT_NE(fs::last_write_time(a), past);
-    EXPECT_EQ(fs::last_write_time(member), past);
+    const CollectionRun changed = Export(temp.Path() / "err.txt", command);
+    ASSERT_EQ(changed.exitCode, 0);
+    EXPECT_EQ(Redrawn(first, Pictures(out)), std::vector<std::string>{a});
     const std::string index = ReadFile(out / "index.jsonl");
-    EXPECT_EQ(index.find("\"site/group/b.ANS\""), std::string::npos);
+    // The piece gone stays listed as gone while its picture is there.
+    EXPECT_NE(index.find("\"source\":\"site/group/b.ANS\",\"member\":null,\"status\":\"gone\""), std::string::npos);
+    EXPECT_NE(changed.error.find("1 piece of the last index is no longer there"), std::string::npos) << changed.error;
+    EXPECT_TRUE(fs::exists(out / b));
     EXPECT_NE(index.find("\"site/new.ans\""), std::string::npos);
     EXPECT_NE(index.find("\"source\":\"site/a.ans\",\"member\":null,\"status\":\"done\",\"format\":\"ansi\",\"size\":" +
                          std::to_string(Art(3, 9).size())),
@@ -280,9 +194,9 @@ TEST(CollectionExport, SecondRunKeepsWhatIsNewerAndRebuildsTheIndex) {
 
     // Other settings make everything again.
     ASSERT_EQ(Export(temp.Path() / "err.txt", {"--nine-dot", "--thumbnails", "90", collection.top.string(), out.string()}).exitCode, 0);
-    EXPECT_NE(fs::last_write_time(member), past);
+    EXPECT_NE(Pictures(out).at(member), first.at(member));
     Picture picture;
-    ASSERT_TRUE(ReadPicture(member, picture));
+    ASSERT_TRUE(ReadPicture(out / member, picture));
     EXPECT_EQ(picture.width, 720);
     EXPECT_TRUE(fs::exists(out / "site" / "pack.zip" / "TWO.ANS.thumb.png"));
 }
@@ -339,6 +253,36 @@ TEST(CollectionExport, BadCommandsEndWithStatusTwoAndTheSingleFormStays) {
     EXPECT_TRUE(fs::is_regular_file(temp.Path() / "out" / "a.ans.png"));
 }
 
+// Each export and collection option of the option table is one that its
+// export takes: the single export those of both, the collection all.
+TEST(CollectionExport, EveryExportOptionOfTheTableIsTaken) {
+    const TempDir temp("px-collection-options-");
+    Write(temp.Path() / "a.ans", Art(2, 1));
+    const std::string a = (temp.Path() / "a.ans").string();
+    for (const host::OptionRow& row : host::OptionTable()) {
+        const bool both = row.scope == host::OptionScope::Export;
+        if (!both && row.scope != host::OptionScope::Collection) continue;
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> words = {std::string(row.name)};
+        if (!row.value.empty()) {
+            words.push_back(row.kind == host::ValueKind::Choice ? std::string(row.choices.substr(0, row.choices.find(' ')))
+                                                                : "1");
+        }
+        std::vector<std::pair<std::string, std::string>> runs = {{a, (temp.Path() / "out").string() + "/"}};
+        if (both) runs.emplace_back(a, (temp.Path() / "one.png").string());
+        for (const auto& [in, out] : runs) {
+            std::vector<std::string> command = words;
+            command.push_back(in);
+            command.push_back(out);
+            const CollectionRun run = Export(temp.Path() / "err.txt", command);
+            EXPECT_EQ(run.error.find("unknown option"), std::string::npos) << run.error;
+            EXPECT_EQ(run.error.find("not handled"), std::string::npos) << run.error;
+            EXPECT_TRUE(run.exitCode == 0 || run.error.find(std::string(row.name)) != std::string::npos)
+                << run.exitCode << ": " << run.error;
+        }
+    }
+}
+
 TEST(CollectionExport, NothingIsWrittenOutsideTheOutputFolder) {
     const TempDir temp("px-collection-hostile-");
     const fs::path in = temp.Path() / "in";
@@ -386,7 +330,8 @@ TEST(CollectionExport, NothingIsWrittenOutsideTheOutputFolder) {
     const std::string index = ReadFile(out / "index.jsonl");
     EXPECT_NE(index.find("\"member\":\"links/inner.ans\",\"status\":\"failed\""), std::string::npos) << index;
     EXPECT_NE(index.find("\"member\":\"../../escape.ans\",\"status\":\"failed\""), std::string::npos) << index;
-    EXPECT_NE(index.find("\"source\":\"in/bad\xEF\xBF\xBD\xEF\xBF\xBD.ans\",\"member\":null,\"status\":\"done\""),
+    EXPECT_NE(index.find("\"source\":\"in/bad\xEF\xBF\xBD\xEF\xBF\xBD.ans\",\"source_bytes\":\"in/bad%FF%FE.ans\","
+                         "\"member\":null,\"status\":\"done\""),
               std::string::npos) << index;
 }
 
@@ -433,90 +378,6 @@ TEST(CollectionExport, ThumbnailsAreTheDesktopsFirstScreenScaledDown) {
         const fs::path desktop = temp.Path() / "desktop.png";
         ASSERT_EQ(RunProgram({kPxBinary, "--thumbnail", c.options[1], (in / c.piece).string(), desktop.string()}), 0);
         EXPECT_EQ(ReadFile(out / (c.piece + ".thumb.png")), ReadFile(desktop)) << c.options[1] << " " << c.piece;
-    }
-}
-
-// Long pieces, so that the run is at work when it is stopped.
-void LongCollection(const fs::path& in, int pieces) {
-    for (int i = 0; i < pieces; ++i) Write(in / ("long" + std::to_string(i) + ".ans"), Art(3000, i));
-}
-
-// A file an output is written to before it is whole (".NAME.partial.png").
-bool IsPartial(const std::string& name) { return name.find(".partial") != std::string::npos; }
-
-// Every picture there is whole: a PNG signature, and its last chunk IEND.
-void ExpectNoPartialPicture(const fs::path& out, const std::string& what) {
-    static const std::string kSignature = "\x89PNG\r\n\x1a\n";
-    static const std::string kEnd("\0\0\0\0IEND\xae\x42\x60\x82", 12);
-    for (const auto& entry : fs::recursive_directory_iterator(out)) {
-        const std::string name = entry.path().filename().string();
-        if (IsPartial(name) || !name.ends_with(".png")) continue;
-        const std::string bytes = ReadFile(entry.path());
-        EXPECT_TRUE(bytes.starts_with(kSignature) && bytes.ends_with(kEnd)) << what << ": " << entry.path();
-    }
-}
-
-TEST(CollectionExport, AStoppedRunLeavesNoPartialPictureAndTheNextOneCompletes) {
-    for (const int signal : {SIGTERM, SIGKILL}) {
-        const TempDir temp("px-collection-stop-");
-        const fs::path in = temp.Path() / "in";
-        LongCollection(in, 12);
-        const fs::path out = temp.Path() / "out";
-        const fs::path scratch = temp.Path() / "tmp";
-        fs::create_directories(scratch);
-        std::vector<std::string> argv = {kPxBinary, "--export", "--jobs", "4", in.string(), out.string()};
-        const pid_t child = fork();
-        if (child == 0) {
-            // A group of its own, so that SIGKILL can take the workers too.
-            setpgid(0, 0);
-            setenv("TMPDIR", scratch.c_str(), 1);
-            std::vector<char*> raw;
-            for (std::string& word : argv) raw.push_back(word.data());
-            raw.push_back(nullptr);
-            execv(raw[0], raw.data());
-            _exit(127);
-        }
-        ASSERT_GT(child, 0);
-        // Stopped once its first pictures are there.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        bool started = false;
-        while (!started && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            std::error_code ignored;
-            started = fs::exists(out / "in" / "long0.ans.png", ignored) || fs::exists(out / "in" / "long1.ans.png", ignored);
-        }
-        // SIGTERM to the first process, which stops its workers; SIGKILL to
-        // every process of the run at once, which cleans nothing up.
-        if (signal == SIGTERM) kill(child, SIGTERM);
-        else kill(-child, SIGKILL);
-        int status = 0;
-        waitpid(child, &status, 0);
-        EXPECT_TRUE(started);
-        if (signal == SIGTERM) {
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << status;
-        }
-        // The workers end with the first process.
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        ExpectNoPartialPicture(out, "stopped");
-        EXPECT_FALSE(fs::exists(out / "index.jsonl"));
-        const int made = static_cast<int>(std::count_if(fs::recursive_directory_iterator(out), {}, [](const auto& entry) {
-            return entry.path().extension() == ".png";
-        }));
-        EXPECT_LT(made, 12) << "the run ended before it was stopped";
-        if (signal == SIGTERM) {
-            EXPECT_TRUE(fs::is_empty(scratch));
-            for (const auto& entry : fs::recursive_directory_iterator(out)) {
-                EXPECT_FALSE(IsPartial(entry.path().filename().string())) << entry.path();
-            }
-        }
-
-        const CollectionRun again = Export(temp.Path() / "err.txt", {in.string(), out.string()});
-        EXPECT_EQ(again.exitCode, 0) << again.error;
-        EXPECT_EQ(Lines(out / "index.jsonl").size(), 12u);
-        ExpectNoPartialPicture(out, "again");
-        for (const auto& entry : fs::recursive_directory_iterator(out)) {
-            EXPECT_FALSE(IsPartial(entry.path().filename().string())) << entry.path();
-        }
     }
 }
 

@@ -1,23 +1,31 @@
-// The web page in Debian's headless chromium: keys typed into PX (a click,
-// browse, view a piece, back, quit), a ZIP pack picked as drive C: and a
-// file deleted there, keys typed into the reader (menu, an article); at
-// each moment the page's frame compared pixel for pixel with the headless
-// host's picture of the same moment. Also the frame's place on the visible
-// canvas and the viewer's beep through Web Audio; hostile packs (damaged,
+// The web page in Debian's headless Chromium and Firefox ESR: keys typed
+// into PX (a click, browse, view a piece, back, quit), a ZIP pack picked as
+// drive C: and a file deleted there, keys typed into the reader (menu, an
+// article); at each moment the page's frame compared pixel for pixel with
+// the headless host's picture of the same moment, in both browsers. Also
+// the frame's place on the visible canvas and the viewer's beep through Web
+// Audio; every pack (the real archives of shared/archives, a ZIP with bytes
+// in front, libarchive's and unzip's ZIP methods, an ISO image, damaged,
 // encrypted and escaping members, a bomb, a ZIP64 count over the limit)
-// while the page keeps answering; Tab to the toolbar; the scroll-in of a
-// long piece against the headless host's time; the idle page's timers and
-// work; a hidden page; a phone's screen and the key strip; the page opened
-// from disk; and what PX's start costs over a slow link.
+// read as the native pack reader reads it (pack_listing), the page
+// answering meanwhile; the server's answers to a table of bad requests, its
+// headers and 304; the page's addresses (?program=, a refused ?clock=) and
+// a second visit; Tab to the toolbar; the scroll-in of a long piece against
+// the headless host's time; the idle page's timers and work; a hidden
+// page; a phone's screen and the key strip; the page opened from disk; what
+// PX's start costs over a slow link; and in Firefox a change of the device
+// pixel ratio alone.
 //
-//   node page_test.js --page DIR --px PX --reader READER --work DIR
+//   node page_test.js --page DIR --px PX --reader READER --pack-listing PACK_LISTING --work DIR
 //
 // Exits 77 (skipped) when the page is not built, or chromium or
-// puppeteer-core is missing; prints "N passed, N failed" at the end.
+// puppeteer-core is missing (Firefox alone is skipped when it is missing);
+// prints "N passed, N failed" at the end.
 'use strict';
 
-const { execFileSync } = require('child_process');
+const { execFileSync, spawnSync } = require('child_process');
 const fs = require('fs');
+const net = require('net');
 const os = require('os');
 const path = require('path');
 const zlib = require('zlib');
@@ -40,8 +48,12 @@ function skip(why) {
 const pageDir = argument('page');
 const pxBinary = argument('px');
 const readerBinary = argument('reader');
+const packListing = argument('pack-listing');
 const workDir = argument('work') || fs.mkdtempSync(path.join(os.tmpdir(), 'pembrix-web-'));
 const chromium = ['/usr/bin/chromium', '/usr/bin/chromium-browser'].find(p => fs.existsSync(p));
+const firefox = ['/usr/bin/firefox-esr', '/usr/bin/firefox'].find(p => fs.existsSync(p));
+// Real archives of other formats (LHA, RAR, 7z, PKZIP 1.x), when there.
+const sharedArchives = path.join(__dirname, '..', '..', '..', 'shared', 'archives');
 
 if (!pageDir || !fs.existsSync(path.join(pageDir, 'px.js'))) skip('the web page is not built (./scripts/web build)');
 if (!chromium) skip('no chromium');
@@ -238,6 +250,25 @@ function driveOf(name, files) {
     fs.utimesSync(path.join(root, file.name), file.modified, file.modified);
   }
   return root;
+}
+
+// The headless host's .txt dump of the screen after the keys.
+function headlessText(binary, root, keys, args, name) {
+  const file = path.join(workDir, `${name}.txt`);
+  try {
+    execFileSync(binary, ['--headless', '--nine-dot', '--root', root, '--clock', kClock, '--keys', keys.join(' '),
+                          '--final', file, ...args], { stdio: 'inherit' });
+  } catch (error) {
+    if (error.status !== 124) throw error;
+  }
+  return fs.readFileSync(file, 'utf8');
+}
+
+// The page's text layer, once it holds the text given (or the time is up).
+async function textLayerOf(page, expected) {
+  await page.waitForFunction(text => document.getElementById('text').textContent === text,
+                             { polling: 50, timeout: kMomentTimeout_ms }, expected).catch(() => {});
+  return page.evaluate(() => document.getElementById('text').textContent);
 }
 
 // The virtual time from the first key to the viewer's beep in a headless
@@ -451,6 +482,122 @@ async function runningOnGivenFiles(page) {
                              { polling: 50, timeout: 30000 });
 }
 
+// The pack read natively as the page's worker reads it (pack_listing):
+// { members, leftOut } or { error }.
+function nativeListing(file) {
+  return JSON.parse(execFileSync(packListing, [file], { encoding: 'utf8' }));
+}
+
+// The pack picked in the page, once read: what the worker gave, or the
+// page's status when the pack was refused.
+async function pageListing(page, file) {
+  await page.evaluate(() => { window.pembrix.packState = null; });
+  await pick(page, file);
+  await page.waitForFunction(() => ['read', 'failed'].includes(window.pembrix.packState),
+                             { polling: 50, timeout: 60000 });
+  return page.evaluate(() => (window.pembrix.packState === 'read' ? window.pembrix.packListing[0]
+                                                                  : { refused: document.getElementById('status').textContent }));
+}
+
+// Whether the page read the pack as the native reader does: the same
+// members (names, kinds, times, sizes) in the same order and the same
+// members left out with the same reasons, or the same refusal.
+function sameReading(shown, native) {
+  if (native.error !== undefined) return shown.refused !== undefined && shown.refused.endsWith(`: ${native.error}`);
+  const canonical = ({ members, leftOut }) => JSON.stringify({
+    members: members.map(({ name, directory, modified, size }) => [name, directory, modified, size]),
+    leftOut: leftOut.map(({ name, reason, archive }) => [name, reason, archive]) });
+  return shown.members !== undefined && canonical(shown) === canonical(native);
+}
+
+function describeReading(reading) {
+  if (reading.error !== undefined || reading.refused !== undefined) return `refused: ${reading.error ?? reading.refused}`;
+  return `${reading.members.length} members (${reading.members.map(member => member.name).join(', ')}), ` +
+         `left out: ${reading.leftOut.map(note => `${note.name || '(the pack)'}: ${note.reason}`).join('; ') || 'none'}`;
+}
+
+// One raw request to the server (the request line and headers as given,
+// unchanged by any client): the status and headers of the answer.
+function rawRequest(port, head) {
+  return new Promise(resolve => {
+    const socket = net.connect(port, '127.0.0.1');
+    let answer = '';
+    const done = () => {
+      const [top, ...lines] = answer.split('\r\n\r\n')[0].split('\r\n');
+      const headers = {};
+      for (const line of lines) {
+        const colon = line.indexOf(':');
+        if (colon > 0) headers[line.slice(0, colon).toLowerCase()] = line.slice(colon + 1).trim();
+      }
+      resolve({ status: Number((/^HTTP\/1\.[01] (\d{3})/.exec(top) || [])[1] || 0), headers });
+    };
+    socket.setTimeout(5000, () => socket.destroy());
+    socket.on('data', chunk => { answer += chunk.toString('latin1'); });
+    socket.on('error', () => {});
+    socket.on('close', done);
+    // Written, not ended: the server closes the connection once it has
+    // answered (Connection: close, or a request it cannot read).
+    socket.write(head, 'latin1');
+  });
+}
+
+// The server on a folder of its own (a page, a script and a link that
+// leads out of it): a table of requests that name nothing it serves, each
+// answered, then a request for the page, its headers, and the answer to a
+// browser that has the page already.
+async function serverChecks() {
+  const root = path.join(workDir, 'served');
+  fs.rmSync(root, { recursive: true, force: true });
+  fs.mkdirSync(path.join(root, 'inner'), { recursive: true });
+  fs.writeFileSync(path.join(root, 'index.html'), '<!DOCTYPE html><title>served</title>');
+  fs.writeFileSync(path.join(root, 'inner', 'a.js'), '"use strict";');
+  fs.symlinkSync('/etc/passwd', path.join(root, 'outside'));
+  const server = await serve(root, 0);
+  const { port } = server.address();
+  const get = (target, headers = '') => `GET ${target} HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n${headers}\r\n`;
+  const bad = [
+    ['a NUL', get('/%00'), [400]],
+    ['a NUL before a name', get('/index.html%00.js'), [400]],
+    ['a raw NUL', get('/\0'), [400]],
+    ['a bad escape', get('/%zz'), [400]],
+    ['an escape cut short', get('/%4'), [400]],
+    ['no UTF-8', get('/%C3%28'), [400]],
+    ['dot-dot', get('/../../etc/passwd'), [404]],
+    ['escaped dot-dot', get('/%2e%2e/%2e%2e/etc/passwd'), [404]],
+    ['escaped slashes', get('/..%2f..%2fetc%2fpasswd'), [404]],
+    ['a link out of the folder', get('/outside'), [404]],
+    ['a folder without its slash', get('/inner'), [404]],
+    ['a file as a folder', get('/index.html/'), [404]],
+    ['two slashes', get('//etc/passwd'), [404]],
+    ['an absolute address', get('http://127.0.0.1/../../etc/passwd'), [404]],
+    ['an over-long path', get(`/${'a'.repeat(4000)}`), [400]],
+    ['over-long headers', get('/', `X-Long: ${'b'.repeat(70000)}\r\n`), [431]],
+    ['another method', 'DELETE / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n', [405]],
+    ['no request line', '\x01\x02\x03\r\n\r\n', [400]],
+    ['a broken version', 'GET / HTTP/9\r\n\r\n', [400, 505]],
+  ];
+  const failures = [];
+  for (const [what, head, statuses] of bad) {
+    const { status } = await rawRequest(port, head);
+    if (!statuses.includes(status)) failures.push(`${what}: ${status || 'no answer'}`);
+  }
+  const page = await rawRequest(port, get('/'));
+  const policy = page.headers['content-security-policy'] || '';
+  report(failures.length === 0 && page.status === 200,
+         `the server answers ${bad.length} bad requests with 400, 404, 405 or 431, then the page with ` +
+         `${page.status}${failures.length ? `; wrong: ${failures.join(', ')}` : ''}`);
+  report(/default-src 'self'/.test(policy) && /'wasm-unsafe-eval'/.test(policy) &&
+         page.headers['x-content-type-options'] === 'nosniff' && page.headers['referrer-policy'] === 'no-referrer',
+         `the page comes with its policy (${policy}), nosniff and ${page.headers['referrer-policy']}`);
+  const byTag = await rawRequest(port, get('/', `If-None-Match: ${page.headers.etag}\r\n`));
+  const byTime = await rawRequest(port, get('/', `If-Modified-Since: ${page.headers['last-modified']}\r\n`));
+  const changed = await rawRequest(port, get('/', 'If-None-Match: "other"\r\n'));
+  report(byTag.status === 304 && byTime.status === 304 && changed.status === 200,
+         `a browser that has the page gets 304 (by its tag ${page.headers.etag}: ${byTag.status}, by its time: ` +
+         `${byTime.status}; another tag: ${changed.status})`);
+  server.close();
+}
+
 async function main() {
   fs.mkdirSync(workDir, { recursive: true });
   // Drive C: of the headless runs: the page's files with their times.
@@ -464,6 +611,8 @@ async function main() {
   const pxKeys = ['click:12,20', 'Up', 'Enter', 'Esc', 'Esc'];
   const readerKeys = ['Enter', 'Enter'];
   const pxExpected = headlessPictures(pxBinary, pxRoot, pxKeys, ['--', '*.*'], 'px');
+  const pxText = headlessText(pxBinary, pxRoot, [], ['--', '*.*'], 'px-start');
+  const readerText = headlessText(readerBinary, readerRoot, readerKeys, [], 'reader-article');
   const readerExpected = headlessPictures(readerBinary, readerRoot, readerKeys, [], 'reader');
   // The key strip's Down, then "a" typed (the ASCII view's field).
   const stripKeys = ['Down', 'a'];
@@ -513,6 +662,67 @@ async function main() {
   const manyFile = path.join(workDir, 'MANY.ZIP');
   fs.writeFileSync(manyFile, withZip64Count(zipPack([{ name: 'A.ANS', bytes: welcome }], packDate, packTime), 70000));
 
+  // Packs the page must read as the native reader does: a ZIP with 1024
+  // bytes in front of it (as a self-extracting one has), the ZIP methods of
+  // libarchive and unzip (7-Zip writes them), an ISO 9660 image, a file
+  // named as a ZIP that is none, the hostile ones above and the real
+  // archives of other formats.
+  const readings = [hostileFile, bombFile, manyFile];
+  const prefixedFile = path.join(workDir, 'PREFIXED.ZIP');
+  fs.writeFileSync(prefixedFile, Buffer.concat([Buffer.alloc(1024, 0x4D), zipPack(
+    ['ONE', 'TWO', 'THREE', 'FOUR', 'FIVE'].map(name => ({ name: `${name}.ANS`, bytes: welcome })), packDate, packTime)]));
+  const notPackFile = path.join(workDir, 'NOTAPACK.ZIP');
+  fs.writeFileSync(notPackFile, welcome);
+  // A kind of archive not read, known by its content: refused by name.
+  const aceFile = path.join(workDir, 'OLD.DAT');
+  fs.writeFileSync(aceFile, Buffer.concat([Buffer.alloc(7), Buffer.from('**ACE**'), Buffer.alloc(64)]));
+  readings.push(prefixedFile, notPackFile, aceFile);
+  const tool = (name, args, options = {}) => {
+    try {
+      execFileSync(name, args, { stdio: 'ignore', ...options });
+      return true;
+    } catch {
+      return false;
+    }
+  };
+  const methodsFile = path.join(workDir, 'METHODS.ZIP');
+  fs.rmSync(methodsFile, { force: true });
+  const methods = ['BZip2', 'LZMA', 'Deflate64', 'PPMd'];
+  if (methods.every(method => {
+    fs.writeFileSync(path.join(workDir, `${method}.ANS`), byName('SUNSET.ANS'));
+    return tool('7zz', ['a', '-tzip', `-mm=${method}`, methodsFile, `${method}.ANS`], { cwd: workDir });
+  })) readings.push(methodsFile);
+  const isoFile = path.join(workDir, 'PACK.ISO');
+  if (tool('genisoimage', ['-quiet', '-o', isoFile, packRoot])) {
+    // Known by its content alone, as natively.
+    const renamed = path.join(workDir, 'IMAGE.DAT');
+    fs.copyFileSync(isoFile, renamed);
+    readings.push(isoFile, renamed);
+  }
+  // The repository's own small packs of the other kinds: tar (plain, gzip,
+  // xz), ARJ (7-Zip) and ARC (nomarch).
+  const corpus = path.join(__dirname, '..', '..', 'fuzz', 'corpus');
+  for (const [kind, name] of [['tar', 'links.tar'], ['tar', 'pack.tar.gz'], ['tar', 'pack.tar.xz'],
+                              ['arj', 'packed.arj'], ['arj', 'stored.arj'], ['arc', 'pack.arc']]) {
+    readings.push(path.join(corpus, kind, name));
+  }
+  if (fs.existsSync(sharedArchives)) {
+    for (const name of fs.readdirSync(sharedArchives).sort()) {
+      if (!name.endsWith('.md')) readings.push(path.join(sharedArchives, name));
+    }
+    // Damaged copies: an Imploded member with a byte changed (unzip's
+    // failure), and a RAR cut short (the archive's own note).
+    const implode = Buffer.from(fs.readFileSync(path.join(sharedArchives, 'implode-small.zip')));
+    implode[60] ^= 0x5A;
+    const damagedFile = path.join(workDir, 'DAMAGED-IMPLODE.ZIP');
+    fs.writeFileSync(damagedFile, implode);
+    const cutFile = path.join(workDir, 'CUT.RAR');
+    fs.writeFileSync(cutFile, fs.readFileSync(path.join(sharedArchives, 'rar4.rar')).subarray(0, 200));
+    const renamed = path.join(workDir, 'SEVEN.DAT');
+    fs.copyFileSync(path.join(sharedArchives, '7z-lzma1.7z'), renamed);
+    readings.push(damagedFile, cutFile, renamed);
+  }
+
   // A long piece: its scroll-in against the headless host's virtual time.
   const longPiece = path.join(workDir, 'LONG.ANS');
   fs.writeFileSync(longPiece, Buffer.concat(Array.from({ length: 300 }, (_, i) =>
@@ -521,8 +731,18 @@ async function main() {
                                         modified: fs.statSync(longPiece).mtime }]);
   const nativeScroll = headlessBeepTime(longRoot, 'Enter', ['--', '*.*']);
 
+  await serverChecks();
   const server = await serve(pageDir, 0);
   const address = `http://127.0.0.1:${server.address().port}/`;
+  // A site that has the page and a pack beside it, for ?pack=; another
+  // origin than the page's (another port).
+  const site = path.join(workDir, 'site');
+  fs.rmSync(site, { recursive: true, force: true });
+  fs.cpSync(pageDir, site, { recursive: true });
+  fs.mkdirSync(path.join(site, 'packs'));
+  fs.copyFileSync(packFile, path.join(site, 'packs', 'PACK.ZIP'));
+  const siteServer = await serve(site, 0);
+  const siteAddress = `http://127.0.0.1:${siteServer.address().port}/`;
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'pembrix-chromium-'));
   const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
                 '--disable-background-networking', '--disable-component-update', '--disable-sync',
@@ -545,6 +765,10 @@ async function main() {
     report(screen.places > 100000 && screen.differing === 0 && screen.bars,
            `the screen shows the frame at ${screen.picture.width}x${screen.picture.height} in the ` +
            `${screen.canvas.join('x')} canvas (${screen.differing} of ${screen.places} places differ)`);
+    // The text layer holds the screen's text as the .txt dump has it.
+    const startText = await textLayerOf(page, pxText);
+    report(startText === pxText, `the text layer at PX's start is the .txt dump's ` +
+           `(${pxText.split('\n').length - 1} rows${startText === pxText ? '' : `; the page: ${JSON.stringify(startText.slice(0, 200))}`})`);
     await checkMoments(page, 'px', pxKeys, pxExpected);
     // The viewer beeps at the end of a page: 1000 Hz, then silence, through
     // Web Audio that the first key press started.
@@ -567,16 +791,12 @@ async function main() {
     const notes = await page.evaluate(() => ({ leftOut: window.pembrix.leftOut,
                                                shown: document.getElementById('notes-text').textContent,
                                                hidden: document.getElementById('notes').hidden }));
-    const reasonOf = name => (notes.leftOut.find(note => note.name.endsWith(`: ${name}`)) || {}).reason || '';
-    const expectedReasons = { 'BAD.ANS': /damaged/, 'LOCKED.ANS': /encrypted/, 'ODD.ANS': /method/,
-                              '../../EVIL.ANS': /leads out/ };
     report(notes.leftOut.length === 4 && !notes.hidden &&
-           Object.entries(expectedReasons).every(([name, reason]) => reason.test(reasonOf(name)) &&
-                                                                   notes.shown.includes(name)),
+           notes.leftOut.every(note => notes.shown.includes(`${note.name} \u2014 ${note.reason}`)),
            `the hostile pack's left-out members are named with their reasons:\n    ${notes.shown.split('\n').join('\n    ')}`);
 
-    // The bomb: the page answers while the worker reads it, its good member
-    // is drive C: and the message says why the others are left out.
+    // The bomb: the page answers while the worker reads it, and its good
+    // member is drive C:.
     await pick(page, bombFile);
     const answers = await answeringWhile(page, () => window.pembrix.packState === 'reading' ||
                                                      window.pembrix.state !== 'running', 500);
@@ -586,17 +806,21 @@ async function main() {
            `${answers.roundTrip} ms for the longest key and script call from the test)`);
     await runningOnGivenFiles(page);
     await checkMoments(page, 'bomb pack', [], bombExpected);
-    const bombNotes = await page.evaluate(() => window.pembrix.leftOut);
-    report(bombNotes.length === 10 && bombNotes.every(note => /BOMB\d\.ANS$/.test(note.name) &&
-                                                              /more than/.test(note.reason)),
-           `the bomb's ten entries are left out (${bombNotes.map(note => note.reason).filter((r, i, all) =>
-             all.indexOf(r) === i).join('; ')})`);
 
-    // The ZIP64 count: refused whole, and PX goes on.
-    await pick(page, manyFile);
-    await page.waitForFunction(() => window.pembrix.packState === 'failed', { polling: 50 });
-    const refused = await page.evaluate(() => document.getElementById('status').textContent);
-    report(/70000/.test(refused) && /more members/.test(refused), `a pack of 70000 members is refused: ${refused}`);
+    // The file picker names the kind of every pack above that is known by
+    // its name, and of every piece of the sample art.
+    const accepted = (await page.$eval('#files', input => input.accept)).split(',');
+    const unnamed = [...readings.filter(file => !/\.DAT$/.test(file)), ...art.map(file => file.name)]
+      .map(file => path.extname(file).toLowerCase()).filter(ending => !accepted.includes(ending));
+    report(unnamed.length === 0, `the file picker names every kind given here${unnamed.length ? `; not: ${unnamed.join(' ')}` : ''}`);
+
+    // Every pack read as the native reader reads it.
+    for (const file of readings) {
+      const native = nativeListing(file);
+      const shown = await pageListing(page, file);
+      report(sameReading(shown, native), `${path.basename(file)} read as natively: ${describeReading(native)}` +
+             (sameReading(shown, native) ? '' : `\n    the page: ${describeReading(shown)}`));
+    }
 
     // Back to the sample art.
     await page.click('#sample');
@@ -620,6 +844,21 @@ async function main() {
     report(first === 'px' && back === 'screen' && second === 'reader' && focused === 'screen',
            `Tab: ${first}, Escape: ${back}, Tab Tab: ${second}, Enter: ${focused}`);
     await checkMoments(page, 'reader', readerKeys, readerExpected);
+    const articleText = await textLayerOf(page, readerText);
+    report(articleText === readerText, 'the text layer at the article is the .txt dump\'s' +
+           (articleText === readerText ? '' : `; the page: ${JSON.stringify(articleText.slice(0, 200))}`));
+    // With Text pressed the mouse selects the text, and it is copied as it
+    // is; pressed again, the mouse is the program's.
+    await page.click('#text-shown');
+    const layer = await page.$('#text');
+    const box = await layer.boundingBox();
+    await page.mouse.click(box.x + 2, box.y + 2, { clickCount: 3 });
+    const selected = await page.evaluate(() => String(window.getSelection()));
+    await page.click('#text-shown');
+    const reset = await page.evaluate(() => [String(window.getSelection()), getComputedStyle(document.getElementById('text')).pointerEvents]);
+    report(selected.length > 0 && readerText.startsWith(selected.replace(/\n$/, '')) && reset[0] === '' && reset[1] === 'none',
+           `Text: a triple click selects the first row (${JSON.stringify(selected.trim().slice(0, 40))}); ` +
+           `pressed again, nothing is selected and the mouse goes to the screen (${reset[1]})`);
 
     // The scroll-in of the long piece takes the headless host's time.
     await pick(page, longPiece);
@@ -665,6 +904,54 @@ async function main() {
            `${hiddenIdle.wakes} wake-ups in 2 s waiting; shown again: ${framesShown} drawn`);
     await page.close();
 
+    // Addresses: ?program= names one of the page's programs or none (PX
+    // starts), and a ?clock= that the program refuses is told on the page
+    // with the program's own message, the program running on the
+    // browser's clock.
+    const visitor = await browser.newPage();
+    visitor.on('pageerror', error => console.log(`page error: ${error.message}`));
+    for (const name of ['toString', 'constructor', '__proto__', 'hasOwnProperty']) {
+      await visitor.goto(`${address}?program=${name}`);
+      await visitor.waitForFunction(() => window.pembrix && ['running', 'failed'].includes(window.pembrix.state));
+      const started = await visitor.evaluate(() => [window.pembrix.program, window.pembrix.state,
+                                                    document.getElementById('status').textContent]);
+      report(started[0] === 'px' && started[1] === 'running', `?program=${name}: ${started.join(', ')}`);
+    }
+    const refusal = spawnSync(pxBinary, ['--headless', '--clock', 'garbage'], { encoding: 'utf8' })
+      .stderr.split('\n')[0].replace(/^px: /, '');
+    await visitor.goto(`${address}?clock=garbage`);
+    await visitor.waitForFunction(() => window.pembrix && ['running', 'failed'].includes(window.pembrix.state));
+    await new Promise(resolve => setTimeout(resolve, 500));
+    const clockPage = await visitor.evaluate(() => [window.pembrix.state, document.getElementById('status').textContent,
+                                                    window.pembrix.frames]);
+    report(clockPage[0] === 'running' && refusal.length > 0 && clockPage[1].includes(refusal) && clockPage[2] > 0,
+           `?clock=garbage: PX ${clockPage[0]}, ${clockPage[2]} frames; the page says: ${clockPage[1]}`);
+    // A second visit: what the browser has is answered 304, not sent again.
+    const revalidated = [];
+    visitor.on('response', response =>
+      revalidated.push(`${response.url().replace(address, '').replace(/\?.*$/, '') || '/'} ${response.status()}`));
+    await visitor.goto(`${address}?clock=garbage`);
+    await visitor.waitForFunction(() => window.pembrix && window.pembrix.state === 'running');
+    report(['/', 'pembrix.js', 'px.js', 'px.wasm'].every(name => revalidated.includes(`${name} 304`)),
+           `a second visit: ${revalidated.join(', ')}`);
+    await visitor.close();
+
+    // ?pack=: a pack of the site, read as a picked one; another site's
+    // address refused with its reason, PX on the sample art.
+    const linked = await browser.newPage();
+    linked.on('pageerror', error => console.log(`page error: ${error.message}`));
+    await linked.setViewport({ width: 1200, height: 760 });
+    await linked.goto(`${siteAddress}?clock=${clock}&pack=packs/PACK.ZIP`);
+    await runningOnGivenFiles(linked);
+    await checkMoments(linked, '?pack=packs/PACK.ZIP', [], [packExpected[0]]);
+    await linked.goto(`${siteAddress}?clock=${clock}&pack=${encodeURIComponent(`${address}px.wasm`)}`);
+    await linked.waitForFunction(() => window.pembrix && window.pembrix.state === 'running' &&
+                                 document.getElementById('status').textContent.includes('?pack='));
+    const elsewhere = await linked.evaluate(() => document.getElementById('status').textContent);
+    await checkMoments(linked, '?pack= of another site', [], [pxExpected[0]]);
+    report(/no address of this site/.test(elsewhere), `?pack= of another site: ${elsewhere}`);
+    await linked.close();
+
     // A phone: laid out at its own width, the key strip shown, a tap on it
     // and a letter typed reach PX.
     const phone = await browser.newPage();
@@ -686,18 +973,29 @@ async function main() {
     report(typed.differing === 0, `phone: "a" typed${typed.differing ? `: ${typed.differing} pixels differ` : ''}`);
     await phone.close();
 
-    // Opened from disk: PX and the reader run with nothing fetched.
+    // Opened from disk: PX, a pack and the reader, with nothing fetched.
     const disk = await browser.newPage();
     disk.on('pageerror', error => console.log(`page error: ${error.message}`));
     await disk.setViewport({ width: 1200, height: 760 });
     await disk.goto(`file://${path.resolve(pageDir, 'index.html')}?clock=${clock}`);
     await checkMoments(disk, 'from disk: px', [], [pxExpected[0]]);
+    await pick(disk, packFile);
+    await runningOnGivenFiles(disk);
+    await checkMoments(disk, 'from disk: a pack', [], [packExpected[0]]);
+    // Its decoders come from scripts too.
+    for (const file of readings.filter(name => /implode-small|packed\.arj|pack\.arc/.test(name))) {
+      const native = nativeListing(file);
+      const shown = await pageListing(disk, file);
+      report(sameReading(shown, native), `from disk: ${path.basename(file)} read as natively` +
+             (sameReading(shown, native) ? '' : `: the page: ${describeReading(shown)}`));
+    }
     await disk.click('#reader');
     await checkMoments(disk, 'from disk: reader', [], [readerExpected[0]]);
     await disk.close();
 
     // PX's start over a 1.6 Mbit/s link with 150 ms of latency: the first
-    // frame within 5 s, compressed, without the reader's code.
+    // frame within 5 s, compressed, without the reader's code or the pack
+    // reader's.
     const slow = await browser.newPage();
     await slow.setViewport({ width: 1200, height: 760 });
     await slow.setCacheEnabled(false);
@@ -706,7 +1004,7 @@ async function main() {
     const sent = new Map();
     const encodings = {};
     network.on('Network.responseReceived', event => {
-      encodings[event.response.url.replace(address, '') || '/'] = event.response.headers['Content-Encoding'] ||
+      encodings[event.response.url.replace(address, '').replace(/\?.*$/, '') || '/'] = event.response.headers['Content-Encoding'] ||
                                                                    event.response.headers['content-encoding'] || '';
     });
     network.on('Network.loadingFinished', event => sent.set(event.requestId, event.encodedDataLength));
@@ -717,16 +1015,67 @@ async function main() {
     const firstFrame = (Date.now() - begun) / 1000;
     const bytes = [...sent.values()].reduce((sum, length) => sum + length, 0);
     const names = Object.keys(encodings);
-    report(firstFrame < 5 && !names.some(name => name.startsWith('reader')) &&
+    report(firstFrame < 5 && !names.some(name => /^(reader|pack|unzip)/.test(name)) &&
            ['px.wasm', 'px.js'].every(name => /^(br|gzip)$/.test(encodings[name] || '')),
            `PX's first frame over 1.6 Mbit/s and 150 ms after ${firstFrame.toFixed(2)} s ` +
            `(${(bytes / 1024).toFixed(0)} KiB sent: ${names.map(name => `${name} ${encodings[name] || 'plain'}`).join(', ')})`);
     await slow.close();
   } finally {
     await browser.close();
-    server.close();
     fs.rmSync(profile, { recursive: true, force: true });
   }
+
+  // Firefox ESR, through WebDriver BiDi: the same moments give the same
+  // frames as in Chromium (both are the headless host's), a pack is read
+  // as natively, and a change of the device pixel ratio alone (which
+  // Chromium's emulation does not tell the page) keeps the canvas at one
+  // pixel per device pixel, the picture sharp.
+  if (!firefox) {
+    console.log('skipped in Firefox: firefox-esr is not installed');
+  } else {
+    const fox = await puppeteer.launch({ browser: 'firefox', executablePath: firefox, headless: true,
+                                         protocolTimeout: 60000 });
+    try {
+      const page = await fox.newPage();
+      page.on('pageerror', error => console.log(`page error (Firefox): ${error.message}`));
+      await page.setViewport({ width: 1200, height: 760 });
+      await page.goto(`${address}?clock=${encodeURIComponent(kClock)}`);
+      await page.waitForFunction(() => window.pembrix && window.pembrix.state === 'running');
+      await checkMoments(page, 'Firefox: px', pxKeys, pxExpected);
+      await pick(page, packFile);
+      await runningOnGivenFiles(page);
+      await checkMoments(page, 'Firefox: pack', packSteps, packExpected);
+      for (const file of readings.filter(name => /PREFIXED|implode-1990|\.lzh$/.test(name))) {
+        const native = nativeListing(file);
+        const shown = await pageListing(page, file);
+        report(sameReading(shown, native), `Firefox: ${path.basename(file)} read as natively` +
+               (sameReading(shown, native) ? '' : `: the page: ${describeReading(shown)}`));
+      }
+      await page.click('#reader');
+      await page.waitForFunction(() => window.pembrix.program === 'reader' && window.pembrix.state === 'running');
+      await checkMoments(page, 'Firefox: reader', readerKeys, readerExpected);
+      for (const ratio of [2, 1.5, 3, 1]) {
+        await page.setViewport({ width: 1200, height: 760, deviceScaleFactor: ratio });
+        const sharp = await page.waitForFunction(() => {
+          const screen = document.getElementById('screen');
+          const box = screen.getBoundingClientRect();
+          return Math.abs(screen.width - box.width * window.devicePixelRatio) <= 1 &&
+                 Math.abs(screen.height - box.height * window.devicePixelRatio) <= 1 &&
+                 [screen.width, screen.height, box.width, box.height, window.devicePixelRatio];
+        }, { polling: 50, timeout: 5000 }).then(handle => handle.jsonValue(), () => null);
+        await new Promise(resolve => setTimeout(resolve, 300));
+        const shown = await screenAgreesWithFrame(page);
+        report(sharp !== null && shown.differing === 0 && shown.places > 100000,
+               `Firefox at a device pixel ratio of ${ratio}: the canvas ` +
+               (sharp ? `${sharp[0]}x${sharp[1]} for ${sharp[2]}x${sharp[3]} CSS pixels` : 'keeps its old size') +
+               `, ${shown.differing} of ${shown.places} places differ`);
+      }
+    } finally {
+      await fox.close();
+    }
+  }
+  server.close();
+  siteServer.close();
   console.log(`${passed} passed, ${failed} failed`);
   process.exit(failed === 0 ? 0 : 1);
 }

@@ -17,6 +17,7 @@
 
   const $ = id => document.getElementById(id);
   const screen = $('screen');
+  const textLayer = $('text');
   const frame = $('frame');
   const scaled = document.createElement('canvas');
   const statusText = $('status');
@@ -88,6 +89,21 @@
     pembrix.painted += 1;
   }
 
+  // The text layer lies over the picture, a row of text on each row of
+  // cells, the 80 columns stretched over its width.
+  let textPlace = null;
+  function placeText() {
+    const rows = textLayer.textContent.split('\n').length - 1;
+    if (!textPlace || rows <= 0) return;
+    const [x, y, width, height] = textPlace;
+    const scale = screen.clientWidth / Math.max(1, screen.width);
+    const rowHeight = height * scale / rows;
+    Object.assign(textLayer.style, { left: `${x * scale}px`, top: `${y * scale}px`, fontSize: `${rowHeight}px`,
+                                     lineHeight: `${rowHeight}px`, transform: 'none' });
+    const natural = textLayer.scrollWidth;
+    if (natural > 0) textLayer.style.transform = `scaleX(${width * scale / natural})`;
+  }
+
   // What one running program sees of the page (Module.pembrixPage).
   class ProgramPage {
     constructor() { this.events = []; this.stopped = false; this.wake = null; }
@@ -110,6 +126,11 @@
     hidden() { return document.hidden; }
     outputSize() { return [screen.width, screen.height]; }
     showPointer(shown) { screen.style.cursor = shown ? 'default' : 'none'; }
+    showText(text) {
+      if (this.stopped) return;
+      textLayer.textContent = text;
+      placeText();
+    }
     setTitle(title) { if (!this.stopped) document.title = title; }
     tone(hertz) { if (!this.stopped) speaker.set(hertz); }
     showFrame(rgba, width, height, x, y, pictureWidth, pictureHeight) {
@@ -123,6 +144,10 @@
       pembrix.frames += 1;
       if (!paintPending) requestAnimationFrame(paint);
       paintPending = { width, height, x, y, pictureWidth, pictureHeight };
+      if (!textPlace || textPlace.join() !== [x, y, pictureWidth, pictureHeight, screen.width].join()) {
+        textPlace = [x, y, pictureWidth, pictureHeight, screen.width];
+        placeText();
+      }
     }
   }
 
@@ -259,10 +284,17 @@
     await fillDrive(module.FS, files);
 
     // PX shows every file of the drive; a page address with ?clock=
-    // "YYYY-MM-DD HH:MM:SS" starts the DOS clock there.
+    // "YYYY-MM-DD HH:MM:SS" starts the DOS clock there. The program judges
+    // the clock as its own option: one it does not take is told on the page,
+    // and the program runs on the browser's clock.
     const args = [program, '--root', '/c'];
     const clock = new URLSearchParams(location.search).get('clock');
-    if (clock) args.push('--clock', clock);
+    let clockRefused = '';
+    if (clock !== null) {
+      clockRefused = module.ccall('pembrix_option_error', 'string', ['string', 'string'], ['--clock', clock]);
+      if (!clockRefused) args.push('--clock', clock);
+    }
+    pembrix.clockRefused = clockRefused;
     if (program === 'px') args.push('--', '*.*');
     const argv = module._malloc(4 * (args.length + 1));
     args.forEach((arg, i) => {
@@ -276,9 +308,10 @@
     const entry = { page, module, done: null };
     current = entry;
     pembrix.state = 'running';
-    statusText.textContent = files === droppedFiles
+    statusText.textContent = (files === droppedFiles
       ? `${programs[program].name} on the files you gave (drive C:)`
-      : `${programs[program].name}`;
+      : `${programs[program].name}`) +
+      (clockRefused ? ` \u2014 on the browser's clock: the address's ?clock= is refused (${clockRefused})` : '');
     resize();
     entry.done = Promise.resolve(module.ccall('main', 'number', ['number', 'number'],
                                               [args.length, argv], { async: true }))
@@ -299,17 +332,40 @@
 
   // ---- The screen, keys and pointer.
 
+  // The canvas has a pixel for each of the screen's device pixels, so that
+  // the picture stays sharp: it follows the element's size and the device
+  // pixel ratio (a window moved to another screen, the page zoomed), in
+  // device pixels where the browser tells them.
+  let devicePixels = null;
   function resize() {
     const ratio = window.devicePixelRatio || 1;
-    const width = Math.max(1, Math.round(screen.clientWidth * ratio));
-    const height = Math.max(1, Math.round(screen.clientHeight * ratio));
+    const width = Math.max(1, devicePixels ? devicePixels[0] : Math.round(screen.clientWidth * ratio));
+    const height = Math.max(1, devicePixels ? devicePixels[1] : Math.round(screen.clientHeight * ratio));
     if (screen.width !== width || screen.height !== height) {
       screen.width = width;
       screen.height = height;
     }
     if (current) current.page.push(Event.Exposed);
   }
-  new ResizeObserver(resize).observe(screen);
+  const observer = new ResizeObserver(([entry]) => {
+    const box = entry.devicePixelContentBoxSize && entry.devicePixelContentBoxSize[0];
+    devicePixels = box ? [box.inlineSize, box.blockSize] : null;
+    resize();
+  });
+  try {
+    observer.observe(screen, { box: 'device-pixel-content-box' });
+  } catch {
+    observer.observe(screen);
+  }
+  // A change of the ratio alone may change no size the observer sees: the
+  // query for the ratio in force says when it ends.
+  (function watchRatio() {
+    matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`).addEventListener('change', () => {
+      devicePixels = null;
+      resize();
+      watchRatio();
+    }, { once: true });
+  })();
   // Shown again, the screen is drawn whole.
   document.addEventListener('visibilitychange', () => {
     if (!document.hidden && current) current.page.push(Event.Exposed);
@@ -359,6 +415,8 @@
     // full screen, as in the window, and neither reaches the program. Tab
     // (which neither program takes) goes to the toolbar.
     if (event.key === 'F11' || event.key === 'F12') return;
+    // The screen's text selected: the browser copies it.
+    if ((event.ctrlKey || event.metaKey) && /^[cC]$/.test(event.key) && String(window.getSelection())) return;
     event.preventDefault();
     if (event.key === 'Tab' && !event.altKey && !event.ctrlKey) {
       const buttons = toolbar();
@@ -393,6 +451,16 @@
   });
   screen.addEventListener('mouseup', event => pointer(Event.ButtonUp, event));
   screen.addEventListener('contextmenu', event => event.preventDefault());
+
+  // Text: the mouse selects the screen's text instead of reaching the
+  // program, until pressed again.
+  $('text-shown').addEventListener('click', () => {
+    const selecting = !document.body.classList.contains('selecting');
+    document.body.classList.toggle('selecting', selecting);
+    $('text-shown').setAttribute('aria-pressed', String(selecting));
+    if (!selecting) window.getSelection().removeAllRanges();
+    screen.focus();
+  });
 
   // The key strip: keys a phone's keyboard lacks, and a line to type into.
   const keys = $('keys');
@@ -439,11 +507,100 @@
 
   // ---- Files and packs.
 
-  // A pack by its name or its first bytes ("PK", then 3 4 or 5 6).
+  // Whether a file is a pack, by the native reader's rules (its first 4096
+  // bytes, its ISO 9660 volume descriptor at 32769, else its name), asked
+  // of its own small module (kind.js, kind.wasm), loaded once.
+  let kindModule = null;
   async function isPack(file) {
-    if (/\.zip$/i.test(file.name)) return true;
-    const bytes = new Uint8Array(await file.slice(0, 4).arrayBuffer());
-    return bytes.length === 4 && bytes[0] === 0x50 && bytes[1] === 0x4B && (bytes[2] === 3 || bytes[2] === 5);
+    kindModule = kindModule || Promise.all([compile('kind'), loadScript('kind.js')]).then(([wasm]) =>
+      window.PembrixKind({
+        instantiateWasm(imports, receive) {
+          WebAssembly.instantiate(wasm, imports).then(instance => receive(instance, wasm));
+          return {};
+        },
+      })).catch(error => {
+      kindModule = null;
+      throw error;
+    });
+    const kind = await kindModule;
+    const [head, iso] = await Promise.all([file.slice(0, 4096), file.slice(0x8001, 0x8006)]
+      .map(async part => new Uint8Array(await part.arrayBuffer())));
+    const at = kind._malloc(head.length + iso.length + 1);
+    kind.HEAPU8.set(head, at);
+    kind.HEAPU8.set(iso, at + head.length);
+    try {
+      return kind.ccall('pembrix_is_pack', 'number', ['number', 'number', 'number', 'number', 'string'],
+                        [at, head.length, at + head.length, iso.length === 5 ? 5 : 0, file.name]) === 1;
+    } finally {
+      kind._free(at);
+    }
+  }
+
+  // The pack reader's worker (page/packs.js), started for each pack, and
+  // its WebAssembly, compiled here once: over http(s) the worker is its
+  // script, which loads the reader's own and its decoders' when it needs
+  // them; from disk, where a worker starts only from a blob and fetches
+  // nothing, one script carries them all, and the decoders' WebAssembly is
+  // compiled here too.
+  const kDecoders = ['unzip', '7zz', 'nomarch'];
+  const packCode = {};
+  async function packWorker() {
+    const wanted = fromDisk ? ['pack', ...kDecoders] : ['pack'];
+    packCode.wasm = packCode.wasm || Promise.all(wanted.map(compile)).catch(error => {
+      delete packCode.wasm;
+      throw error;
+    });
+    const [pack, ...decoders] = await packCode.wasm;
+    const wasm = { pack, decoders: fromDisk ? Object.fromEntries(kDecoders.map((name, i) => [name, decoders[i]])) : null };
+    if (!fromDisk) return { worker: new Worker('packs.js'), wasm };
+    await loadScript('packs.worker.js');
+    const source = URL.createObjectURL(new Blob([window.pembrixWorker], { type: 'text/javascript' }));
+    const worker = new Worker(source);
+    URL.revokeObjectURL(source);
+    return { worker, wasm };
+  }
+
+  // One pack at a time: a new one ends the reading of the last.
+  let cancelPack = null;
+  // Reads a pack whole: { files: [{ name, bytes, modified, directory }],
+  // leftOut: [{ name, reason, archive }] }.
+  async function readPack(file, onProgress) {
+    if (cancelPack) cancelPack();
+    let cancelled = false;
+    cancelPack = () => { cancelled = true; };
+    const { worker, wasm } = await packWorker();
+    if (cancelled) {
+      worker.terminate();
+      throw new Error('another pack was given');
+    }
+    return new Promise((resolve, reject) => {
+      const finish = () => {
+        worker.terminate();
+        if (cancelPack === cancel) cancelPack = null;
+      };
+      const cancel = cancelPack = () => {
+        finish();
+        reject(new Error('another pack was given'));
+      };
+      const files = [];
+      worker.onmessage = ({ data }) => {
+        if (data.type === 'progress') {
+          onProgress(data);
+        } else if (data.type === 'files') {
+          for (const member of data.files) files.push(member);
+        } else {
+          finish();
+          if (data.type === 'done') resolve({ files, leftOut: data.leftOut });
+          else reject(new Error(data.message));
+        }
+      };
+      worker.onerror = event => {
+        event.preventDefault();
+        finish();
+        reject(new Error(event.message || 'the pack reader stopped'));
+      };
+      worker.postMessage({ file, wasm });
+    });
   }
 
   function showNotes(title, lines) {
@@ -469,34 +626,47 @@
     const reader = ++reading;
     const files = [];
     const leftOut = [];
-    const taken = new Set();
+    // What each name of drive C: is so far: 'file' or 'folder'; a folder of
+    // two packs is one folder.
+    const taken = new Map();
     pembrix.packState = 'reading';
+    pembrix.packListing = [];
     try {
       for (const file of fileList) {
         if (!await isPack(file)) {
           const name = looseName(file.name);
           if (taken.has(name)) leftOut.push({ name: file.name, reason: 'its name is there twice' });
           else files.push({ name, bytes: new Uint8Array(await file.arrayBuffer()), modified: file.lastModified });
-          taken.add(name);
+          taken.set(name, 'file');
           continue;
         }
-        await loadScript('packs.js');
         statusText.textContent = `Reading ${file.name}\u2026`;
-        const result = await window.PembrixPacks.read(file, progress => {
+        const result = await readPack(file, progress => {
           if (reader !== reading) return;
           statusText.textContent = `Reading ${file.name}: member ${progress.member} of ${progress.members}, ` +
                                    `${(progress.bytes / 1048576).toFixed(1)} MB unpacked\u2026`;
+        }).catch(error => {
+          throw new Error(`${file.name}: ${error.message}`);
         });
         if (reader !== reading) return;
+        // What the reader gave, for the page's test to set beside a native
+        // run.
+        pembrix.packListing.push({ pack: file.name, members: result.files.map(({ name, directory, modified, bytes }) =>
+          ({ name, directory, modified, size: bytes ? bytes.length : 0 })), leftOut: result.leftOut });
         for (const member of result.files) {
+          const kind = member.directory ? 'folder' : 'file';
           if (taken.has(member.name)) {
+            if (kind === 'folder' && taken.get(member.name) === 'folder') continue;
             leftOut.push({ name: `${file.name}: ${member.name}`, reason: 'its name is there twice' });
             continue;
           }
-          taken.add(member.name);
+          taken.set(member.name, kind);
           files.push(member);
         }
-        for (const note of result.leftOut) leftOut.push({ name: `${file.name}: ${note.name}`, reason: note.reason });
+        for (const note of result.leftOut) {
+          leftOut.push(note.archive ? { name: file.name, reason: note.reason, archive: true }
+                                    : { name: `${file.name}: ${note.name}`, reason: note.reason });
+        }
       }
     } catch (error) {
       if (reader !== reading) return;
@@ -507,7 +677,8 @@
     if (reader !== reading) return;
     pembrix.leftOut = leftOut;
     pembrix.packState = 'read';
-    showNotes(leftOut.length === 1 ? 'One member was left out:' : `${leftOut.length} members were left out:`,
+    const members = leftOut.filter(note => !note.archive).length;
+    showNotes(members === 1 ? 'One member was left out:' : `${members} members were left out:`,
               leftOut.map(note => `${note.name} \u2014 ${note.reason}`));
     if (!files.some(file => !file.directory)) {
       statusText.textContent = 'No file to show in what you gave';
@@ -529,7 +700,7 @@
   $('sample').addEventListener('click', () => {
     droppedFiles = null;
     ++reading;
-    if (window.PembrixPacks && window.PembrixPacks.cancel) window.PembrixPacks.cancel();
+    if (cancelPack) cancelPack();
     $('sample').hidden = true;
     showNotes('', []);
     start('px');
@@ -549,7 +720,47 @@
     });
   }
 
-  const wanted = new URLSearchParams(location.search).get('program');
-  start(wanted in programs ? wanted : 'px');
+  // ?pack=ADDRESS: a pack (or a piece) of this site, fetched and read as a
+  // dropped one, so that a page of the site can link to it. Another site's
+  // address, and any from a page opened from disk, is refused with the
+  // reason, and PX starts on the sample art.
+  async function packFromAddress(address) {
+    let url = null;
+    try {
+      url = new URL(address, location.href);
+    } catch {
+      // Told below.
+    }
+    let refused = null;
+    if (fromDisk) refused = 'a page opened from disk fetches nothing';
+    else if (!url || url.origin !== location.origin) refused = 'it is no address of this site';
+    let response = null;
+    if (!refused) {
+      response = await fetch(url).catch(error => ({ ok: false, status: error.message }));
+      if (!response.ok) refused = `${url.pathname}: ${response.status}`;
+    }
+    if (refused) {
+      await start('px');
+      statusText.textContent += ` \u2014 ?pack= is refused (${refused})`;
+      return;
+    }
+    const name = decodeURIComponent(url.pathname.slice(url.pathname.lastIndexOf('/') + 1)) || 'PACK';
+    const modified = Date.parse(response.headers.get('Last-Modified') || '');
+    await useFiles([new File([await response.blob()], name,
+                             { lastModified: Number.isNaN(modified) ? Date.now() : modified })]);
+    // A pack that cannot be read leaves PX on the sample art, with the
+    // reason.
+    if (!current) {
+      const why = statusText.textContent;
+      await start('px');
+      statusText.textContent += ` \u2014 ${why}`;
+    }
+  }
+
+  // ?program= names one of the page's programs, or PX starts.
+  const address = new URLSearchParams(location.search);
+  const wanted = address.get('program');
+  if (address.has('pack') && wanted !== 'reader') packFromAddress(address.get('pack'));
+  else start(Object.hasOwn(programs, wanted) ? wanted : 'px');
   screen.focus();
 })();
