@@ -76,16 +76,23 @@ void BM_CorpusLoopOfSingleExports(benchmark::State& state) {
         return;
     }
     Scratch out("loop");
+    int refused = 0;
     for (auto _ : state) {
+        refused = 0;
         for (std::size_t i = 0; i < pieces.size(); ++i) {
             const std::string picture = (out.path() / (std::to_string(i) + ".png")).string();
-            if (pxbench::RunQuietly({PEMBRIX_PX_BINARY, "--export", pieces[i].string(), picture}) != 0) {
+            // Exit status 1: a piece PX does not draw (an image its viewer
+            // refuses), as the collection lists it.
+            const int status = pxbench::RunQuietly({PEMBRIX_PX_BINARY, "--export", pieces[i].string(), picture});
+            if (status != 0 && status != 1) {
                 state.SkipWithError("px --export failed");
                 return;
             }
+            refused += status == 1;
         }
     }
     SetPieces(state, pieces.size());
+    state.counters["refused"] = refused;
 }
 BENCHMARK(BM_CorpusLoopOfSingleExports)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
@@ -97,7 +104,9 @@ void CollectionExport(benchmark::State& state, const fs::path& collection, std::
         const std::string folder = (out.path() / std::to_string(run++)).string();
         const int status = pxbench::RunQuietly(
             {PEMBRIX_PX_BINARY, "--export", "--jobs", std::to_string(jobs), collection.string(), folder});
-        if (status != 0) {
+        // Exit status 1: some pieces failed (the images PX's viewer
+        // refuses), each in the index.
+        if (status != 0 && status != 1) {
             state.SkipWithError("px --export of the collection failed");
             return;
         }

@@ -38,9 +38,11 @@ cannot be read ("Permission denied").
 )";
 
 constexpr const char* kSingleExport =
-    R"(                 renders ART as PX shows it and writes the picture (.png)
-                 or its cells (.bin); XBin, ADF, IDF, TundraDraw, PCBoard
-                 and Avatar pieces in their own width, palette and font
+    R"(                 draws ART as PX shows it and writes the picture (.png)
+                 or its cells (.bin): ANSI and text art as rendered, a BIN
+                 screen's 160 columns, a PCX image, XBin, ADF, IDF,
+                 TundraDraw, PCBoard and Avatar pieces in their own width,
+                 palette and font; it writes nothing but PICTURE
 )";
 constexpr const char* kCollectionExport =
     R"(                 every piece of the folders, packs and files given, as
@@ -48,9 +50,9 @@ constexpr const char* kCollectionExport =
                  a later run draws only what is missing or changed
 )";
 constexpr const char* kThumbnail =
-    R"(                 the first screen a viewing shows of ART (a piece, a BIN
-                 screen, a PCX image, or a pack's first piece), at most SIZE
-                 pixels on its long side: the file manager's thumbnailer
+    R"(                 the first screen of ART's export (a piece, or a pack's
+                 first piece), at most SIZE pixels on its long side: the
+                 file manager's thumbnailer; it writes nothing but PICTURE
 )";
 
 // The summary, with the export's and the thumbnail's usage and options

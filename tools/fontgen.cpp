@@ -14,116 +14,17 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "platform/cp437.h"
+#include "tools/psf_font.h"
 
 namespace {
 
-struct PsfFont {
-    int glyphCount = 0;
-    int bytesPerGlyph = 0;
-    int width = 8;
-    int height = 0;
-    std::vector<uint8_t> glyphs;
-    // Code point -> glyph, for code points that come first in their glyph's
-    // entry of the Unicode table.
-    std::map<char32_t, int> glyphOfCodePoint;
-};
+using tools::PsfFont;
 
-uint32_t Le32(const std::vector<uint8_t>& b, std::size_t at) {
-    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
-}
-
-bool Fail(const std::string& message) {
-    std::fprintf(stderr, "fontgen: %s\n", message.c_str());
-    return false;
-}
-
-// Reads one UTF-8 sequence at b[at], advancing at.
-char32_t NextUtf8(const std::vector<uint8_t>& b, std::size_t& at) {
-    const uint8_t lead = b[at++];
-    int extra = 0;
-    char32_t cp = lead;
-    if (lead >= 0xF0) { extra = 3; cp = lead & 0x07; }
-    else if (lead >= 0xE0) { extra = 2; cp = lead & 0x0F; }
-    else if (lead >= 0xC0) { extra = 1; cp = lead & 0x1F; }
-    for (int i = 0; i < extra && at < b.size(); ++i) cp = (cp << 6) | (b[at++] & 0x3F);
-    return cp;
-}
-
-bool ParsePsf1(const std::vector<uint8_t>& b, PsfFont& font) {
-    const uint8_t mode = b[2];
-    font.height = b[3];
-    font.bytesPerGlyph = b[3];
-    font.glyphCount = (mode & 0x01) ? 512 : 256;
-    const std::size_t glyphBytes = static_cast<std::size_t>(font.glyphCount) * font.bytesPerGlyph;
-    if (b.size() < 4 + glyphBytes) return Fail("psf1 font is cut short");
-    font.glyphs.assign(b.begin() + 4, b.begin() + 4 + static_cast<long>(glyphBytes));
-    if ((mode & 0x06) == 0) return true;
-    std::size_t at = 4 + glyphBytes;
-    for (int glyph = 0; glyph < font.glyphCount && at + 1 < b.size(); ++glyph) {
-        bool first = true;
-        while (at + 1 < b.size()) {
-            const uint16_t entry = static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
-            at += 2;
-            if (entry == 0xFFFF) break;
-            if (first && entry != 0xFFFE) font.glyphOfCodePoint.emplace(entry, glyph);
-            first = false;
-        }
-    }
-    return true;
-}
-
-bool ParsePsf2(const std::vector<uint8_t>& b, PsfFont& font) {
-    if (b.size() < 32) return Fail("psf2 header is cut short");
-    const uint32_t headerSize = Le32(b, 8);
-    const uint32_t flags = Le32(b, 12);
-    font.glyphCount = static_cast<int>(Le32(b, 16));
-    font.bytesPerGlyph = static_cast<int>(Le32(b, 20));
-    font.height = static_cast<int>(Le32(b, 24));
-    font.width = static_cast<int>(Le32(b, 28));
-    const std::size_t glyphBytes = static_cast<std::size_t>(font.glyphCount) * font.bytesPerGlyph;
-    if (b.size() < headerSize + glyphBytes) return Fail("psf2 font is cut short");
-    font.glyphs.assign(b.begin() + headerSize, b.begin() + headerSize + static_cast<long>(glyphBytes));
-    if ((flags & 1) == 0) return true;
-    std::size_t at = headerSize + glyphBytes;
-    for (int glyph = 0; glyph < font.glyphCount && at < b.size(); ++glyph) {
-        bool first = true;
-        while (at < b.size()) {
-            if (b[at] == 0xFF) { ++at; break; }
-            if (b[at] == 0xFE) { ++at; first = false; continue; }
-            const char32_t cp = NextUtf8(b, at);
-            if (first) font.glyphOfCodePoint.emplace(cp, glyph);
-            first = false;
-        }
-    }
-    return true;
-}
-
-bool ReadPsf(const char* path, PsfFont& font) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return Fail(std::string("cannot open ") + path);
-    const std::vector<uint8_t> b{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (b.size() >= 4 && b[0] == 0x36 && b[1] == 0x04) return ParsePsf1(b, font);
-    if (b.size() >= 4 && b[0] == 0x72 && b[1] == 0xB5 && b[2] == 0x4A && b[3] == 0x86) {
-        return ParsePsf2(b, font);
-    }
-    return Fail(std::string(path) + " is not a PSF font");
-}
-
-void WriteTable(std::ofstream& out, const char* name, const std::vector<uint8_t>& bytes) {
-    out << "const std::array<uint8_t, " << bytes.size() << "> " << name << " = {\n";
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "0x%02X,", bytes[i]);
-        out << (i % 16 == 0 ? "    " : " ") << hex << (i % 16 == 15 ? "\n" : "");
-    }
-    out << "};\n\n";
-}
+bool Fail(const std::string& message) { return tools::Fail("fontgen", message); }
 
 }  // namespace
 
@@ -134,7 +35,7 @@ int main(int argc, char** argv) {
     }
     PsfFont font16;
     PsfFont font8;
-    if (!ReadPsf(argv[1], font16) || !ReadPsf(argv[2], font8)) return 1;
+    if (!tools::ReadPsf(argv[1], font16) || !tools::ReadPsf(argv[2], font8)) return 1;
     if (font16.width != 8 || font16.bytesPerGlyph != 16 || font16.glyphCount < 256) {
         Fail("the 8x16 font must hold 256 glyphs of 8x16 pixels");
         return 1;
@@ -167,9 +68,9 @@ int main(int argc, char** argv) {
     out << "// Generated by tools/fontgen from the system's console fonts.\n"
            "#include \"platform/font_data.h\"\n\n"
            "namespace pc::fontdata {\n\n";
-    WriteTable(out, "kRom8x16", rom16);
-    WriteTable(out, "kRom8x8", rom8);
-    WriteTable(out, "kMissing8x8", missing);
+    tools::WriteByteTable(out, "kRom8x16", rom16);
+    tools::WriteByteTable(out, "kRom8x8", rom8);
+    tools::WriteByteTable(out, "kMissing8x8", missing);
     out << "}  // namespace pc::fontdata\n";
     return out ? 0 : 1;
 }

@@ -68,19 +68,32 @@ constexpr OptionRow kOptions[] = {
      .help = "renders a piece as PX shows it into a picture, or every piece of folders, packs and files "
              "into a folder of pictures"},
     {.scope = Command, .name = "--thumbnail", .value = "SIZE", .kind = Choice, .choices = "128 256 512 1024",
-     .help = "the first screen a viewing shows of a piece, at most SIZE pixels on its long side"},
+     .help = "the first screen of a piece's export (a pack's first piece), at most SIZE pixels on its long "
+             "side; it writes nothing but its output"},
 
     {.scope = Export, .name = "--nine-dot",
      .help = "the VGA's 9-dot text cells (720 pixels wide), not 8-dot ones (640)"},
     {.scope = Export, .name = "--sauce",
-     .help = "follow the piece's SAUCE record: its width, iCE flag, letter spacing, aspect and font"},
+     .help = "follow the piece's SAUCE record where the format means it: its width, iCE flag, letter "
+             "spacing, aspect and font"},
+    {.scope = Export, .name = "--columns", .value = "N", .kind = Choice, .choices = "40 80 132 160",
+     .help = "text art laid out N columns wide (1 to 1024), a BIN read N columns to a line"},
+    {.scope = Export, .name = "--ice",
+     .help = "attribute bit 7 a bright background, over what the piece says"},
+    {.scope = Export, .name = "--no-ice", .help = "attribute bit 7 blinks, over what the piece says"},
+    {.scope = Export, .name = "--font", .value = "NAME", .kind = Text,
+     .help = "a SAUCE font name, over the piece's own: IBM VGA, IBM VGA50, IBM EGA43 or IBM EGA, and a "
+             "code page if wanted (437, 737, 775, 850, 852, 855, 857, 860-863, 865, 866, 869)"},
+    {.scope = Export, .name = "--aspect",
+     .help = "the legacy aspect ratio: the picture as the mode's screen fills a 4:3 tube (x1.2 in 8-dot "
+             "cells, x1.35 in 9-dot ones)"},
     {.scope = Export, .name = "--blink",
      .help = "a piece whose cells blink as an animated PNG of its blink phases, 4/15 s each; any other the "
              "still picture"},
 
     {.scope = Collection, .name = "--thumbnails", .value = "SIZE", .kind = Choice, .choices = "128 256 512",
-     .help = "also NAME.thumb.png of ANSI and text art: the first screen scaled down to at most SIZE "
-             "pixels on its long side"},
+     .help = "also NAME.thumb.png: the first screen of the picture scaled down to at most SIZE pixels on "
+             "its long side"},
     {.scope = Collection, .name = "--shard", .value = "K/N", .kind = Text,
      .help = "only the K-th of N shards, by an FNV-1a hash of the source path and member; the index is "
              "then OUTDIR/index-K-of-N.jsonl"},

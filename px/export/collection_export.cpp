@@ -39,6 +39,7 @@
 #include "px/export/collection_packs.h"
 #include "px/export/collection_record.h"
 #include "px/export/collection_work.h"
+#include "px/export/export.h"
 
 namespace px {
 
@@ -51,9 +52,7 @@ constexpr int kMostJobs = 256;
 constexpr std::size_t kWindow = 4096;
 
 struct Command {
-    pc::CellWidth cellWidth = pc::CellWidth::EightDots;
-    bool followSauce = false;
-    bool blink = false;
+    LookOptions look;
     int thumbnailSize = 0;
     uint64_t shard = 1;
     uint64_t shards = 1;
@@ -76,13 +75,9 @@ bool ParseNumber(std::string_view text, uint64_t& value) {
 // Applies one option of the table's export and collection rows.
 bool ApplyOption(std::string_view name, std::string_view text, Command& command, std::string& error) {
     uint64_t number = 0;
-    if (name == "--nine-dot") {
-        command.cellWidth = pc::CellWidth::NineDots;
-    } else if (name == "--sauce") {
-        command.followSauce = true;
-    } else if (name == "--blink") {
-        command.blink = true;
-    } else if (name == "--prune") {
+    if (ApplyLookOption(name, text, command.look, error)) return true;
+    if (!error.empty()) return false;
+    if (name == "--prune") {
         command.prune = true;
     } else if (name == "--thumbnails") {
         if (!ParseNumber(text, number) || number < 1 || number > 4096) {
@@ -966,9 +961,14 @@ bool OpenJournal(int outputFolder, const std::string& name, int& journal, std::s
 ExportSettings SettingsOf(const Command& command) {
     ExportSettings settings;
     settings.version = PEMBRIX_VERSION;
-    settings.nineDot = command.cellWidth == pc::CellWidth::NineDots;
-    settings.followSauce = command.followSauce;
-    settings.blink = command.blink;
+    const LookChoices& look = command.look.choices;
+    settings.nineDot = look.nineDots;
+    settings.followSauce = look.followSauce;
+    settings.blink = look.blink;
+    settings.columns = look.columns;
+    settings.ice = look.ice ? (*look.ice ? "on" : "off") : "";
+    settings.font = look.font;
+    settings.aspect = look.legacyAspect;
     settings.thumbnails = command.thumbnailSize;
     return settings;
 }
@@ -1068,9 +1068,7 @@ int RunCollectionExport(int argc, char** argv) {
     unlinkat(outputFolder, ("." + indexName + ".settings").c_str(), 0);
 
     WorkSettings settings;
-    settings.cellWidth = command.cellWidth;
-    settings.followSauce = command.followSauce;
-    settings.blink = command.blink;
+    settings.look = command.look.choices;
     settings.thumbnailSize = command.thumbnailSize;
     settings.settings = SettingsOf(command);
     settings.outputFolder = outputFolder;

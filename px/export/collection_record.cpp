@@ -354,6 +354,10 @@ void AppendSettings(std::string& out, const ExportSettings& settings) {
     object.Bool("nine_dot", settings.nineDot);
     object.Bool("follow_sauce", settings.followSauce);
     object.Bool("blink", settings.blink);
+    object.Number("columns_set", static_cast<uint64_t>(settings.columns));
+    object.TextOrNull("ice_set", settings.ice);
+    object.TextOrNull("font_set", settings.font);
+    object.Bool("aspect", settings.aspect);
     object.Number("thumbnails", static_cast<uint64_t>(settings.thumbnails));
 }
 
@@ -420,6 +424,8 @@ bool ReadSettings(const Json& object, ExportSettings& settings) {
     const LineFields fields(object);
     return fields.Text("version", settings.version) && fields.Flag("nine_dot", settings.nineDot) &&
            fields.Flag("follow_sauce", settings.followSauce) && fields.Flag("blink", settings.blink) &&
+           fields.Int("columns_set", settings.columns) && fields.Text("ice_set", settings.ice) &&
+           fields.Text("font_set", settings.font) && fields.Flag("aspect", settings.aspect) &&
            fields.Int("thumbnails", settings.thumbnails);
 }
 

@@ -64,6 +64,10 @@ struct ExportSettings {
     bool nineDot = false;
     bool followSauce = false;
     bool blink = false;
+    int columns = 0;     // --columns; 0: the piece's own
+    std::string ice;     // "on", "off" (--ice, --no-ice), or empty: the piece's own
+    std::string font;    // --font; empty: the piece's own
+    bool aspect = false; // --aspect
     int thumbnails = 0;  // 0: none
     bool operator==(const ExportSettings&) const = default;
 };

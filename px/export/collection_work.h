@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/video.h"
 #include "px/export/collection_record.h"
+#include "px/formats/piece.h"
 
 namespace px {
 
@@ -48,9 +48,7 @@ struct Drawing {
 };
 
 struct WorkSettings {
-    pc::CellWidth cellWidth = pc::CellWidth::EightDots;
-    bool followSauce = false;  // --sauce
-    bool blink = false;        // --blink
+    LookChoices look;        // --nine-dot, --sauce, --columns, --ice, --font, --aspect, --blink
     int thumbnailSize = 0;   // 0: none
     ExportSettings settings;  // as the index lines give them
     int outputFolder = -1;   // descriptor of the output folder

@@ -86,18 +86,14 @@ private:
     std::size_t at_ = 0;
 };
 
-// ---- What a signal removes: the output being written, and the scratch
-// drive. Plain arrays set with the signals held, so that the handler only
-// unlinks.
+// ---- What a signal removes: the outputs being written, and the scratch
+// folder they are made in. Plain arrays set with the signals held, so that
+// the handler only unlinks. The piece itself is drawn in memory.
 
 struct WorkerFiles {
     int partialFolder = -1;
     char partialNames[2][NAME_MAX + 1] = {};  // the picture's and the thumbnail's
-    char piece[PATH_MAX] = {};         // the piece's bytes, under its own ending
-    char driveInput[PATH_MAX] = {};    // drive C:'s INPUT.ART and SCROLL.DAT
-    char driveLines[PATH_MAX] = {};
     char made[PATH_MAX] = {};          // an output as its writer makes it
-    char drive[PATH_MAX] = {};
     char scratch[PATH_MAX] = {};
 };
 WorkerFiles Files;
@@ -106,11 +102,7 @@ void RemoveWorkerFiles() {
     for (const char* name : Files.partialNames) {
         if (Files.partialFolder >= 0 && name[0] != '\0') unlinkat(Files.partialFolder, name, 0);
     }
-    if (Files.piece[0] != '\0') unlink(Files.piece);
-    if (Files.driveInput[0] != '\0') unlink(Files.driveInput);
-    if (Files.driveLines[0] != '\0') unlink(Files.driveLines);
     if (Files.made[0] != '\0') unlink(Files.made);
-    if (Files.drive[0] != '\0') rmdir(Files.drive);
     if (Files.scratch[0] != '\0') rmdir(Files.scratch);
 }
 
@@ -313,18 +305,11 @@ bool ReadMember(OpenPack& open, const PieceTask& task, std::vector<uint8_t>& byt
 
 // ---- One piece.
 
-// A message about the scratch copy or the partial file, about the piece.
+// A message about the file an output is made in, about the output.
 std::string Mentioning(std::string message, const std::string& path, const std::string& instead) {
     for (std::size_t at = message.find(path); !path.empty() && at != std::string::npos; at = message.find(path, at))
         message.replace(at, path.size(), instead);
     return message;
-}
-
-void EmptyFolder(const std::string& folder) {
-    std::error_code ignored;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
-        std::filesystem::remove(entry.path(), ignored);
-    }
 }
 
 bool SendAll(int socket, const std::vector<uint8_t>& message) {
@@ -379,8 +364,7 @@ struct Outputs {
 
 class PieceExport {
 public:
-    PieceExport(const WorkSettings& settings, const std::string& scratch, int socket)
-        : settings_(settings), scratch_(scratch), drive_(scratch + "/drive"), socket_(socket) {}
+    PieceExport(const WorkSettings& settings, int socket) : settings_(settings), socket_(socket) {}
 
     PieceAnswer Run(const PieceTask& task, OpenPack& pack) {
         PieceRecord record;
@@ -403,10 +387,6 @@ public:
         }
         answer.done = done;
         answer.line = IndexLine(record);
-        host::HoldStopSignals(true);
-        unlink(Files.piece);
-        Files.piece[0] = '\0';
-        host::HoldStopSignals(false);
         return answer;
     }
 
@@ -424,6 +404,11 @@ private:
         record.sha256 = Sha256Hex(bytes);
         record.sauce = ReadSauceFields(bytes);
         record.settings = settings_.settings;
+        // The format as the piece is drawn, where its bytes say more than
+        // its name (an XBin named .nfo, binary text named anyhow).
+        const std::string& name = task.inPack ? task.member : task.source;
+        const PieceReading reading = ReadPiece(SampleOf(bytes.data(), bytes.size()), name, settings_.look);
+        if (reading.format != ArtFormat::Ansi) record.format = FormatName(reading.format);
         if (Unchanged(task, record)) return true;
 
         std::string leaf;
@@ -451,20 +436,7 @@ private:
                 return outputs.Commit(settings_, record);
         }
 
-        // The piece's bytes under its own ending, as the export reads a file.
-        const std::string piece = scratch_ + "/PIECE" + (ending.empty() ? "" : "." + ending);
-        host::HoldStopSignals(true);
-        SetText(Files.piece, piece);
-        host::HoldStopSignals(false);
-        {
-            std::ofstream out(piece, std::ios::binary | std::ios::trunc);
-            out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-            if (!out) {
-                record.reason = Because("its scratch copy cannot be written");
-                return false;
-            }
-        }
-        return Draw(piece, outputs, record) && outputs.Commit(settings_, record);
+        return Draw(bytes, name, outputs, record) && outputs.Commit(settings_, record);
     }
 
     // The bytes the last run drew, with their outputs there: the line stays,
@@ -529,16 +501,15 @@ private:
         return true;
     }
 
-    bool Draw(const std::string& piece, Outputs& outputs, PieceRecord& record) {
+    // The piece's picture, drawn in memory, and its thumbnail from it.
+    bool Draw(const std::vector<uint8_t>& bytes, const std::string& name, Outputs& outputs, PieceRecord& record) {
         std::string error;
         ExportedPiece facts;
-        EmptyFolder(drive_);
         if (!WriteOutput(
                 outputs.folder, outputs.partialPicture,
                 [&](const std::string& path) {
-                    const bool made = ExportPiece(piece, path, settings_.cellWidth, settings_.followSauce, drive_,
-                                                  facts, error, false, settings_.blink);
-                    error = Mentioning(Mentioning(error, path, "its picture"), piece, "it");
+                    const bool made = ExportPiece(bytes, name, path, settings_.look, facts, error);
+                    error = Mentioning(error, path, "its picture");
                     return made;
                 },
                 record.width, record.height, error)) {
@@ -553,16 +524,8 @@ private:
         if (settings_.thumbnailSize == 0) return true;
 
         // As the desktop's thumbnailer makes it (px --thumbnail): the first
-        // screen of the piece rendered as text art, in 8-dot cells.
-        std::vector<uint8_t> cells = std::move(facts.textCells);
-        if (cells.empty()) {
-            EmptyFolder(drive_);
-            if (!RenderExportCells(piece, drive_, cells, error)) {
-                record.reason = "its thumbnail cannot be made (" + Mentioning(error, piece, "it") + ")";
-                return false;
-            }
-        }
-        const ThumbnailPicture small = TextArtThumbnail(std::move(cells), settings_.thumbnailSize);
+        // screen of the picture just drawn.
+        const ThumbnailPicture small = PieceThumbnail(facts.drawn, settings_.thumbnailSize);
         int width = 0;
         int height = 0;
         error.clear();
@@ -577,8 +540,6 @@ private:
     }
 
     const WorkSettings& settings_;
-    std::string scratch_;
-    std::string drive_;
     int socket_;
 };
 
@@ -697,26 +658,19 @@ void RunWorker(int socket, const WorkSettings& settings) {
     // export does: most pieces are one band and take one, and at the end of
     // a run the last long pieces take the cores the other workers left.
 
-    // A folder of its own in the run's scratch folder, which the first
-    // process removes when the worker is gone, however it ended.
+    // A folder of its own in the run's scratch folder, where its outputs are
+    // made, which the first process removes when the worker is gone,
+    // however it ended.
     host::HoldStopSignals(true);
     const std::string scratch = settings.scratchRoot + "/" + std::to_string(getpid());
     if (mkdir(scratch.c_str(), 0700) != 0) _exit(3);
-    const std::string drive = scratch + "/drive";
-    if (mkdir(drive.c_str(), 0700) != 0) {
-        rmdir(scratch.c_str());
-        _exit(3);
-    }
     SetText(Files.scratch, scratch);
-    SetText(Files.drive, drive);
-    SetText(Files.driveInput, drive + "/INPUT.ART");
-    SetText(Files.driveLines, drive + "/SCROLL.DAT");
     host::InstallStopSignals(RemoveWorkerFiles, false);
     host::HoldStopSignals(false);
 
     std::vector<uint8_t> message(kMostMessageBytes);
     OpenPack pack;
-    PieceExport exporter(settings, scratch, socket);
+    PieceExport exporter(settings, socket);
     for (;;) {
         const ssize_t got = recv(socket, message.data(), message.size(), 0);
         if (got < 0 && errno == EINTR) continue;
@@ -738,7 +692,6 @@ void RunWorker(int socket, const WorkSettings& settings) {
         if (!SendAll(socket, reply)) break;
     }
     host::HoldStopSignals(true);
-    EmptyFolder(drive);
     RemoveWorkerFiles();
     _exit(0);
 }

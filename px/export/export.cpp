@@ -1,32 +1,34 @@
-// The export front-end: a headless machine in-process, drive C: a fresh
-// temporary directory that holds the input and SCROLL.DAT and is removed
-// afterwards, the renderer with the default settings, and the records
-// written out as cells or as a picture.
+// The export front-end and the drawing of a piece that every output shares:
+// a headless machine in-process whose drive C: is held in memory, PX's
+// renderer or PCX viewer with the default settings, and the cells or the
+// image written out.
 #include "px/export/export.h"
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cerrno>
+#include <charconv>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
-#include <limits.h>
 #include <unistd.h>
 
 #include "host/common/option_table.h"
-#include "host/common/png_writer.h"
 #include "host/common/stop_signals.h"
+#include "platform/drive.h"
 #include "platform/machine.h"
 #include "platform/video.h"
 #include "px/export/export_canvas.h"
-#include "px/export/export_fonts.h"
-#include "px/formats/art_formats.h"
+#include "px/formats/fonts.h"
+#include "px/pcx/pcx_viewer.h"
 #include "px/render/ansi.h"
 #include "px/render/render_buffer.h"
 #include "px/shell/startup.h"
@@ -38,159 +40,160 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kCellHeight = 16;
 constexpr int kLineBytes = 160;
-constexpr const char* kInputName = "INPUT.ART";
+constexpr uint32_t kScreenLines = 25;
+constexpr int kScreenRows = 400;
 
-enum class OutputKind { Cells, Picture };
-
-bool KindOf(const std::string& path, OutputKind& kind) {
+std::string LowerExtension(const std::string& path) {
     std::string extension = fs::path(path).extension().string();
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (extension == ".bin") kind = OutputKind::Cells;
-    else if (extension == ".png") kind = OutputKind::Picture;
-    else return false;
-    return true;
+    return extension;
 }
 
-// A temporary directory that is removed with everything in it.
-class ScratchDirectory {
-public:
-    // In $TMPDIR, or in /tmp when that names no folder.
-    ScratchDirectory() {
-        std::error_code unusable;
-        fs::path folder = fs::temp_directory_path(unusable);
-        if (unusable) folder = "/tmp";
-        std::string pattern = (folder / "px-export-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-    }
-    ~ScratchDirectory() {
-        std::error_code ignored;
-        if (!path_.empty()) fs::remove_all(path_, ignored);
-    }
-    ScratchDirectory(const ScratchDirectory&) = delete;
-    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
-// The input under a DOS name in the scratch drive: a hard link where the
-// file system allows one, else a copy.
-bool PlaceInput(const fs::path& input, const fs::path& target, std::string& error) {
-    std::error_code code;
-    if (!fs::is_regular_file(input, code)) {
-        error = code ? code.message() : (fs::exists(input) ? "not a regular file" : "no such file");
-        return false;
-    }
-    std::ifstream probe(input, std::ios::binary);
-    if (!probe) {
-        error = std::strerror(errno);
-        return false;
-    }
-    fs::create_hard_link(input, target, code);
-    if (!code) return true;
-    fs::copy_file(input, target, code);
-    if (code) error = code.message();
-    return !code;
-}
-
-// A whole file read in one go at its size; false when it cannot be read.
-bool ReadFileBytes(const fs::path& path, std::vector<uint8_t>& bytes) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    const std::streamoff size = in.tellg();
-    if (!in || size < 0) return false;
-    try {
-        bytes.resize(static_cast<std::size_t>(size));
-    } catch (const std::exception&) {
-        bytes.clear();
-        return false;
-    }
-    in.seekg(0);
-    in.read(reinterpret_cast<char*>(bytes.data()), size);
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
-    return !in.bad();
-}
-
-bool ReadRecords(const fs::path& directory, std::vector<uint8_t>& cells) {
-    for (const auto& entry : fs::directory_iterator(directory)) {
-        std::string name = entry.path().filename().string();
-        std::transform(name.begin(), name.end(), name.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-        if (name != "SCROLL.DAT") continue;
-        if (!ReadFileBytes(entry.path(), cells)) return false;
-        cells.resize(cells.size() - cells.size() % kLineBytes);
-        return true;
-    }
-    return false;
-}
-
-// The 16 text colours as the adapter shows them with a palette table, as
-// 8-bit red, green, blue.
-std::array<uint8_t, 48> ColoursOf(const PaletteTable& palette) {
+// The text colours of PX's own palette, as the program loads it.
+std::array<uint8_t, 48> StandardColours() {
     std::array<uint8_t, 48> colours{};
     for (int c = 0; c < 16; ++c) {
         const int reg = pc::AttributePaletteRegister(c);
         for (int k = 0; k < 3; ++k) {
-            colours[c * 3 + k] = static_cast<uint8_t>((palette[reg * 3 + k] * 255 + 31) / 63);
+            colours[c * 3 + k] = static_cast<uint8_t>((BuiltInTextPalette[reg * 3 + k] * 255 + 31) / 63);
         }
     }
     return colours;
 }
 
-// With the text palette the program has loaded.
-std::array<uint8_t, 48> TextColours() { return ColoursOf(TextPalette); }
+// ---- PX on a headless machine, drive C: in memory.
 
-// The eight pixels of a glyph row as bytes: 0xFF where a bit is set, the
-// leftmost pixel (bit 7) first in memory.
-constexpr std::array<uint64_t, 256> kPixelMasks = [] {
-    std::array<uint64_t, 256> masks{};
-    for (int bits = 0; bits < 256; ++bits) {
-        for (int x = 0; x < 8; ++x) {
-            if (bits & (0x80 >> x)) masks[bits] |= uint64_t{0xFF} << (8 * x);
-        }
-    }
-    return masks;
-}();
-
-// Pixel row y of the picture as colour numbers: 8 or 9 pixels a cell, 16
-// rows a line; bit 7 of the attribute is a bright background. The first
-// eight pixels of a cell, the glyph row's bits in either width, are made
-// and stored as one word.
-void PictureRow(const std::vector<uint8_t>& cells, pc::CellWidth cellWidth, int y, uint8_t* row) {
-    static_assert(std::endian::native == std::endian::little);
-    constexpr uint64_t kEveryByte = 0x0101010101010101u;
-    const uint8_t* font = pc::VideoFont16();
-    const uint8_t* line = cells.data() + static_cast<std::size_t>(y / kCellHeight) * kLineBytes;
-    const int glyphRow = y % kCellHeight;
-    const int dotsPerCell = pc::DotsPerCell(cellWidth);
-    for (int column = 0; column < 80; ++column, row += dotsPerCell) {
-        const uint8_t character = line[column * 2];
-        const uint8_t attribute = line[column * 2 + 1];
-        const uint8_t foreground = attribute & 0x0F;
-        const uint8_t background = attribute >> 4;
-        const uint8_t glyph = font[character * kCellHeight + glyphRow];
-        const uint64_t mask = kPixelMasks[glyph];
-        const uint64_t pixels = (foreground * kEveryByte & mask) | (background * kEveryByte & ~mask);
-        std::memcpy(row, &pixels, 8);
-        if (dotsPerCell == 9) {
-            row[8] = (pc::CellDots(character, glyph, cellWidth) & 1) ? foreground : background;
-        }
-    }
+// Powers the machine on afresh with drive C: a folder in memory that holds
+// the bytes under dosName; the program's command line is taken as PX's.
+std::shared_ptr<pc::DriveBackend> PowerOnWith(const std::string& dosName, const uint8_t* bytes, std::size_t size) {
+    std::shared_ptr<pc::DriveBackend> drive = pc::MemoryDrive();
+    uint16_t code = 0;
+    std::unique_ptr<pc::DriveFile> file = drive->CreateNew({}, dosName, code);
+    if (!file || (size > 0 && file->WriteAt(bytes, size, 0) != static_cast<int64_t>(size))) return nullptr;
+    file->Close(true, 0, false);
+    pc::MachineConfig config;
+    config.virtualTime = true;
+    config.mousePresent = false;
+    config.storageDrives.emplace_back('C', drive);
+    pc::AttachHost(nullptr);
+    pc::ResetMachine(config);
+    ParseCommandLine();
+    return drive;
 }
 
-bool WritePicture(const std::string& path, std::vector<uint8_t> cells, pc::CellWidth cellWidth) {
-    // An empty picture is one blank line: a PNG has at least one row.
-    if (cells.empty()) {
-        for (int column = 0; column < 80; ++column) cells.insert(cells.end(), {' ', 0x07});
+// The lines that reached the scrollback when PX rendered the text with
+// scrollback on, 160 bytes a line, and the cells it redrew of what it drew.
+bool RenderText(const uint8_t* text, std::size_t size, std::vector<uint8_t>& cells, uint32_t& redrawn,
+                std::string& error) {
+    const std::shared_ptr<pc::DriveBackend> drive = PowerOnWith("INPUT.ART", text, size);
+    if (!drive) {
+        error = "it cannot be held in memory";
+        return false;
     }
-    const int lines = static_cast<int>(cells.size() / kLineBytes);
-    const auto colours = TextColours();
-    return host::WritePalettePng(
-        path, 80 * pc::DotsPerCell(cellWidth), lines * kCellHeight, colours.data(), 16,
-        [&cells, cellWidth](int y, uint8_t* row) { PictureRow(cells, cellWidth, y, row); });
+    CountRedraws = true;
+    try {
+        RenderFile(PathText("C:\\INPUT.ART"));
+    } catch (const pc::ProgramExit& exit) {
+        CountRedraws = false;
+        error = "its rendering stopped with code " + std::to_string(exit.code);
+        return false;
+    }
+    CountRedraws = false;
+    redrawn = RedrawnCells;
+    uint16_t code = 0;
+    const std::unique_ptr<pc::DriveFile> lines = drive->Open({}, "SCROLL.DAT", false, code);
+    const uint64_t bytes = lines ? lines->Size() - lines->Size() % kLineBytes : 0;
+    cells.resize(static_cast<std::size_t>(bytes));
+    if (!RenderOpened || !lines || (bytes > 0 && lines->ReadAt(cells.data(), cells.size(), 0) != static_cast<int64_t>(bytes))) {
+        error = "its rendering left no lines";
+        return false;
+    }
+    return true;
+}
+
+// The front-end of a PCX viewing: it takes the screen when the viewer
+// first waits for a key, and ends the run there.
+struct ImageShown {};
+
+class ImageHost : public pc::Host {
+public:
+    explicit ImageHost(pc::Frame& frame) : frame_(frame) {}
+    void Idle() override {
+        mode_ = pc::VideoMode();
+        pc::RenderFrame(frame_, true, false, pc::CellWidth::EightDots);
+        throw ImageShown{};
+    }
+    void Poll() override {}
+    uint8_t Mode() const { return mode_; }
+
+private:
+    pc::Frame& frame_;
+    uint8_t mode_ = 0;
+};
+
+// The picture PX's PCX viewer shows of the bytes, as colour indexes and
+// the colours they stand for.
+bool ShowImage(std::span<const uint8_t> bytes, DrawnPiece& piece, std::string& error) {
+    if (!PowerOnWith("INPUT.PCX", bytes.data(), bytes.size())) {
+        error = "it cannot be held in memory";
+        return false;
+    }
+    static pc::Frame frame;
+    ImageHost host(frame);
+    bool taken = false;
+    PcxRefusal = {};
+    try {
+        pc::AttachHost(&host);
+        ViewPcxFile(PathText("C:\\INPUT.PCX"));
+    } catch (const ImageShown&) {
+        taken = true;
+    } catch (const pc::ProgramExit& exit) {
+        error = "its showing stopped with code " + std::to_string(exit.code);
+    }
+    pc::AttachHost(nullptr);
+    if (!taken || (host.Mode() != 0x0D && host.Mode() != 0x13)) {
+        if (error.empty()) {
+            error = "PX does not show this image";
+            if (!PcxRefusal.empty()) error += " (" + std::string(PcxRefusal) + ")";
+        }
+        return false;
+    }
+    // Both graphics modes show at most 256 colours.
+    piece.imageWidth = frame.width;
+    piece.imageHeight = frame.height;
+    piece.image.resize(static_cast<std::size_t>(frame.width) * frame.height);
+    std::unordered_map<uint32_t, uint8_t> index;
+    uint32_t last = UINT32_MAX;
+    uint8_t lastIndex = 0;
+    for (std::size_t i = 0; i < piece.image.size(); ++i) {
+        const uint8_t* rgb = frame.rgb.data() + i * 3;
+        const uint32_t colour = uint32_t{rgb[0]} << 16 | rgb[1] << 8 | rgb[2];
+        if (colour != last) {
+            auto [where, added] = index.emplace(colour, static_cast<uint8_t>(index.size()));
+            if (added) piece.imageColours.insert(piece.imageColours.end(), rgb, rgb + 3);
+            last = colour;
+            lastIndex = where->second;
+        }
+        piece.image[i] = lastIndex;
+    }
+    return true;
+}
+
+// The last line of a canvas that holds as many cells as a canvas may, whose
+// piece may go on past it; 0 for one that is whole.
+uint32_t CutAfter(const ArtCanvas& canvas) {
+    return canvas.columns > 0 && canvas.lines >= kMaxCanvasCells / canvas.columns ? canvas.lines : 0;
+}
+
+// The 80-column cells of a rendering as a canvas in the standard colours.
+ArtCanvas CanvasOfCells(std::vector<uint8_t> cells) {
+    ArtCanvas canvas;
+    canvas.columns = 80;
+    canvas.lines = static_cast<uint32_t>(cells.size() / kLineBytes);
+    canvas.cells = std::move(cells);
+    return canvas;
 }
 
 bool WriteCells(const std::string& path, const std::vector<uint8_t>& cells) {
@@ -200,189 +203,259 @@ bool WriteCells(const std::string& path, const std::vector<uint8_t>& cells) {
     return static_cast<bool>(out);
 }
 
-// What an interrupted export removes at once, from the signal handler: the
-// scratch drive's input and scratch file and its folder, and the output once
-// it is being written. Plain arrays, so that the handler only unlinks.
-struct MadeFiles {
-    char input[PATH_MAX] = {};
-    char scratch[PATH_MAX] = {};
-    char directory[PATH_MAX] = {};
-    char output[PATH_MAX] = {};
-};
-MadeFiles Made;
+// ---- The single export's signals: a partly written OUT is removed.
 
-template <std::size_t N>
-void SetPath(char (&target)[N], const std::string& path) {
-    const std::size_t length = std::min(path.size(), N - 1);
-    std::memcpy(target, path.data(), length);
-    target[length] = '\0';
+char MadeOutput[PATH_MAX] = {};
+
+void RemoveMadeOutput() {
+    if (MadeOutput[0] != '\0') unlink(MadeOutput);
 }
 
-void RemoveMadeFiles() {
-    if (Made.output[0] != '\0') unlink(Made.output);
-    if (Made.input[0] != '\0') unlink(Made.input);
-    if (Made.scratch[0] != '\0') unlink(Made.scratch);
-    if (Made.directory[0] != '\0') rmdir(Made.directory);
+void SetMadeOutput(const std::string& path) {
+    host::HoldStopSignals(true);
+    const std::size_t length = std::min(path.size(), sizeof MadeOutput - 1);
+    std::memcpy(MadeOutput, path.data(), length);
+    MadeOutput[length] = '\0';
+    host::HoldStopSignals(false);
 }
 
-// SIGINT, SIGTERM, SIGHUP and SIGQUIT while it lives remove what the export
-// made and end the process with 128 + signal.
-struct InterruptCleanUp {
-    explicit InterruptCleanUp(const fs::path& directory) {
-        SetPath(Made.directory, directory.string());
-        SetPath(Made.input, (directory / kInputName).string());
-        SetPath(Made.scratch, (directory / "SCROLL.DAT").string());
-        Made.output[0] = '\0';
-        host::InstallStopSignals(RemoveMadeFiles, false);
-    }
-    ~InterruptCleanUp() {
-        host::RestoreStopSignals();
-        Made = MadeFiles{};
-    }
-    InterruptCleanUp(const InterruptCleanUp&) = delete;
-    InterruptCleanUp& operator=(const InterruptCleanUp&) = delete;
-};
-
-int Fail(const std::string& message) {
-    std::cerr << "px: " << message << "\n";
-    return 1;
-}
-
-// How a picture of cells is drawn when its format or its SAUCE record says.
-struct Look {
-    pc::CellWidth cellWidth = pc::CellWidth::EightDots;
-    bool legacyAspect = false;
-};
-
-std::string UpperExtension(const std::string& path) {
-    std::string extension = fs::path(path).extension().string();
-    if (!extension.empty()) extension.erase(0, 1);
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return extension;
-}
-
-// False for anything but a regular file that reads: the export then
-// reports it as it always has.
-bool ReadWhole(const std::string& path, std::vector<uint8_t>& bytes) {
+// A whole file read in one go; false with the system's reason.
+bool ReadInput(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
     std::error_code code;
-    if (!fs::is_regular_file(path, code)) return false;
-    return ReadFileBytes(path, bytes);
-}
-
-// The text colours of PX's own palette, as TextColours gives them once the
-// program has loaded it: also for the pieces drawn without running it.
-std::array<uint8_t, 48> StandardColours() { return ColoursOf(BuiltInTextPalette); }
-
-// The font a SAUCE record names, for a canvas that has none of its own.
-void TakeSauceFont(const SauceFacts& sauce, ArtCanvas& canvas) {
-    if (!sauce.present || !canvas.font.empty() || sauce.fontName.empty()) return;
-    std::string note;
-    uint8_t height = 16;
-    std::vector<uint8_t> glyphs;
-    if (!LoadSauceFont(sauce.fontName, glyphs, height, note)) {
-        std::cerr << "px: " << note << "\n";
-        return;
+    if (!fs::is_regular_file(path, code)) {
+        error = "cannot read " + path + ": " + (code ? code.message() : fs::exists(path) ? "not a regular file" : "No such file or directory");
+        return false;
     }
-    canvas.font = std::move(glyphs);
-    canvas.fontHeight = height;
-}
-
-// The iCE flag, the letter spacing and the aspect ratio of a SAUCE record.
-void TakeSauceFlags(const SauceFacts& sauce, ArtCanvas& canvas, Look& look) {
-    if (!sauce.present) return;
-    canvas.iceColours = (sauce.flags & kSauceNonBlink) != 0;
-    const uint8_t spacing = sauce.flags & kSauceSpacingMask;
-    if (spacing == kSauceEightDots) look.cellWidth = pc::CellWidth::EightDots;
-    if (spacing == kSauceNineDots) look.cellWidth = pc::CellWidth::NineDots;
-    look.legacyAspect = (sauce.flags & kSauceAspectMask) == kSauceLegacyAspect;
-}
-
-// The canvas of a cell format; false when the bytes are not that format
-// after all, and the export renders them as text.
-bool ReadCanvas(ArtFormat format, const std::vector<uint8_t>& bytes, const SauceFacts& sauce, ArtCanvas& canvas) {
-    switch (format) {
-        case ArtFormat::XBin: return ReadXBin(bytes.data(), bytes.size(), canvas);
-        case ArtFormat::Adf: return ReadAdf(bytes.data(), bytes.size(), canvas);
-        case ArtFormat::Idf: return ReadIdf(bytes.data(), bytes.size(), canvas);
-        case ArtFormat::Tundra: return ReadTundra(bytes.data(), bytes.size(), canvas);
-        case ArtFormat::Bin: {
-            uint16_t columns = kLineBytes;
-            if (sauce.present && sauce.dataType == 5 && sauce.fileType > 0) columns = sauce.fileType * 2;
-            return ReadBinCells(bytes.data(), bytes.size(), columns, canvas);
-        }
-        default: return false;
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) {
+        error = "cannot read " + path + ": " + std::strerror(errno);
+        return false;
     }
-}
-
-// The 80-column cells of a rendering as a canvas in the standard colours.
-ArtCanvas CanvasOfCells(const std::vector<uint8_t>& cells) {
-    ArtCanvas canvas;
-    canvas.columns = 80;
-    canvas.lines = static_cast<uint32_t>(cells.size() / kLineBytes);
-    canvas.cells = cells;
-    return canvas;
-}
-
-bool WriteOutput(OutputKind kind, const std::string& output, const ArtCanvas& canvas, const Look& look, bool blink,
-                 bool& blinking) {
-    if (kind == OutputKind::Cells) return WriteCanvasCells(output, canvas);
-    return WriteCanvasPicture(output, canvas, look.cellWidth, look.legacyAspect, StandardColours(), blink, &blinking);
-}
-
-bool HasBlinkBit(const std::vector<uint8_t>& cells) {
-    for (std::size_t i = 1; i < cells.size(); i += 2) {
-        if (cells[i] & 0x80) return true;
+    const std::streamoff size = in.tellg();
+    try {
+        bytes.resize(static_cast<std::size_t>(std::max<std::streamoff>(size, 0)));
+    } catch (const std::exception&) {
+        error = "cannot read " + path + ": " + std::strerror(ENOMEM);
+        return false;
     }
-    return false;
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(bytes.data()), size);
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    if (in.bad()) {
+        error = "cannot read " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+// Marks the option given; false with a message when it was already.
+bool Once(LookOptions& options, unsigned option, std::string_view name, std::string& error) {
+    if (options.given & option) {
+        error = std::string(name) + " is given twice";
+        return false;
+    }
+    options.given |= option;
+    return true;
 }
 
 }  // namespace
 
-int RunExport(int argc, char** argv) {
-    bool nineDot = false;
-    bool followSauce = false;
-    bool blink = false;
-    int first = 2;
-    for (; first < argc; ++first) {
-        const host::OptionRow* option = host::FindOption(host::OptionScope::Export, argv[first]);
-        if (option == nullptr || (!option->value.empty() && ++first >= argc)) break;
-        if (option->name == "--nine-dot") {
-            nineDot = true;
-        } else if (option->name == "--sauce") {
-            followSauce = true;
-        } else if (option->name == "--blink") {
-            blink = true;
-        } else {
-            std::cerr << "px: option " << option->name << " is not handled\n";
-            return 2;
+bool ApplyLookOption(std::string_view name, std::string_view value, LookOptions& options, std::string& error) {
+    error.clear();
+    LookChoices& choices = options.choices;
+    if (name == "--nine-dot") {
+        choices.nineDots = true;
+        return Once(options, 1, name, error);
+    }
+    if (name == "--sauce") {
+        choices.followSauce = true;
+        return Once(options, 2, name, error);
+    }
+    if (name == "--aspect") {
+        choices.legacyAspect = true;
+        return Once(options, 4, name, error);
+    }
+    if (name == "--ice" || name == "--no-ice") {
+        choices.ice = name == "--ice";
+        return Once(options, 8, "--ice or --no-ice", error);
+    }
+    if (name == "--blink") {
+        choices.blink = true;
+        return Once(options, 16, name, error);
+    }
+    if (name == "--font") {
+        choices.font = value;
+        if (!KnownFontName(choices.font) || choices.font.empty()) {
+            error = "no font \"" + choices.font +
+                    "\" (IBM VGA, IBM VGA50, IBM EGA43 or IBM EGA, and a code page: 437, 737, 775, 850, 852, 855, "
+                    "857, 860-863, 865, 866 or 869)";
+            return false;
+        }
+        return Once(options, 32, name, error);
+    }
+    if (name == "--columns") {
+        int number = 0;
+        const auto [end, code] = std::from_chars(value.data(), value.data() + value.size(), number);
+        if (code != std::errc() || end != value.data() + value.size() || number < 1 || number > kMostColumns) {
+            error = "--columns takes a number from 1 to " + std::to_string(kMostColumns);
+            return false;
+        }
+        choices.columns = static_cast<uint16_t>(number);
+        return Once(options, 64, name, error);
+    }
+    return false;
+}
+
+bool IsExportOutput(const std::string& output) {
+    const std::string extension = LowerExtension(output);
+    return extension == ".png" || extension == ".bin";
+}
+
+bool DrawPiece(std::span<const uint8_t> bytes, std::string_view name, const LookChoices& choices, DrawnPiece& piece,
+               std::string& error) {
+    piece = DrawnPiece{};
+    piece.reading = ReadPiece(SampleOf(bytes.data(), bytes.size()), name, choices);
+    const PieceLook& look = piece.reading.look;
+    switch (look.drawing) {
+        case PieceDrawing::Image: return ShowImage(bytes, piece, error);
+        case PieceDrawing::Cells:
+            if (!ReadPieceCells(piece.reading, bytes.data(), bytes.size(), piece.canvas, piece.note)) {
+                error = "it is no whole " + std::string(FormatName(piece.reading.format)) +
+                        " piece (it is cut short, or its header is damaged)";
+                return false;
+            }
+            piece.cutAfterLine = CutAfter(piece.canvas);
+            return true;
+        case PieceDrawing::Rendered: {
+            const std::string text = PieceAnsiText(piece.reading, bytes.data(), bytes.size());
+            const uint8_t* stream = text.empty() ? bytes.data() : reinterpret_cast<const uint8_t*>(text.data());
+            std::vector<uint8_t> cells;
+            if (!RenderText(stream, text.empty() ? bytes.size() : text.size(), cells, piece.redrawnCells, error)) {
+                return false;
+            }
+            piece.canvas = CanvasOfCells(std::move(cells));
+            if (RenderCutShort) piece.cutAfterLine = piece.canvas.lines;
+            ApplyLook(look, piece.canvas, piece.note);
+            return true;
         }
     }
-    if (argc != first + 2) {
+    return false;
+}
+
+PiecePicture PictureOf(const DrawnPiece& piece, bool firstScreen) {
+    const PieceLook& look = piece.reading.look;
+    if (look.drawing == PieceDrawing::Image) {
+        return ImagePicture(piece.image, piece.imageWidth, piece.imageHeight, piece.imageColours, look.legacyAspect);
+    }
+    // A screen is 400 scan lines: 25 lines of 16, 50 of 8; 25 of 14 on the
+    // EGA's 350.
+    const int fontHeight = std::max<int>(1, piece.canvas.fontHeight);
+    const uint32_t screenLines = fontHeight == 14 ? kScreenLines : static_cast<uint32_t>(std::max(1, kScreenRows / fontHeight));
+    return CanvasPicture(piece.canvas, look, StandardColours(), firstScreen ? screenLines : UINT32_MAX);
+}
+
+bool WritePiece(const DrawnPiece& piece, const std::string& output, std::string& error, bool* blinking) {
+    bool written = false;
+    bool blinks = false;
+    if (LowerExtension(output) == ".bin") {
+        written = piece.reading.look.drawing != PieceDrawing::Image && WriteCells(output, piece.canvas.cells);
+        if (!written && piece.reading.look.drawing == PieceDrawing::Image) errno = EINVAL;
+    } else if (piece.reading.look.drawing == PieceDrawing::Image) {
+        written = WritePicturePng(output, PictureOf(piece));
+    } else {
+        written = WriteCanvasPng(output, piece.canvas, piece.reading.look, StandardColours(), blinks);
+    }
+    if (blinking != nullptr) *blinking = written && blinks;
+    if (!written) {
+        const std::string reason = std::strerror(errno);
+        std::error_code ignored;
+        fs::remove(output, ignored);
+        error = "cannot write " + output + ": " + reason;
+    }
+    return written;
+}
+
+bool ExportPiece(std::span<const uint8_t> bytes, std::string_view name, const std::string& output,
+                 const LookChoices& choices, ExportedPiece& piece, std::string& error, bool lookOnly) {
+    if (!IsExportOutput(output)) {
+        error = output + ": the output must end in .bin or .png";
+        return false;
+    }
+    piece = ExportedPiece{};
+    const PieceReading reading = ReadPiece(SampleOf(bytes.data(), bytes.size()), name, choices);
+    const PieceLook& look = reading.look;
+    piece.plainText = look.drawing == PieceDrawing::Rendered && look.fontName.empty() && !look.legacyAspect;
+    if (look.drawing == PieceDrawing::Image && LowerExtension(output) == ".bin") {
+        error = output + ": a PCX image has no cells (write a .png)";
+        return false;
+    }
+    if (lookOnly && look.drawing != PieceDrawing::Rendered) {
+        if (look.drawing == PieceDrawing::Cells) {
+            ArtCanvas canvas;
+            std::string note;
+            if (ReadPieceCells(reading, bytes.data(), bytes.size(), canvas, note)) {
+                piece.columns = canvas.columns;
+                piece.lines = canvas.lines;
+                piece.cutAfterLine = CutAfter(canvas);
+            }
+        }
+        return true;
+    }
+    if (!DrawPiece(bytes, name, choices, piece.drawn, error)) {
+        piece.undrawn = true;
+        return false;
+    }
+    piece.animated = piece.drawn.redrawnCells > kAnimatedRedraws;
+    piece.cutAfterLine = piece.drawn.cutAfterLine;
+    if (lookOnly) return true;
+    piece.columns = piece.drawn.canvas.columns;
+    piece.lines = piece.drawn.canvas.lines;
+    if (look.drawing == PieceDrawing::Image) piece.columns = piece.lines = 0;
+    SetMadeOutput(output);
+    const bool written = WritePiece(piece.drawn, output, error, &piece.blinking);
+    SetMadeOutput("");
+    return written;
+}
+
+int RunExport(int argc, char** argv) {
+    LookOptions options;
+    int first = 2;
+    std::string error;
+    for (; first < argc; ++first) {
+        const host::OptionRow* option = host::FindOption(host::OptionScope::Export, argv[first]);
+        if (option == nullptr || (!option->value.empty() && first + 1 >= argc)) break;
+        const std::string_view value = option->value.empty() ? std::string_view() : argv[++first];
+        if (!ApplyLookOption(option->name, value, options, error)) {
+            if (error.empty()) error = "option " + std::string(option->name) + " is not handled";
+            break;
+        }
+    }
+    if (!error.empty() || argc != first + 2) {
+        if (!error.empty()) std::cerr << "px: " << error << "\n";
         std::cerr << "usage: px --export " << host::OptionSynopsis({host::OptionScope::Export})
                   << " IN OUT   (OUT ending in .bin or .png)\n";
         return 2;
     }
-    const pc::CellWidth cellWidth = nineDot ? pc::CellWidth::NineDots : pc::CellWidth::EightDots;
+    const LookChoices& choices = options.choices;
     const std::string input = argv[first];
     const std::string output = argv[first + 1];
-    OutputKind kind = OutputKind::Cells;
-    if (!KindOf(output, kind)) return Fail(output + ": the output must end in .bin or .png");
-
-    // A signal that comes before the clean-up knows the directory waits.
-    host::HoldStopSignals(true);
-    ScratchDirectory scratch;
-    if (scratch.path().empty()) {
-        host::HoldStopSignals(false);
-        return Fail("cannot create a temporary directory");
+    if (!IsExportOutput(output)) {
+        std::cerr << "px: " << output << ": the output must end in .bin or .png\n";
+        return 1;
     }
-    InterruptCleanUp interrupted(scratch.path());
-    host::HoldStopSignals(false);
-
-    std::string error;
+    std::vector<uint8_t> bytes;
+    if (!ReadInput(input, bytes, error)) {
+        std::cerr << "px: " << error << "\n";
+        return 1;
+    }
+    host::InstallStopSignals(RemoveMadeOutput, false);
     ExportedPiece piece;
-    if (!ExportPiece(input, output, cellWidth, followSauce, scratch.path(), piece, error, false, blink)) {
-        return Fail(error);
+    const bool exported = ExportPiece(bytes, input, output, choices, piece, error);
+    host::RestoreStopSignals();
+    if (!piece.drawn.note.empty()) std::cerr << "px: " << piece.drawn.note << "\n";
+    if (!exported) {
+        std::cerr << "px: " << (piece.undrawn ? input + ": " : std::string()) << error << "\n";
+        return 1;
     }
     if (piece.animated) {
         std::cerr << "px: " << input << " redraws what it drew (an ansimation): the picture is its last screen; "
@@ -390,155 +463,5 @@ int RunExport(int argc, char** argv) {
     }
     return 0;
 }
-
-bool ExportPiece(const std::string& input, const std::string& output, pc::CellWidth cellWidth, bool followSauce,
-                 const std::filesystem::path& scratch, ExportedPiece& piece, std::string& error, bool lookOnly,
-                 bool blink) {
-    OutputKind kind = OutputKind::Cells;
-    if (!KindOf(output, kind)) {
-        error = output + ": the output must end in .bin or .png";
-        return false;
-    }
-    // ANS, ASC, BIN and PCX files are rendered as they always are unless the
-    // SAUCE record is to be followed; anything else is looked at first.
-    const std::string extension = UpperExtension(input);
-    const bool ownFormat = extension == "ANS" || extension == "ASC" || extension == "BIN" || extension == "PCX";
-    ArtFormat format = ArtFormat::Ansi;
-    std::vector<uint8_t> bytes;
-    SauceFacts sauce;
-    if ((!ownFormat || followSauce) && ReadWhole(input, bytes)) {
-        format = DetectArtFormat(bytes.data(), bytes.size(), extension);
-        sauce = ReadSauceFacts(bytes.data(), bytes.size());
-    } else if (blink && ReadWhole(input, bytes)) {
-        // Whether the piece says its bit 7 is iCE colour, not blink.
-        sauce = ReadSauceFacts(bytes.data(), bytes.size());
-    }
-    const bool iceDeclared = sauce.present && (sauce.flags & kSauceNonBlink) != 0;
-    Look look;
-    look.cellWidth = cellWidth;
-
-    const bool cellFormat = format == ArtFormat::XBin || format == ArtFormat::Adf || format == ArtFormat::Idf ||
-                            format == ArtFormat::Tundra || (format == ArtFormat::Bin && (followSauce || !ownFormat));
-    // ANSI wider than the renderer's 80 columns, as its SAUCE record says.
-    const bool wideAnsi = followSauce && format == ArtFormat::Ansi && sauce.present && sauce.dataType == 1 &&
-                          sauce.fileType <= 2 && sauce.tinfo1 > 80 &&
-                          sauce.tinfo1 <= 1024;
-    ArtCanvas canvas;
-    if (wideAnsi) RenderAnsiCanvas(bytes.data(), bytes.size(), sauce.tinfo1, canvas);
-    if (wideAnsi || (cellFormat && ReadCanvas(format, bytes, sauce, canvas))) {
-        if (format == ArtFormat::Tundra || followSauce) TakeSauceFont(sauce, canvas);
-        if (followSauce && format != ArtFormat::XBin) TakeSauceFlags(sauce, canvas, look);
-        // Bit 7 blinks unless the piece says otherwise: XBin's own flag, the
-        // SAUCE record's, or iCE Draw's colours, which are iCE by name.
-        if (blink && !followSauce && format != ArtFormat::XBin) canvas.iceColours = iceDeclared || format == ArtFormat::Idf;
-        piece.columns = canvas.columns;
-        piece.lines = canvas.lines;
-        if (canvas.columns > 0 && canvas.lines >= kMaxCanvasCells / canvas.columns) piece.cutAfterLine = canvas.lines;
-        if (lookOnly) return true;
-        SetPath(Made.output, output);
-        if (!WriteOutput(kind, output, canvas, look, blink, piece.blinking)) {
-            const std::string reason = std::strerror(errno);
-            std::error_code ignored;
-            fs::remove(output, ignored);
-            error = "cannot write " + output + ": " + reason;
-            return false;
-        }
-        Made.output[0] = '\0';
-        return true;
-    }
-    // Drawn from the rendering's 80-column lines, 16 rows each, unless the
-    // SAUCE record changes the font or the shape.
-    piece.plainText = !(followSauce && sauce.present);
-
-    std::vector<uint8_t> cells;
-    bool rendered = false;
-    if (format == ArtFormat::Pcboard || format == ArtFormat::Avatar) {
-        // The stream's codes as the ANSI sequences that do the same.
-        const std::string text = format == ArtFormat::Pcboard ? PcboardToAnsi(bytes.data(), bytes.size())
-                                                              : AvatarToAnsi(bytes.data(), bytes.size());
-        std::ofstream(scratch / kInputName, std::ios::binary) << text;
-        rendered = RenderPlacedCells(input, scratch, cells, error);
-    } else {
-        rendered = RenderExportCells(input, scratch, cells, error);
-    }
-    if (!rendered) return false;
-    piece.redrawnCells = RedrawnCells;
-    piece.animated = RedrawnCells > kAnimatedRedraws;
-    if (lookOnly) return true;
-    SetPath(Made.output, output);
-    bool written = false;
-    if (followSauce && sauce.present) {
-        ArtCanvas rendered = CanvasOfCells(cells);
-        TakeSauceFont(sauce, rendered);
-        TakeSauceFlags(sauce, rendered, look);
-        written = WriteOutput(kind, output, rendered, look, blink, piece.blinking);
-    } else if (kind == OutputKind::Picture && blink && !iceDeclared && HasBlinkBit(cells)) {
-        // Bit 7 as the VGA shows it with iCE colour off: a dark background
-        // and a blinking character.
-        ArtCanvas rendered = CanvasOfCells(cells);
-        rendered.iceColours = false;
-        written = WriteOutput(kind, output, rendered, look, true, piece.blinking);
-    } else {
-        written = kind == OutputKind::Cells ? WriteCells(output, cells) : WritePicture(output, cells, cellWidth);
-    }
-    if (!written) {
-        const std::string reason = std::strerror(errno);
-        std::error_code ignored;
-        fs::remove(output, ignored);
-        error = "cannot write " + output + ": " + reason;
-        return false;
-    }
-    Made.output[0] = '\0';
-    piece.columns = 80;
-    piece.lines = static_cast<uint32_t>(cells.size() / kLineBytes);
-    if (RenderCutShort) piece.cutAfterLine = piece.lines;
-    piece.textCells = std::move(cells);
-    return true;
-}
-
-bool RenderExportCells(const std::filesystem::path& input, const std::filesystem::path& drive,
-                       std::vector<uint8_t>& cells, std::string& error) {
-    if (!PlaceInput(input, drive / kInputName, error)) {
-        error = "cannot read " + input.string() + ": " + error;
-        return false;
-    }
-    return RenderPlacedCells(input, drive, cells, error);
-}
-
-bool RenderPlacedCells(const std::filesystem::path& input, const std::filesystem::path& drive,
-                       std::vector<uint8_t>& cells, std::string& error) {
-    const std::string name = input.string();
-    pc::MachineConfig config;
-    config.virtualTime = true;
-    config.rootDirectory = drive.string();
-    config.mousePresent = false;
-    pc::AttachHost(nullptr);
-    pc::ResetMachine(config);
-    CountRedraws = true;
-    try {
-        ParseCommandLine();
-        RenderFile(PathText(std::string("C:\\") + kInputName));
-    } catch (const pc::ProgramExit& exit) {
-        CountRedraws = false;
-        error = "rendering " + name + " stopped with code " + std::to_string(exit.code);
-        return false;
-    }
-    CountRedraws = false;
-    if (!RenderOpened) {
-        error = "cannot read " + name;
-        return false;
-    }
-    if (!ReadRecords(drive, cells)) {
-        error = "rendering " + name + " left no lines";
-        return false;
-    }
-    return true;
-}
-
-void ExportPictureRow(const std::vector<uint8_t>& cells, pc::CellWidth cellWidth, int y, uint8_t* row) {
-    PictureRow(cells, cellWidth, y, row);
-}
-
-std::array<uint8_t, 48> ExportColours() { return TextColours(); }
 
 }  // namespace px

@@ -1,83 +1,121 @@
-// px --export [--nine-dot] [--sauce] [--blink] IN OUT: renders IN as a viewing with
-// scrollback on would, in the 80x25 window, and writes every line that
-// reaches the scrollback to OUT: ".bin" the raw cells (160 bytes a line),
-// ".png" the picture in the 8x16 font with the text palette and iCE colours,
-// in 8-dot cells (640 pixels wide) or with --nine-dot the VGA's 9-dot cells
-// (720). No screen, no window.
-// XBin, ADF, IDF and TundraDraw pieces are drawn from their cells at their
-// own width, palette and font (".bin": columns x 2 bytes a line), PCBoard
-// and Avatar screens rendered as the ANSI they mean. --sauce follows the
-// SAUCE record's width, iCE flag, letter spacing, aspect ratio and font.
-// --blink: a piece whose cells blink (attribute bit 7 where it means blink,
-// not iCE colour's bright background) becomes an animated picture of its
-// blink phases; any other piece the still picture, byte for byte as without
-// it. A piece that redraws what it drew (an ansimation) is exported as its
-// last screen, and a note says so.
-// SIGINT, SIGTERM, SIGHUP or SIGQUIT remove the temporary directory and a
-// partly written OUT, and end the process with 128 + signal.
+// px --export [OPTIONS] IN OUT: draws IN as its reading says (px/formats/
+// piece.h) and writes OUT: ".png" the picture, ".bin" the cells (columns x 2
+// bytes a line). No screen, no window, no file but OUT.
+//
+// The drawing of one piece is the one every output makes (the single
+// export, the thumbnail, the collection export): a text stream is rendered
+// by PX's own renderer with scrollback on in the 80x25 window, every line
+// that reaches the scrollback kept, on a headless machine whose drive C: is
+// held in memory; a cell format is read at its width, palette and font; a
+// BIN screen is its 160 columns; a PCX image is the picture PX's viewer
+// shows. Pictures are 16 rows a line of the 8x16 font (or the piece's own
+// font's height), 8 or 9 pixels a cell, the text palette or the piece's own
+// colours, iCE colours as the look says, stretched to the 4:3 shape when it
+// asks for the legacy aspect ratio.
+//
+// Options: --nine-dot, --sauce (follow the SAUCE record), --columns N,
+// --ice / --no-ice, --font NAME, --aspect, --blink (a piece whose bit 7
+// blinks, not iCE colour's bright background, becomes an animated picture
+// of its blink phases; any other piece the still picture, byte for byte as
+// without it). A piece that redraws what it drew (an ansimation) is drawn as
+// its last screen, and a note says so. SIGINT, SIGTERM, SIGHUP or SIGQUIT
+// remove a partly written OUT and end the process with 128 + signal.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <filesystem>
+#include <functional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "platform/video.h"
+#include "px/export/export_canvas.h"
+#include "px/formats/piece.h"
 
 namespace px {
 
 // argv[1] is "--export". Returns the process's exit code.
 int RunExport(int argc, char** argv);
 
-// The rendering of the export on its own: input placed in drive (an empty
-// folder, drive C: of a fresh headless machine, where SCROLL.DAT stays for
-// the caller to remove with the rest), and the lines that reached the
-// scrollback in cells, 160 bytes a line. False with a message in error.
-bool RenderExportCells(const std::filesystem::path& input, const std::filesystem::path& drive,
-                       std::vector<uint8_t>& cells, std::string& error);
-// The same for an input already placed in drive as INPUT.ART (a stream
-// translated into ANSI first); input names it in messages.
-bool RenderPlacedCells(const std::filesystem::path& input, const std::filesystem::path& drive,
-                       std::vector<uint8_t>& cells, std::string& error);
+// The look options of the command line, and which of them were given.
+struct LookOptions {
+    LookChoices choices;
+    unsigned given = 0;
+};
+// Applies one look option, a row of the option table's export scope
+// (--nine-dot, --sauce, --columns N, --ice, --no-ice, --font NAME,
+// --aspect, --blink), with its value when it takes one. False with a
+// message in error when the value is wrong or the option given twice;
+// false with error empty when the name is none of them.
+bool ApplyLookOption(std::string_view name, std::string_view value, LookOptions& options, std::string& error);
 
-// What one export made, for the collection export's index: the piece's
-// cells across and down, and the 80-column lines of its rendering as text
-// art when its picture was drawn from them (none for the cell formats).
-struct ExportedPiece {
-    uint32_t columns = 0;  // known once drawn, or at once for the cell formats
-    uint32_t lines = 0;
-    bool plainText = false;  // 80 columns of 16-row lines in the 8x16 font
-    std::vector<uint8_t> textCells;
+// A piece drawn: its reading and its cells (columns x lines, with the
+// palette, font and iCE colours of the look), or a PCX image of palette
+// indexes.
+struct DrawnPiece {
+    PieceReading reading;
+    ArtCanvas canvas;
+    int imageWidth = 0;
+    int imageHeight = 0;
+    std::vector<uint8_t> image;         // imageWidth x imageHeight colour indexes
+    std::vector<uint8_t> imageColours;  // 8-bit red, green, blue of each index
+    // A note for the user that is no failure (a font there is none of).
+    std::string note;
+    // The cells the rendering of a text stream redrew of what it drew.
+    uint32_t redrawnCells = 0;
     // The piece goes on past the longest picture (63,999 lines of text art,
     // 16 Mi cells of a screen): the picture stops after this line; 0 when
     // it is whole.
     uint32_t cutAfterLine = 0;
-    // The piece redraws what it drew, beyond kAnimatedRedraws cells (its
-    // rendering counted RedrawnCells); known once rendered, also lookOnly.
-    bool animated = false;
-    uint32_t redrawnCells = 0;
-    // The picture is animated by its blink phases.
-    bool blinking = false;
 };
 
 // More cells than this redrawn make a piece an ansimation.
 constexpr uint32_t kAnimatedRedraws = 2000;
 
-// The export of one host file to OUT as px --export [--nine-dot] [--sauce]
-// makes it, on this process's machine powered on afresh, with scratch an
-// empty folder that becomes drive C: (what the rendering leaves there is
-// the caller's to remove). False with a message in error, and no OUT.
-// lookOnly: nothing is written, only what is known without drawing (a piece
-// of text art is rendered to tell whether it is animated). blink: --blink.
-bool ExportPiece(const std::string& input, const std::string& output, pc::CellWidth cellWidth, bool followSauce,
-                 const std::filesystem::path& scratch, ExportedPiece& piece, std::string& error, bool lookOnly,
-                 bool blink = false);
+// Reads and draws the bytes of a file of that name (a host name; its last
+// three characters decide as the viewer's do). False with the reason, said
+// of "it" ("it is no whole xbin piece ..."), when it cannot be drawn.
+bool DrawPiece(std::span<const uint8_t> bytes, std::string_view name, const LookChoices& choices, DrawnPiece& piece,
+               std::string& error);
 
-// Pixel row y of the export's picture of cells (16 rows a line, 8 or 9
-// pixels a cell) as colour numbers 0-15 of ExportColours.
-void ExportPictureRow(const std::vector<uint8_t>& cells, pc::CellWidth cellWidth, int y, uint8_t* row);
-// The 16 text colours of the export's picture as 8-bit red, green, blue.
-std::array<uint8_t, 48> ExportColours();
+// The whole picture of a drawn piece, or only its first screen: the
+// lines a viewing shows at once (25 of the 8x16 font, 50 of an 8x8 one),
+// or the whole PCX image.
+PiecePicture PictureOf(const DrawnPiece& piece, bool firstScreen = false);
+
+// Writes OUT from a drawn piece: ".png" its picture (animated by its blink
+// phases when the look shows them and cells blink: blinking is then set),
+// ".bin" its cells. False with the system's reason, and no OUT.
+bool WritePiece(const DrawnPiece& piece, const std::string& output, std::string& error, bool* blinking = nullptr);
+
+// What one export made, for the collection export's index: the piece's
+// cells across and down, whether its picture is lines of 16 rows at 80
+// columns (so that a kept picture tells its lines), and the piece drawn.
+struct ExportedPiece {
+    uint32_t columns = 0;
+    uint32_t lines = 0;
+    bool plainText = false;
+    DrawnPiece drawn;
+    bool undrawn = false;  // the piece could not be drawn: error is said of it
+    // The piece redraws what it drew, beyond kAnimatedRedraws cells; known
+    // once rendered, also lookOnly.
+    bool animated = false;
+    // The picture is animated by its blink phases.
+    bool blinking = false;
+    // As DrawnPiece's; known also lookOnly.
+    uint32_t cutAfterLine = 0;
+};
+
+// The export of one piece to OUT as px --export makes it. False with a
+// message in error (the reason DrawPiece gives, or why OUT cannot be
+// written), and no OUT. lookOnly: nothing is written, only what is known
+// without the picture (the columns and lines of a cell format; a text
+// stream is rendered to tell whether it is animated).
+bool ExportPiece(std::span<const uint8_t> bytes, std::string_view name, const std::string& output,
+                 const LookChoices& choices, ExportedPiece& piece, std::string& error, bool lookOnly = false);
+
+// Whether OUT names a picture or cells (".png", ".bin", any case).
+bool IsExportOutput(const std::string& output);
 
 }  // namespace px

@@ -1,20 +1,22 @@
 // px --thumbnail SIZE IN OUT: the picture a file manager shows for a piece,
 // as a freedesktop thumbnailer asks for it. OUT is a PNG of the first
-// screen a viewing shows, scaled down (never up) to at most SIZE pixels on
-// its long side, its shape kept:
-//   ANSI and text art  the top 80x25 cells of the export's picture
-//                      (px --export), 640x400 or less for a shorter piece
-//   BIN (*.BIN)        the first screen of the wide view, 640x400
-//   PCX (*.PCX)        the 320x200 image as the PCX viewer shows it
-//   a pack (*.ZIP)     the first art member at the pack's root (*.ANS,
-//                      *.ICE, *.ASC, *.BIN, *.PCX), by name; members in
-//                      folders are not looked at, nor packs over 64 MB
-// Exit status 0, or 1 with a message on standard error (nothing is left at
-// OUT then); 2 for bad usage.
+// screen of the piece's export (px --export): the first 25 lines (50 of an
+// 8x8 font) at the piece's width, or a PCX's whole image, scaled down
+// (never up) to at most SIZE pixels on its long side, its shape kept. A
+// pack's thumbnail is that of its first piece at the root (by name in
+// capitals: *.ANS, *.ICE, *.ASC, *.BIN, *.PCX, *.XB, *.ADF, *.IDF, *.TND,
+// *.PCB, *.AVT), read out of the pack into memory.
+//
+// Nothing but OUT is written: no temporary folder, no scratch file, so a
+// sandbox that lets it read IN and write OUT is enough. Exit status 0, or 1
+// with a message on standard error (nothing is left at OUT then); 2 for bad
+// usage.
 #pragma once
 
 #include <cstdint>
 #include <vector>
+
+#include "px/export/export.h"
 
 namespace px {
 
@@ -28,8 +30,7 @@ struct ThumbnailPicture {
     std::vector<uint8_t> rgb;
 };
 
-// The thumbnail of ANSI or text art from the lines the export rendered
-// (RenderExportCells, RenderPieceBytes), as px --thumbnail makes it.
-ThumbnailPicture TextArtThumbnail(std::vector<uint8_t> cells, int size);
+// The thumbnail of a drawn piece, as px --thumbnail makes it.
+ThumbnailPicture PieceThumbnail(const DrawnPiece& piece, int size);
 
 }  // namespace px

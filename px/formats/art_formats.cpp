@@ -15,17 +15,10 @@ constexpr uint8_t kEndOfFile = 0x1A;
 constexpr uint8_t kBlank = ' ';
 constexpr uint8_t kPlain = 0x07;
 
-// SAUCE data types and the file types of character data.
-constexpr uint8_t kSauceCharacter = 1;
-constexpr uint8_t kSauceBinaryText = 5;
-constexpr uint8_t kSauceXBin = 6;
-constexpr uint8_t kSaucePcboard = 4;
-constexpr uint8_t kSauceAvatar = 5;
-constexpr uint8_t kSauceTundra = 8;
-
 constexpr char kXBinId[] = "XBIN\x1A";
 constexpr char kTundraId[] = "\x18TUNDRA24";
-constexpr char kIdfId[] = "\x04" "1.4";
+constexpr char kIdfId13[] = "\x04" "1.3";
+constexpr char kIdfId14[] = "\x04" "1.4";
 constexpr std::size_t kXBinHeaderBytes = 11;
 constexpr std::size_t kTundraHeaderBytes = 9;
 constexpr std::size_t kIdfHeaderBytes = 12;
@@ -164,34 +157,16 @@ SauceFacts ReadSauceFacts(const uint8_t* data, std::size_t size) {
     return facts;
 }
 
-ArtFormat DetectArtFormat(const uint8_t* data, std::size_t size, const std::string& extension) {
-    std::string ext = extension;
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    if (ext == "ANS" || ext == "ASC") return ArtFormat::Ansi;
-    if (ext == "BIN") return ArtFormat::Bin;
-    if (ext == "PCX") return ArtFormat::Pcx;
+bool HasXBinSignature(const uint8_t* data, std::size_t size) {
+    return StartsWith(data, size, kXBinId, 5) && size >= kXBinHeaderBytes;
+}
 
-    if (StartsWith(data, size, kXBinId, 5)) return ArtFormat::XBin;
-    if (StartsWith(data, size, kTundraId, kTundraHeaderBytes)) return ArtFormat::Tundra;
-    if (StartsWith(data, size, kIdfId, 4) && size >= kIdfHeaderBytes) return ArtFormat::Idf;
-    const SauceFacts sauce = ReadSauceFacts(data, size);
-    if (sauce.present) {
-        if (sauce.dataType == kSauceXBin) return ArtFormat::XBin;
-        if (sauce.dataType == kSauceBinaryText) return ArtFormat::Bin;
-        if (sauce.dataType == kSauceCharacter) {
-            if (sauce.fileType == kSaucePcboard) return ArtFormat::Pcboard;
-            if (sauce.fileType == kSauceAvatar) return ArtFormat::Avatar;
-            if (sauce.fileType == kSauceTundra) return ArtFormat::Tundra;
-        }
-    }
-    if (ext == "XB") return ArtFormat::XBin;
-    if (ext == "ADF") return ArtFormat::Adf;
-    if (ext == "IDF") return ArtFormat::Idf;
-    if (ext == "TND") return ArtFormat::Tundra;
-    if (ext == "PCB") return ArtFormat::Pcboard;
-    if (ext == "AVT") return ArtFormat::Avatar;
-    return ArtFormat::Ansi;
+bool HasTundraSignature(const uint8_t* data, std::size_t size) {
+    return StartsWith(data, size, kTundraId, kTundraHeaderBytes);
+}
+
+bool HasIdfSignature(const uint8_t* data, std::size_t size) {
+    return (StartsWith(data, size, kIdfId13, 4) || StartsWith(data, size, kIdfId14, 4)) && size >= kIdfHeaderBytes;
 }
 
 // Header, palette (48 bytes), font (FontSize bytes a character, 256 or 512
@@ -200,7 +175,7 @@ ArtFormat DetectArtFormat(const uint8_t* data, std::size_t size, const std::stri
 // the attribute, 11 both) and whose low six bits are its length less one.
 bool ReadXBin(const uint8_t* data, std::size_t size, ArtCanvas& canvas) {
     canvas = ArtCanvas{};
-    if (!StartsWith(data, size, kXBinId, 5) || size < kXBinHeaderBytes) return false;
+    if (!HasXBinSignature(data, size)) return false;
     const std::size_t end = std::max(DataEnd(data, size), kXBinHeaderBytes);
     const uint16_t columns = Le16(data + 5);
     const uint16_t height = Le16(data + 7);
@@ -268,7 +243,7 @@ bool ReadXBin(const uint8_t* data, std::size_t size, ArtCanvas& canvas) {
 // Version byte, 64 palette entries, an 8x16 font, then 80-column cells.
 bool ReadAdf(const uint8_t* data, std::size_t size, ArtCanvas& canvas) {
     canvas = ArtCanvas{};
-    constexpr std::size_t kCellsAt = 1 + kAdfPaletteBytes + kFont16Bytes;
+    constexpr std::size_t kCellsAt = kAdfHeadBytes;
     const std::size_t end = DataEnd(data, size);
     if (end < kCellsAt) return false;
     for (int c = 0; c < 16; ++c) {
@@ -289,7 +264,7 @@ bool ReadIdf(const uint8_t* data, std::size_t size, ArtCanvas& canvas) {
     canvas = ArtCanvas{};
     constexpr std::size_t kTrailer = kFont16Bytes + 48;
     const std::size_t end = DataEnd(data, size);
-    if (!StartsWith(data, size, kIdfId, 4) || end < kIdfHeaderBytes + kTrailer) return false;
+    if (!HasIdfSignature(data, size) || end < kIdfHeaderBytes + kTrailer) return false;
     const uint16_t x1 = Le16(data + 4);
     const uint16_t x2 = Le16(data + 8);
     const uint16_t columns = x2 >= x1 && x2 - x1 < 1024 ? static_cast<uint16_t>(x2 - x1 + 1) : 80;
@@ -321,7 +296,7 @@ bool ReadIdf(const uint8_t* data, std::size_t size, ArtCanvas& canvas) {
 // each colour four bytes, the low three red, green and blue).
 bool ReadTundra(const uint8_t* data, std::size_t size, ArtCanvas& canvas) {
     canvas = ArtCanvas{};
-    if (!StartsWith(data, size, kTundraId, kTundraHeaderBytes)) return false;
+    if (!HasTundraSignature(data, size)) return false;
     const std::size_t end = std::max(DataEnd(data, size), kTundraHeaderBytes);
     constexpr uint32_t kColumns = 80;
     // A move may name any row: a screen drawn by hand is never this long.
@@ -391,11 +366,15 @@ bool ReadTundra(const uint8_t* data, std::size_t size, ArtCanvas& canvas) {
     return true;
 }
 
+// Whole lines only, as the wide view shows a BIN file: the bytes after the
+// last whole line are no line of their own, unless they are all there is.
 bool ReadBinCells(const uint8_t* data, std::size_t size, uint16_t columns, ArtCanvas& canvas) {
     canvas = ArtCanvas{};
     if (columns == 0) return false;
     const std::size_t bytes = DataEnd(data, size);
-    SizeCanvas(canvas, columns, LinesFor(bytes / 2, columns));
+    const std::size_t lineBytes = static_cast<std::size_t>(columns) * 2;
+    const std::size_t whole = bytes < lineBytes ? bytes : bytes - bytes % lineBytes;
+    SizeCanvas(canvas, columns, LinesFor(whole / 2, columns));
     CopyCells(canvas, data, bytes);
     return true;
 }

@@ -15,7 +15,9 @@
 
 namespace px {
 
-enum class ArtFormat { Ansi, Bin, Pcx, XBin, Adf, Idf, Tundra, Pcboard, Avatar };
+// Bin is a file named as a 160-column screen; BinaryText one that its SAUCE
+// record calls binary text under another name.
+enum class ArtFormat { Ansi, Bin, BinaryText, Pcx, XBin, Adf, Idf, Tundra, Pcboard, Avatar };
 
 // The SAUCE record's fields that say how a piece is shown.
 struct SauceFacts {
@@ -65,11 +67,24 @@ extern const std::array<uint8_t, 48> kStandardPalette;
 
 SauceFacts ReadSauceFacts(const uint8_t* data, std::size_t size);
 
-// What a file is, from its bytes first (the XBin, TundraDraw and iCE Draw
-// signatures, the SAUCE data and file type), then from its extension
-// (given without the dot, any case). ANS, ASC, BIN and PCX files stay what
-// their extension says whatever they hold; unknown ones are ANSI.
-ArtFormat DetectArtFormat(const uint8_t* data, std::size_t size, const std::string& extension);
+// SAUCE data types, and the file types of character data.
+constexpr uint8_t kSauceCharacter = 1;
+constexpr uint8_t kSauceBinaryText = 5;
+constexpr uint8_t kSauceXBin = 6;
+constexpr uint8_t kSauceAscii = 0;
+constexpr uint8_t kSauceAnsi = 1;
+constexpr uint8_t kSauceAnsimation = 2;
+constexpr uint8_t kSaucePcboard = 4;
+constexpr uint8_t kSauceAvatar = 5;
+constexpr uint8_t kSauceTundra = 8;
+
+// The signatures at the start of a file. iCE Draw files carry version 1.3
+// or 1.4, laid out alike.
+bool HasXBinSignature(const uint8_t* data, std::size_t size);
+bool HasTundraSignature(const uint8_t* data, std::size_t size);
+bool HasIdfSignature(const uint8_t* data, std::size_t size);
+// The bytes before an ADF's cells: version, 64-colour palette, 8x16 font.
+constexpr std::size_t kAdfHeadBytes = 1 + 192 + 256 * 16;
 
 // The readers: false when the bytes are not that format at all. A file cut
 // short gives the cells it holds.
@@ -77,7 +92,7 @@ bool ReadXBin(const uint8_t* data, std::size_t size, ArtCanvas& canvas);
 bool ReadAdf(const uint8_t* data, std::size_t size, ArtCanvas& canvas);
 bool ReadIdf(const uint8_t* data, std::size_t size, ArtCanvas& canvas);
 bool ReadTundra(const uint8_t* data, std::size_t size, ArtCanvas& canvas);
-// A BIN screen of the given width (SAUCE's binary text).
+// A BIN screen of the given width (SAUCE's binary text), in whole lines.
 bool ReadBinCells(const uint8_t* data, std::size_t size, uint16_t columns, ArtCanvas& canvas);
 
 // The text streams as ANSI: colours as SGR sequences, clears, moves and

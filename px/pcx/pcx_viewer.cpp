@@ -15,6 +15,7 @@ namespace px {
 
 PcxHeaderRecord PcxHeader;
 std::array<uint8_t, kPcxRowBytes> PcxRow{};
+std::string_view PcxRefusal;
 
 namespace {
 
@@ -52,7 +53,12 @@ constexpr const char* kErrorBoxLine =
 
 uint16_t Word(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | bytes[1] << 8); }
 
+constexpr std::string_view kNotPcx = "Not a valid PCX file.";
+constexpr std::string_view kNotPalette = "Only images with EGA or VGA palettes are currently supported.";
+constexpr std::string_view kNot320x200 = "Only 320x200 mode is currently supported.";
+
 void NotPcxMessage() {
+    PcxRefusal = kNotPcx;
     WriteStandardOutput("Not a valid PCX file.\r\n");
     WaitMicroseconds(kMessageWait_us);
 }
@@ -209,6 +215,7 @@ namespace {
 
 // False when the file could not be read or was refused, after its message.
 bool ShowPcxImage(const PathText& path) {
+    PcxRefusal = {};
     const uint32_t size = FileSizeOf(path);
     OpenInput(path, ReadBuffer.data(), kReadBufferSize, &ReadCount, &ReadError);
     if (ReadError != 0) return false;
@@ -220,11 +227,13 @@ bool ShowPcxImage(const PathText& path) {
         return false;
     }
     if ((PcxHeader.Version != 2 && PcxHeader.Version != 5) || !PaletteLayout()) {
-        PcxErrorBox("Only images with EGA or VGA palettes are currently supported.");
+        PcxRefusal = kNotPalette;
+        PcxErrorBox(kNotPalette);
         return false;
     }
     if (!Fits320x200()) {
-        PcxErrorBox("Only 320x200 mode is currently supported.");
+        PcxRefusal = kNot320x200;
+        PcxErrorBox(kNot320x200);
         return false;
     }
 

@@ -38,6 +38,9 @@ constexpr uint16_t kPcxRowBytes = 320;
 extern std::array<uint8_t, kPcxRowBytes> PcxRow;
 
 void ViewPcxFile(const PathText& path);
+// Why the last image was not shown (the message the viewer gave), empty
+// when it was or when nothing was said (a file that cannot be opened).
+extern std::string_view PcxRefusal;
 // Reads the first block of the open input file; true (with PcxHeader
 // filled in) when at least 128 bytes came.
 bool ReadPcxHeader();

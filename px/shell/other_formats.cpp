@@ -4,7 +4,9 @@
 // its own, and viewed from there: its palette goes to the DAC in place of
 // the text colours, its font to the character generator when it has a text
 // mode's cell height (8 or 16 lines; the text mode of that height is used
-// for it). The scratch file is removed afterwards.
+// for it), and a format with a rule of its own for iCE colours (XBin, ADF,
+// iCE Draw) has it in force while it is shown. The scratch file is removed
+// afterwards.
 #include "px/shell/other_formats.h"
 
 #include <algorithm>
@@ -35,16 +37,6 @@ constexpr std::array<uint8_t, 16> kColourRegister = {0, 1, 2, 3, 4, 5, 20, 7, 56
 
 // ANSI colour digit of each PC colour number.
 constexpr std::array<char, 8> kAnsiDigit = {'0', '4', '2', '6', '1', '5', '3', '7'};
-
-std::string ExtensionOf(std::string_view name) {
-    const std::size_t dot = name.find_last_of('.');
-    const std::size_t slash = name.find_last_of("\\:");
-    if (dot == std::string_view::npos || (slash != std::string_view::npos && slash > dot)) return {};
-    std::string extension(name.substr(dot + 1));
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return extension;
-}
 
 bool ReadWholeFile(const PathText& path, std::vector<uint8_t>& bytes) {
     uint16_t count = 0;
@@ -155,42 +147,54 @@ void DiscardOtherFormatScratch() {
     ViewedScratch.Clear();
 }
 
-bool ViewOtherFormat(const PathText& path) {
-    const std::string extension = ExtensionOf(path.view());
-    if (extension != "XB" && extension != "ADF" && extension != "IDF" && extension != "TND" && extension != "PCB" &&
-        extension != "AVT") {
-        return false;
+PieceReading ReadPieceAt(const PathText& path) {
+    const std::string_view name = path.view();
+    if (NameDecides(name)) return ReadPiece(PieceSample{}, name);
+    std::array<uint8_t, kSampleHeadBytes> head{};
+    std::array<uint8_t, kSampleTailBytes> tail{};
+    PieceSample sample;
+    uint16_t count = 0;
+    uint16_t error = 0;
+    const uint32_t size = FileSizeOf(path);
+    OpenInput(path, ReadBuffer.data(), kReadBufferSize, &count, &error);
+    if (error == 0) {
+        ReadBlock(0);
+        const std::size_t first = error == 0 ? std::min<std::size_t>(count, head.size()) : 0;
+        std::copy_n(ReadBuffer.begin(), first, head.begin());
+        sample.head = std::span<const uint8_t>(head.data(), first);
+        if (size >= tail.size()) {
+            SeekInput(static_cast<int32_t>(size - tail.size()), 1);
+            if (error == 0) ReadBlock(0);
+            if (error == 0 && count >= tail.size()) {
+                std::copy_n(ReadBuffer.begin(), tail.size(), tail.begin());
+                sample.tail = std::span<const uint8_t>(tail.data(), tail.size());
+            }
+        }
+        sample.size = size;
+        CloseInput();
     }
+    return ReadPiece(sample, name);
+}
+
+bool ViewOtherFormat(const PathText& path, const PieceReading& reading) {
     std::vector<uint8_t> bytes;
     if (!ReadWholeFile(path, bytes)) return false;
-    const ArtFormat format = DetectArtFormat(bytes.data(), bytes.size(), extension);
-
     ArtCanvas canvas;
     std::string text;
     std::vector<uint8_t> records;
+    std::string note;
     bool read = false;
-    switch (format) {
-        case ArtFormat::XBin: read = ReadXBin(bytes.data(), bytes.size(), canvas); break;
-        case ArtFormat::Adf: read = ReadAdf(bytes.data(), bytes.size(), canvas); break;
-        case ArtFormat::Idf: read = ReadIdf(bytes.data(), bytes.size(), canvas); break;
-        case ArtFormat::Tundra: read = ReadTundra(bytes.data(), bytes.size(), canvas); break;
-        case ArtFormat::Pcboard: text = PcboardToAnsi(bytes.data(), bytes.size()); break;
-        case ArtFormat::Avatar: text = AvatarToAnsi(bytes.data(), bytes.size()); break;
-        case ArtFormat::Bin: {
-            // Binary text by its SAUCE record, at the width the record gives.
-            const SauceFacts sauce = ReadSauceFacts(bytes.data(), bytes.size());
-            const uint16_t columns = sauce.fileType > 0 ? static_cast<uint16_t>(sauce.fileType * 2) : kWideRowCells;
-            read = ReadBinCells(bytes.data(), bytes.size(), columns, canvas);
-            break;
-        }
-        default: return false;
+    if (reading.look.drawing == PieceDrawing::Rendered) {
+        text = PieceAnsiText(reading, bytes.data(), bytes.size());
+    } else {
+        read = ReadPieceCells(reading, bytes.data(), bytes.size(), canvas, note);
+        if (!read) return false;
     }
     bytes.clear();
     bytes.shrink_to_fit();
     const bool wide = read && canvas.columns > 80;
     if (read && wide) records = CellsAsWideRecords(canvas);
     if (read && !wide) text = CellsAsAnsi(canvas);
-    if (format != ArtFormat::Pcboard && format != ArtFormat::Avatar && !read) return false;
 
     PathText scratch;
     const bool written = wide ? WriteScratch(records.data(), records.size(), scratch)
@@ -209,6 +213,11 @@ bool ViewOtherFormat(const PathText& path) {
     }
     // A font of the other text mode's cell height is shown in that mode.
     const uint16_t chosenMode = Settings.DisplayMode;
+    const bool chosenIce = Settings.IceOn;
+    const ArtFormat format = reading.format;
+    if (format == ArtFormat::XBin || format == ArtFormat::Adf || format == ArtFormat::Idf) {
+        Settings.IceOn = canvas.iceColours;
+    }
     if (ViewFontHeight == 8 && chosenMode == mode::Text25) Settings.DisplayMode = mode::Text50;
     if (ViewFontHeight == 16 && chosenMode == mode::Text50) Settings.DisplayMode = mode::Text25;
     WideFile = wide;
@@ -221,6 +230,7 @@ bool ViewOtherFormat(const PathText& path) {
     }
     ViewTextFile(scratch);
     Settings.DisplayMode = chosenMode;
+    Settings.IceOn = chosenIce;
     ViewFontHeight = 0;
     TextPalette = textColours;
     TextGreyPalette = textGreys;

@@ -25,15 +25,21 @@ PathText EntryPath(uint16_t index) {
 
 }  // namespace
 
+// What the file is comes from its reading (px/formats/piece.h): by the
+// name's last three characters for PCX, BIN and ANS, else by its bytes.
 void ViewFile(const PathText& path) {
-    const std::string_view name = path.view();
-    const PathText extension = UpperCase(PathText(name.substr(name.size() - std::min<std::size_t>(3, name.size()))));
-    if (extension == "PCX") {
+    const PieceReading reading = ReadPieceAt(path);
+    if (reading.format == ArtFormat::Pcx) {
         ViewPcxFile(path);
         return;
     }
-    if (ViewOtherFormat(path)) return;
-    WideFile = extension == "BIN";
+    // A piece that turns out not to be what it says shows nothing, as a
+    // refused image does.
+    if (reading.format != ArtFormat::Ansi && reading.format != ArtFormat::Bin) {
+        if (!ViewOtherFormat(path, reading)) TakeViewAllEscape();
+        return;
+    }
+    WideFile = reading.format == ArtFormat::Bin;
     if (mode::IsText(Settings.DisplayMode)) {
         ViewPalette = TextPalette;
         ViewGreyPalette = TextGreyPalette;

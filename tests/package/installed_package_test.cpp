@@ -284,56 +284,105 @@ TEST_F(InstalledPackage, InstallsTheDesktopFilesAndTheDebianDocuments) {
     }
 }
 
-// A SAUCE record: DataType 1 (Character) or 5 (BinaryText).
-std::string Sauce(int dataType) {
+// A SAUCE record with its end-of-file mark: the data type (1 Character, 5
+// BinaryText) and the file type.
+std::string Sauce(int dataType, int fileType = 1) {
     std::string record = "SAUCE00";
     record += std::string(35, 'T') + std::string(20, 'A') + std::string(20, 'G') + "19960307";
     record += std::string(4, '\0');
     record += static_cast<char>(dataType);
-    record += static_cast<char>(1);
+    record += static_cast<char>(fileType);
     record.resize(128, '\0');
     return "\x1a" + record;
 }
 
-// update-mime-database on the package's root; the types seen through
-// xdg-mime (GNOME's gio) with that root first on XDG_DATA_DIRS.
-TEST_F(InstalledPackage, TheFileManagerKnowsTheArtByNameAndByContent) {
-    if (!HasTool("update-mime-database") || !HasTool("xdg-mime") || !HasTool("gio")) {
-        GTEST_SKIP() << "no update-mime-database, xdg-mime or gio (scripts/setup installs them)";
+// update-mime-database on the package's root beside the system's types; a
+// file's type as every reader of the database sees it: mimetype
+// (File::MimeInfo), xdg-mime outside GNOME and KDE (which asks mimetype),
+// and GNOME's gio. A text file stays text/plain: no rule of the package may
+// break a reader for every file.
+TEST_F(InstalledPackage, EveryReaderOfTheFileTypesKnowsTheArt) {
+    for (const char* tool : {"update-mime-database", "mimetype", "xdg-mime", "gio"}) {
+        if (!HasTool(tool)) GTEST_SKIP() << "no " << tool << " (scripts/setup installs it)";
     }
     const fs::path share = work_ / "share";
-    fs::create_directories(share / "mime");
-    fs::copy(root_ / "usr/share/mime", share / "mime", fs::copy_options::recursive);
+    fs::create_directories(share / "mime" / "packages");
+    fs::copy_file(root_ / "usr/share/mime/packages/pembrix.xml", share / "mime/packages/pembrix.xml");
+    fs::copy_file("/usr/share/mime/packages/freedesktop.org.xml", share / "mime/packages/freedesktop.org.xml");
     ASSERT_EQ(Shell("update-mime-database " + Quoted(share / "mime") + " >/dev/null 2>&1"), 0);
 
     const fs::path art = work_ / "art";
     fs::create_directories(art);
-    fs::copy_file(kSourceDir / "art" / "WELCOME.ANS", art / "welcome.ans");
-    std::ofstream(art / "no-name", std::ios::binary) << "\x1b[0;1;33mPiece\r\n";
-    std::ofstream(art / "FILE_ID.DIZ", std::ios::binary) << "A pack of art\r\n";
-    std::ofstream(art / "screen.bin", std::ios::binary) << std::string(1600, '\x1f') + Sauce(5);
-    std::ofstream(art / "characters.bin", std::ios::binary) << std::string(1600, '\x1f') + Sauce(1);
-    std::ofstream(art / "other.bin", std::ios::binary) << std::string(1600, '\x1f');
+    auto write = [&art](const char* name, const std::string& bytes) {
+        std::ofstream(art / name, std::ios::binary) << bytes;
+    };
+    const std::string xbinHeader("XBIN\x1a\x50\x00\x19\x00\x10\x00", 11);
+    const std::string idfTail(4096 + 48, '\0');
+    std::string adf = "\x01";
+    for (int i = 0; i < 192; ++i) adf += static_cast<char>(i % 64);
     std::string pcx(128, '\0');
     pcx[0] = 10;
     pcx[1] = 5;
-    std::ofstream(art / "image.pcx", std::ios::binary) << pcx;
-    std::ofstream(art / "release.nfo", std::ios::binary) << "Release\r\n";
     struct Case {
         const char* file;
+        std::string bytes;
         const char* type;
     };
-    for (const Case& c : {Case{"welcome.ans", "text/x-ansi"}, Case{"no-name", "text/x-ansi"},
-                          Case{"FILE_ID.DIZ", "text/x-ansi"}, Case{"screen.bin", "application/x-binary-text"},
-                          Case{"characters.bin", "text/x-ansi"}, Case{"other.bin", "application/octet-stream"}, Case{"image.pcx", "image/vnd.zbrush.pcx"},
-                          Case{"release.nfo", "text/x-nfo"}}) {
-        const fs::path out = work_ / "type.txt";
-        EXPECT_EQ(Shell("XDG_CURRENT_DESKTOP=GNOME XDG_DATA_HOME=" + Quoted(work_ / "home") +
-                        " XDG_DATA_DIRS=" + Quoted(share.string() + ":/usr/share") + " xdg-mime query filetype " +
-                        Quoted(art / c.file) + " >" + Quoted(out) + " 2>/dev/null"),
-                  0)
-            << c.file;
-        EXPECT_EQ(ReadFile(out), std::string(c.type) + "\n") << c.file;
+    const std::vector<Case> cases = {
+        {"notes.txt", "Just notes.\n", "text/plain"},
+        {"welcome.ans", ReadFile(kSourceDir / "art" / "WELCOME.ANS"), "text/x-ansi"},
+        {"no-name", "\x1b[0;1;33mPiece\r\n", "text/x-ansi"},
+        {"FILE_ID.DIZ", "A pack of art\r\n", "text/x-ansi"},
+        {"logo.asc", "  ___\r\n / _ \\\r\n \xdb\xdb\xdb\r\n", "text/x-ansi"},
+        {"key.asc", "-----BEGIN PGP PUBLIC KEY BLOCK-----\n\nmQENBF\n-----END PGP PUBLIC KEY BLOCK-----\n",
+         "application/pgp-keys"},
+        {"signature.asc", "-----BEGIN PGP SIGNATURE-----\n\niQEz\n-----END PGP SIGNATURE-----\n",
+         "application/pgp-signature"},
+        {"release.nfo", "Release\r\n", "text/x-nfo"},
+        // An 80x25 screen, its end-of-file mark and its record: 4129 bytes,
+        // the largest a content rule sees whole.
+        {"screen.bin", std::string(4000, '\x1f') + Sauce(5, 80), "application/x-binary-text"},
+        {"characters.bin", std::string(1600, '\x1f') + Sauce(1), "text/x-ansi"},
+        {"other.bin", std::string(1600, '\x1f'), "application/octet-stream"},
+        {"piece.xb", xbinHeader + std::string(4000, '\x07'), "image/x-xbin"},
+        {"xbin-without-name", xbinHeader + std::string(4000, '\x07'), "image/x-xbin"},
+        {"piece.adf", adf + std::string(4096 + 4000, '\x07'), "image/x-artworx"},
+        {"disk.adf", std::string("DOS\0", 4) + std::string(5000, '\0'), "application/x-amiga-disk-format"},
+        {"piece.idf", std::string("\x04" "1.4\0\0\0\0\x4f\0\x18\0", 12) + "A\x07" + idfTail, "image/x-icedraw"},
+        {"older.idf", std::string("\x04" "1.3\0\0\0\0\x4f\0\x18\0", 12) + "A\x07" + idfTail, "image/x-icedraw"},
+        {"piece.tnd", "\x18TUNDRA24" + std::string(100, 'A'), "image/x-tundra"},
+        {"piece.pcb", "@X1FHello@X07\r\n", "text/x-pcboard"},
+        {"pcboard-by-record.dat", "@CLS@Hello\r\n" + Sauce(1, 4), "text/x-pcboard"},
+        {"piece.avt", "\x0c\x16\x01\x1fHello\r\n", "text/x-avatar"},
+        {"avatar-by-record", "Hello" + Sauce(1, 5), "text/x-avatar"},
+        {"image.pcx", pcx, "image/vnd.zbrush.pcx"},
+    };
+    for (const Case& c : cases) write(c.file, c.bytes);
+
+    const std::string environment =
+        "XDG_DATA_HOME=" + Quoted(work_ / "home") + " XDG_DATA_DIRS=" + Quoted(share) + " ";
+    struct Reader {
+        const char* name;
+        std::string command;
+    };
+    const std::vector<Reader> readers = {
+        {"mimetype", environment + "mimetype --brief "},
+        {"xdg-mime", "env -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION -u KDE_FULL_SESSION -u GNOME_DESKTOP_SESSION_ID " +
+                         environment + "xdg-mime query filetype "},
+        {"gio", environment + "gio info -a standard::content-type "},
+    };
+    for (const Reader& reader : readers) {
+        for (const Case& c : cases) {
+            const fs::path out = work_ / "type.txt";
+            const fs::path errors = work_ / "errors.txt";
+            EXPECT_EQ(Shell(reader.command + Quoted(art / c.file) + " >" + Quoted(out) + " 2>" + Quoted(errors)), 0)
+                << reader.name << " " << c.file << ": " << ReadFile(errors);
+            std::string type = ReadFile(out);
+            const std::size_t label = type.find("standard::content-type: ");
+            if (label != std::string::npos) type = type.substr(label + 24);
+            EXPECT_EQ(type, std::string(c.type) + "\n") << reader.name << " " << c.file;
+            EXPECT_EQ(ReadFile(errors), "") << reader.name << " " << c.file;
+        }
     }
 }
 
@@ -443,10 +492,12 @@ TEST_F(InstalledPackage, TheThumbnailIsTheExportsFirstScreenScaled) {
     EXPECT_NE(ReadFile(work_ / "stderr.txt").find("no art"), std::string::npos) << ReadFile(work_ / "stderr.txt");
 }
 
-// A BIN screen and a PCX image: the thumbnail is what PX's viewer shows
-// first, as a snap of the screen taken at its wait for a key; a PCX PX
-// refuses gives no thumbnail.
-TEST_F(InstalledPackage, TheThumbnailOfABinOrPcxIsTheViewersFirstScreen) {
+// A BIN screen and a PCX image: the thumbnail is the first screen of the
+// export, drawn as PX's viewer shows the piece (a snap of the screen taken
+// at its wait for a key: the image; a BIN's left 80 columns of its last
+// screenful, where the scroll-in ends); a PCX PX refuses gives no
+// thumbnail.
+TEST_F(InstalledPackage, TheThumbnailOfABinOrPcxIsTheExportsAndTheViewersFirstScreen) {
     const fs::path art = work_ / "art";
     fs::create_directories(art);
     // 320x200 in 256 colours: bands of colours, each byte a run of one,
@@ -487,26 +538,37 @@ TEST_F(InstalledPackage, TheThumbnailOfABinOrPcxIsTheViewersFirstScreen) {
     struct Case {
         const char* file;
         int size;
-        int width;
+        int width;   // the first screen of the export
         int height;
+        int seen;    // the width of the export the viewer shows
+        int from;    // and its first row
     };
-    for (const Case& c : {Case{"IMAGE.PCX", 320, 320, 200}, Case{"SCREEN.BIN", 640, 640, 400}}) {
+    for (const Case& c : {Case{"IMAGE.PCX", 320, 320, 200, 320, 0}, Case{"SCREEN.BIN", 1280, 1280, 400, 640, 5 * 16}}) {
         SCOPED_TRACE(c.file);
         const fs::path snap = work_ / (std::string(c.file) + ".snap.png");
         const fs::path thumbnail = work_ / (std::string(c.file) + ".png");
-        Shell(px + " --headless --keys 'wait:100 snap:" + snap.string() + " Esc' " + Quoted(art / c.file) +
+        const fs::path exported = work_ / (std::string(c.file) + ".export.png");
+        Shell(px + " --headless --keys 'wait:1000 snap:" + snap.string() + " Esc' " + Quoted(art / c.file) +
               " >/dev/null 2>&1");
+        ASSERT_EQ(Shell(px + " --export " + Quoted(art / c.file) + " " + Quoted(exported)), 0);
         ASSERT_EQ(Shell(px + " --thumbnail " + std::to_string(c.size) + " " + Quoted(art / c.file) + " " +
                         Quoted(thumbnail) + " 2>" + Quoted(work_ / "stderr.txt")),
                   0)
             << ReadFile(work_ / "stderr.txt");
         const Picture seen = ReadPng(snap);
         const Picture drawn = ReadPng(thumbnail);
-        ASSERT_EQ(seen.width, c.width);
+        const Picture whole = ReadPng(exported);
+        ASSERT_EQ(drawn.width, c.width);
+        ASSERT_EQ(drawn.height, c.height);
+        EXPECT_EQ(LargestDifference(drawn, BlockMeans(whole, 1)), 0);
         ASSERT_EQ(seen.height, c.height);
-        EXPECT_EQ(drawn.width, c.width);
-        EXPECT_EQ(drawn.height, c.height);
-        EXPECT_EQ(LargestDifference(drawn, seen), 0);
+        ASSERT_EQ(seen.width, c.seen);
+        ASSERT_GE(whole.height, c.from + c.height);
+        for (int y = 0; y < c.height; ++y) {
+            ASSERT_TRUE(std::equal(seen.rgb.begin() + y * c.seen * 3, seen.rgb.begin() + (y + 1) * c.seen * 3,
+                                   whole.rgb.begin() + (c.from + y) * c.width * 3))
+                << "row " << y;
+        }
         // Half the size: the means of 2x2.
         ASSERT_EQ(Shell(px + " --thumbnail " + std::to_string(c.size / 2) + " " + Quoted(art / c.file) + " " +
                         Quoted(thumbnail)),
@@ -514,13 +576,122 @@ TEST_F(InstalledPackage, TheThumbnailOfABinOrPcxIsTheViewersFirstScreen) {
         const Picture half = ReadPng(thumbnail);
         EXPECT_EQ(half.width, c.width / 2);
         EXPECT_EQ(half.height, c.height / 2);
-        EXPECT_LE(LargestDifference(half, BlockMeans(seen, 2)), 1);
+        EXPECT_LE(LargestDifference(half, BlockMeans(drawn, 2)), 1);
     }
     EXPECT_EQ(Shell(px + " --thumbnail 128 " + Quoted(art / "REFUSED.PCX") + " " + Quoted(work_ / "refused.png") +
                     " 2>" + Quoted(work_ / "stderr.txt")),
               1);
     EXPECT_FALSE(fs::exists(work_ / "refused.png"));
-    EXPECT_NE(ReadFile(work_ / "stderr.txt").find("PX does not show this picture"), std::string::npos);
+    EXPECT_NE(ReadFile(work_ / "stderr.txt").find("PX does not show this image (Only images with EGA or VGA palettes"),
+              std::string::npos)
+        << ReadFile(work_ / "stderr.txt");
+}
+
+// An LHA pack of stored members (method -lh0-, level-0 headers: size and
+// sum of the header, method, packed and original size, DOS time,
+// attribute, level, name, CRC-16 of the data; a zero byte ends it).
+std::string StoredLha(const std::vector<std::pair<std::string, std::string>>& members) {
+    auto le = [](uint32_t value, int bytes) {
+        std::string out;
+        for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+        return out;
+    };
+    std::string pack;
+    for (const auto& [name, data] : members) {
+        uint16_t crc = 0;
+        for (const unsigned char byte : data) {
+            crc ^= byte;
+            for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0xA001) : crc >> 1;
+        }
+        const std::string body = "-lh0-" + le(static_cast<uint32_t>(data.size()), 4) +
+                                 le(static_cast<uint32_t>(data.size()), 4) + le(0x5A210000, 4) + '\x20' + '\0' +
+                                 static_cast<char>(name.size()) + name + le(crc, 2);
+        unsigned sum = 0;
+        for (const unsigned char byte : body) sum += byte;
+        pack += static_cast<char>(body.size());
+        pack += static_cast<char>(sum & 0xFF);
+        pack += body + data;
+    }
+    return pack + '\0';
+}
+
+// The thumbnailer in a sandbox that lets it read everything and write
+// nothing but the folder of its output (bubblewrap: the root, /tmp
+// included, read-only): a piece, a BIN and a pack of every kind the
+// thumbnailer entry names (ZIP, LHA, ISO 9660, tar, ARJ, ARC: each member
+// found without unpacking the others), whose first piece by name comes last
+// in the pack. Each picture is the one made outside, and the folder holds
+// nothing else.
+TEST_F(InstalledPackage, TheThumbnailerWritesNothingButItsOutput) {
+    if (!HasTool("bwrap") || Shell("bwrap --ro-bind / / --dev /dev true >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "no bubblewrap that runs here (scripts/setup installs it)";
+    }
+    const std::string entry = ReadFile(root_ / "usr/share/thumbnailers/pembrix.thumbnailer");
+    for (const char* type : {"application/zip;", "application/x-lha;", "application/x-cd-image;", "application/x-tar;",
+                             "application/x-arj;", "application/x-arc;", "image/x-xbin;",
+                             "image/x-artworx;", "image/x-icedraw;", "image/x-tundra;", "text/x-pcboard;",
+                             "text/x-avatar;", "application/x-binary-text;"}) {
+        EXPECT_NE(entry.find(type), std::string::npos) << type;
+    }
+    // 7z and RAR packs may be solid, and a compressed tar is one stream:
+    // their first piece can lie behind all the rest, to be unpacked first.
+    EXPECT_EQ(entry.find("7z"), std::string::npos);
+    EXPECT_EQ(entry.find("rar"), std::string::npos);
+    EXPECT_EQ(entry.find("compressed-tar"), std::string::npos);
+
+    const fs::path in = work_ / "in";
+    fs::create_directories(in / "tree");
+    const std::string px = Quoted(root_ / "usr/bin/px");
+    const std::string piece = "\x1b[1;31m" + std::string(2000, '\xdb') + "\x1b[0;44m" + std::string(600, '\xb1');
+    std::ofstream(in / "a-piece.ans", std::ios::binary) << piece;
+    std::string bin;
+    for (int i = 0; i < 160 * 30; ++i) bin += std::string{static_cast<char>(0xB0 + i % 3), static_cast<char>(i & 0x7F)};
+    std::ofstream(in / "screen.bin", std::ios::binary) << bin;
+    const std::vector<std::pair<std::string, std::string>> members = {
+        {"ZZ-LAST.ANS", "\x1b[32mnot this one\r\n"}, {"FILE_ID.DIZ", "A pack"}, {"A-PIECE.ANS", piece}};
+    std::vector<archive_test::MemberSpec> zipped;
+    for (const auto& [name, data] : members) zipped.push_back({name, data});
+    ASSERT_TRUE(archive_test::WriteZip(in / "pack.zip", zipped));
+    std::ofstream(in / "pack.lzh", std::ios::binary) << StoredLha(members);
+    std::vector<std::string> inputs = {"a-piece.ans", "screen.bin", "pack.zip", "pack.lzh"};
+    for (const auto& [name, data] : members) std::ofstream(in / "tree" / name, std::ios::binary) << data;
+    // The tools write the members in the order given: the first piece last.
+    const std::string names = "ZZ-LAST.ANS FILE_ID.DIZ A-PIECE.ANS";
+    const std::string inTree = "cd " + Quoted(in / "tree") + " && ";
+    if (HasTool("genisoimage")) {
+        ASSERT_EQ(Shell("genisoimage -quiet -o " + Quoted(in / "pack.iso") + " " + Quoted(in / "tree")), 0);
+        inputs.push_back("pack.iso");
+    }
+    ASSERT_EQ(Shell(inTree + "tar cf " + Quoted(in / "pack.tar") + " " + names), 0);
+    inputs.push_back("pack.tar");
+    if (HasTool("arj")) {
+        ASSERT_EQ(Shell(inTree + "arj a -y " + Quoted(in / "pack.arj") + " " + names + " >/dev/null"), 0);
+        inputs.push_back("pack.arj");
+    }
+    if (HasTool("arc")) {
+        ASSERT_EQ(Shell(inTree + "arc a " + Quoted(in / "pack.arc") + " " + names + " >/dev/null"), 0);
+        inputs.push_back("pack.arc");
+    }
+
+    const fs::path out = work_ / "out";
+    fs::create_directories(out);
+    for (const std::string& input : inputs) {
+        SCOPED_TRACE(input);
+        const fs::path inside = out / (input + ".png");
+        const fs::path outside = work_ / (input + ".png");
+        ASSERT_EQ(Shell("TMPDIR=/tmp bwrap --ro-bind / / --dev /dev --proc /proc --bind " + Quoted(out) + " " +
+                        Quoted(out) + " --unshare-all --die-with-parent " + px + " --thumbnail 128 " +
+                        Quoted(in / input) + " " + Quoted(inside) + " 2>" + Quoted(work_ / "stderr.txt")),
+                  0)
+            << ReadFile(work_ / "stderr.txt");
+        ASSERT_EQ(Shell(px + " --thumbnail 128 " + Quoted(in / input) + " " + Quoted(outside)), 0);
+        EXPECT_EQ(ReadFile(inside), ReadFile(outside));
+        if (input.starts_with("pack")) {
+            ASSERT_EQ(Shell(px + " --thumbnail 128 " + Quoted(in / "a-piece.ans") + " " + Quoted(outside)), 0);
+            EXPECT_EQ(ReadFile(inside), ReadFile(outside)) << "the pack's first piece";
+        }
+    }
+    EXPECT_EQ(static_cast<std::size_t>(std::distance(fs::directory_iterator(out), {})), inputs.size());
 }
 
 // A shell of the user's with the package's completions, as a login's
@@ -664,6 +835,7 @@ TEST_F(InstalledPackage, CompletionsCompleteEveryOptionValueAndPath) {
         {"px 'art/Blocktronics Acid'/O", "px art/Blocktronics\\ Acid/ONE.ANS ", "px 'art/Blocktronics Acid/ONE.ANS' "},
         {"px --root ar", "px --root art/"},
         {"px --export --sauce art/Blocktronics\\ Acid/", "px --export --sauce art/Blocktronics\\ Acid/ONE.ANS "},
+        {"px --export --no", "px --export --no-ice "},
         {"px --thumbnail 128 art/W", "px --thumbnail 128 art/WELCOME.ANS "},
         {"px --drive D=ar", "px --drive D=art/"},
         {"px /tm", "px /tmp/"},

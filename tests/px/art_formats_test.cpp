@@ -3,10 +3,14 @@
 // small pieces built here from the formats' descriptions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "px/formats/art_formats.h"
+#include "px/formats/fonts.h"
+#include "px/formats/piece.h"
+#include "platform/video.h"
 
 namespace {
 
@@ -146,10 +150,15 @@ TEST(Idf, RunsWidthFontAndPalette) {
     std::string palette;
     for (int i = 0; i < 48; ++i) palette += static_cast<char>(47 - i);
     const std::string font(4096, '\x18');
+    // Version 1.3, the one real files carry, is laid out as 1.4 is.
+    const std::vector<uint8_t> older = Bytes(std::string("\x04" "1.3") + Le16(0) + Le16(0) + Le16(0) + Le16(0) +
+                                             "Q\x0F" + font + palette);
+    ArtCanvas canvas;
+    ASSERT_TRUE(px::ReadIdf(older.data(), older.size(), canvas));
+    EXPECT_EQ(CellsOf(canvas), "Q/0F");
     const std::string header = std::string("\x04" "1.4") + Le16(0) + Le16(0) + Le16(2) + Le16(1);
     const std::string cells = std::string("A\x1F") + std::string("\x01\x00", 2) + Le16(4) + "x\x4E" + "Z\x07";
     const std::vector<uint8_t> bytes = Bytes(header + cells + font + palette);
-    ArtCanvas canvas;
     ASSERT_TRUE(px::ReadIdf(bytes.data(), bytes.size(), canvas));
     EXPECT_EQ(canvas.columns, 3);
     EXPECT_EQ(CellsOf(canvas), "A/1F x/4E x/4E | x/4E x/4E Z/07");
@@ -261,36 +270,117 @@ TEST(Sauce, FieldsCommentsAndEndOfData) {
     EXPECT_EQ(px::ReadSauceFacts(none.data(), none.size()).dataBytes, 200u);
 }
 
-TEST(Detect, ContentFirstExtensionsAfterAndTheOwnFormatsKept) {
+px::PieceReading Reading(const std::string& bytes, const std::string& name, const px::LookChoices& choices = {}) {
+    const std::vector<uint8_t> data = Bytes(bytes);
+    return px::ReadPiece(px::SampleOf(data.data(), data.size()), name, choices);
+}
+
+// A file with an ADF's head: version, then 64 x 3 palette values below 64.
+std::string AdfBytes() { return "\x01" + std::string(192, '\x2A') + std::string(4096, '\0') + "A\x07"; }
+
+TEST(Reading, ContentThenSauceThenName) {
     struct Case {
         const char* name;
         std::string bytes;
-        std::string extension;
+        std::string fileName;
         ArtFormat format;
     };
     const std::vector<Case> cases = {
-        {"XBin signature", XBinHeader(1, 1, 16, 0), "ART", ArtFormat::XBin},
-        {"XBin signature in an .ANS stays ANSI", XBinHeader(1, 1, 16, 0), "ans", ArtFormat::Ansi},
-        {"Tundra signature in a .BIN stays BIN", "\x18TUNDRA24", "BIN", ArtFormat::Bin},
-        {"Tundra signature", "\x18TUNDRA24", "", ArtFormat::Tundra},
-        {"iCE Draw signature", std::string("\x04" "1.4") + std::string(8, '\0'), "DAT", ArtFormat::Idf},
-        {"SAUCE PCBoard", "x\x1A" + Sauce(1, 4, 80, 0, ""), "OST", ArtFormat::Pcboard},
-        {"SAUCE Avatar", "x\x1A" + Sauce(1, 5, 80, 0, ""), "TXT", ArtFormat::Avatar},
-        {"SAUCE XBin", "x\x1A" + Sauce(6, 0, 80, 0, ""), "", ArtFormat::XBin},
-        {"SAUCE PCBoard in an .ASC stays ANSI", "x\x1A" + Sauce(1, 4, 80, 0, ""), "ASC", ArtFormat::Ansi},
-        {"extension XB", "plain", "xb", ArtFormat::XBin},
-        {"extension ADF", "plain", "ADF", ArtFormat::Adf},
-        {"extension PCB", "plain", "Pcb", ArtFormat::Pcboard},
-        {"extension AVT", "plain", "AVT", ArtFormat::Avatar},
-        {"extension TND", "plain", "TND", ArtFormat::Tundra},
-        {"PCX", "plain", "PCX", ArtFormat::Pcx},
-        {"anything else is ANSI", "plain", "KOB", ArtFormat::Ansi},
+        {"XBin signature", XBinHeader(1, 1, 16, 0), "PIECE.ART", ArtFormat::XBin},
+        {"XBin signature in an .ANS stays ANSI", XBinHeader(1, 1, 16, 0), "piece.ans", ArtFormat::Ansi},
+        {"Tundra signature in a .BIN stays BIN", "\x18TUNDRA24", "PIECE.BIN", ArtFormat::Bin},
+        {"Tundra signature", "\x18TUNDRA24", "PIECE", ArtFormat::Tundra},
+        {"iCE Draw 1.4", std::string("\x04" "1.4") + std::string(8, '\0'), "PIECE.DAT", ArtFormat::Idf},
+        {"iCE Draw 1.3", std::string("\x04" "1.3") + std::string(8, '\0'), "piece.idf", ArtFormat::Idf},
+        {"iCE Draw header cut short", std::string("\x04" "1.4") + std::string(4, '\0'), "piece.idf", ArtFormat::Ansi},
+        {"SAUCE binary text under another name", "AB\x1A" + Sauce(5, 40, 0, 0, ""), "piece.xyz", ArtFormat::BinaryText},
+        {"SAUCE PCBoard", "x\x1A" + Sauce(1, 4, 80, 0, ""), "PIECE.OST", ArtFormat::Pcboard},
+        {"SAUCE Avatar", "x\x1A" + Sauce(1, 5, 80, 0, ""), "PIECE.TXT", ArtFormat::Avatar},
+        {"SAUCE PCBoard in an .ASC stays ANSI", "x\x1A" + Sauce(1, 4, 80, 0, ""), "PIECE.ASC", ArtFormat::Ansi},
+        {"SAUCE XBin without the signature is text", "x\x1A" + Sauce(6, 0, 80, 0, ""), "PIECE.XB", ArtFormat::Ansi},
+        {"ADF by its name and head", AdfBytes(), "piece.adf", ArtFormat::Adf},
+        {"an Amiga disk named .adf is not", "DOS\x01" + std::string(5000, '\0'), "disk.adf", ArtFormat::Ansi},
+        {"name PCB", "plain", "PIECE.Pcb", ArtFormat::Pcboard},
+        {"name AVT", "plain", "PIECE.AVT", ArtFormat::Avatar},
+        {"the last three characters: ABCPCX", "plain", "ABCPCX", ArtFormat::Pcx},
+        {"a DOS path", "plain", "C:\\ART\\WIDE.BIN", ArtFormat::Bin},
+        {"anything else is ANSI", "plain", "PIECE.KOB", ArtFormat::Ansi},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::vector<uint8_t> bytes = Bytes(c.bytes);
-        EXPECT_EQ(px::DetectArtFormat(bytes.data(), bytes.size(), c.extension), c.format);
+        EXPECT_EQ(Reading(c.bytes, c.fileName).format, c.format);
     }
+}
+
+// The look: width, iCE colours, letter spacing, aspect and font, from the
+// format, from the SAUCE record where it means something (only when it is
+// followed), and from the user's choices over both.
+TEST(Reading, LookFromFormatRecordAndChoices) {
+    px::LookChoices sauce;
+    sauce.followSauce = true;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string fileName;
+        px::LookChoices choices;
+        uint16_t columns;
+        bool ice;
+        bool nineDots;
+        bool aspect;
+        std::string font;
+        px::PieceDrawing drawing;
+    };
+    using D = px::PieceDrawing;
+    px::LookChoices narrow = sauce;
+    narrow.columns = 40;
+    px::LookChoices iceOff;
+    iceOff.ice = false;
+    px::LookChoices nine;
+    nine.nineDots = true;
+    nine.font = "IBM VGA50 866";
+    px::LookChoices nineSauce = nine;
+    nineSauce.followSauce = true;
+    const std::string ansi = "art\x1A";
+    const std::vector<Case> cases = {
+        {"ANSI as PX shows it", ansi + Sauce(1, 1, 132, 0x05 | 0x08, "IBM EGA"), "A.ANS", {}, 80, true, false, false, "", D::Rendered},
+        {"ANSI, record followed", ansi + Sauce(1, 1, 132, 0x05 | 0x08, "IBM EGA"), "A.ANS", sauce, 132, true, true, true, "IBM EGA", D::Cells},
+        {"TInfo1 40", ansi + Sauce(1, 1, 40, 0x00, ""), "A.ANS", sauce, 40, false, false, false, "", D::Cells},
+        {"TInfo1 1024", ansi + Sauce(1, 1, 1024, 0x02, ""), "A.ANS", sauce, 1024, false, false, false, "", D::Cells},
+        {"TInfo1 1025: 80", ansi + Sauce(1, 1, 1025, 0x01, ""), "A.ANS", sauce, 80, true, false, false, "", D::Rendered},
+        {"TInfo1 80 rendered", ansi + Sauce(1, 0, 80, 0x01 | 0x10, ""), "A.ASC", sauce, 80, true, false, false, "", D::Rendered},
+        {"--columns over the record", ansi + Sauce(1, 1, 132, 0x01, ""), "A.ANS", narrow, 40, true, false, false, "", D::Cells},
+        {"BIN: 160 columns as the viewer has it", "AB\x1A" + Sauce(5, 40, 0, 0x00, ""), "A.BIN", {}, 160, true, false, false, "", D::Cells},
+        {"BIN, record followed", "AB\x1A" + Sauce(5, 40, 0, 0x00, ""), "A.BIN", sauce, 80, false, false, false, "", D::Cells},
+        {"binary text .xyz at the record's width", "AB\x1A" + Sauce(5, 20, 0, 0x00, ""), "A.xyz", {}, 40, true, false, false, "", D::Cells},
+        {"ADF keeps iCE over TFlags 0", AdfBytes() + "\x1A" + Sauce(1, 1, 80, 0x00 | 0x04 | 0x08, "IBM EGA"), "A.ADF", sauce, 80, true, false, false, "", D::Cells},
+        {"iCE Draw keeps iCE over TFlags 0", std::string("\x04" "1.3") + Le16(0) + Le16(0) + Le16(39) + Le16(0) + "\x1A" + Sauce(1, 1, 80, 0, ""), "A.IDF", sauce, 40, true, false, false, "", D::Cells},
+        {"XBin's own non-blink flag", XBinHeader(90, 1, 16, 0x00) + "\x1A" + Sauce(6, 0, 0, 0x01, ""), "A.XB", sauce, 90, false, false, false, "", D::Cells},
+        {"--no-ice over everything", XBinHeader(90, 1, 16, 0x08), "A.XB", iceOff, 90, false, false, false, "", D::Cells},
+        {"--nine-dot and --font", ansi, "A.ANS", nine, 80, true, true, false, "IBM VGA50 866", D::Rendered},
+        {"the record's 8 dots over --nine-dot, --font over its font", ansi + Sauce(1, 1, 80, 0x02, "IBM EGA"), "A.ANS", nineSauce, 80, false, false, false, "IBM VGA50 866", D::Rendered},
+        {"PCX", "plain", "A.PCX", sauce, 0, true, false, false, "", D::Image},
+        {"PCBoard: 80 columns rendered", "x\x1A" + Sauce(1, 4, 132, 0x04, ""), "A.PCB", sauce, 80, false, true, false, "", D::Rendered},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const px::PieceLook look = Reading(c.bytes, c.fileName, c.choices).look;
+        EXPECT_EQ(look.columns, c.columns);
+        EXPECT_EQ(look.iceColours, c.ice);
+        EXPECT_EQ(look.nineDots, c.nineDots);
+        EXPECT_EQ(look.legacyAspect, c.aspect);
+        EXPECT_EQ(look.fontName, c.font);
+        EXPECT_EQ(look.drawing, c.drawing);
+    }
+}
+
+// A 4:3 screen: 400 scan lines become 480 rows in 8-dot cells (x1.2) and
+// 540 in 9-dot ones (x1.35); the EGA's 350 become 480.
+TEST(Reading, AspectFollowsTheCellWidth) {
+    EXPECT_EQ(px::StretchedRows(400, false, px::ScanLinesOf(16)), 480);
+    EXPECT_EQ(px::StretchedRows(400, true, px::ScanLinesOf(8)), 540);
+    EXPECT_EQ(px::StretchedRows(350, false, px::ScanLinesOf(14)), 480);
+    EXPECT_EQ(px::UnstretchedRow(479, false, 400), 399);
+    EXPECT_EQ(px::UnstretchedRow(539, true, 400), 399);
 }
 
 // Wider than 80 columns: nothing wraps before the SAUCE width, the cursor
@@ -311,4 +401,66 @@ TEST(WideAnsi, LinesAsWideAsAsked) {
     EXPECT_EQ(canvas.cells[(132 + 129) * 2], 'D');
 }
 
+// The code pages' fonts: every name loads at its height; a character code
+// page 437 has is its ROM glyph, one a code page shares with another is the
+// same glyph in both, and no character but the blank ones is empty (the
+// 8x14 fonts have no ROM to fall back on).
+TEST(Fonts, CodePagesAtEveryHeight) {
+    const int pages[] = {437, 737, 775, 850, 852, 855, 857, 860, 861, 862, 863, 865, 866, 869};
+    const std::pair<const char*, int> models[] = {{"IBM VGA", 16}, {"IBM VGA50", 8}, {"IBM EGA43", 8}, {"IBM EGA", 14}};
+    for (const auto& [model, height] : models) {
+        for (const int page : pages) {
+            const std::string name = std::string(model) + " " + std::to_string(page);
+            SCOPED_TRACE(name);
+            std::vector<uint8_t> glyphs;
+            uint8_t loaded = 0;
+            std::string note;
+            ASSERT_TRUE(px::LoadSauceFont(name, glyphs, loaded, note)) << note;
+            EXPECT_EQ(loaded, height);
+            if (page == 437 && height == 16) {
+                EXPECT_TRUE(glyphs.empty());  // the ROM's own
+                continue;
+            }
+            ASSERT_EQ(glyphs.size(), 256u * height);
+            const uint8_t* rom = height == 8 ? pc::VideoFont8Address() : height == 16 ? pc::VideoFont16() : nullptr;
+            for (int c = 1; c < 255; ++c) {
+                if (c == ' ' || c == 0xFF) continue;
+                const bool blank = std::all_of(glyphs.begin() + c * height, glyphs.begin() + (c + 1) * height,
+                                               [](uint8_t row) { return row == 0; });
+                // Code page 857 leaves D5h, E7h and F2h undefined, 869
+                // 80h-85h, 87h, 93h and 94h.
+                const bool undefined = (page == 857 && (c == 0xD5 || c == 0xE7 || c == 0xF2)) ||
+                                       (page == 869 && ((c >= 0x80 && c <= 0x85) || c == 0x87 || c == 0x93 || c == 0x94));
+                EXPECT_EQ(blank, undefined) << "character " << c;
+                if (rom != nullptr && c < 0x80) {
+                    EXPECT_TRUE(std::equal(rom + c * height, rom + (c + 1) * height, glyphs.begin() + c * height))
+                        << "character " << c;
+                }
+            }
+        }
+    }
+    auto glyph = [](const std::string& name, int c) {
+        std::vector<uint8_t> glyphs;
+        uint8_t height = 0;
+        std::string note;
+        px::LoadSauceFont(name, glyphs, height, note);
+        if (glyphs.empty()) glyphs.assign(pc::VideoFont16(), pc::VideoFont16() + 256 * 16);  // the ROM's
+        return std::vector<uint8_t>(glyphs.begin() + c * height, glyphs.begin() + (c + 1) * height);
+    };
+    const std::vector<uint8_t> romCedilla(pc::VideoFont16() + 0x80 * 16, pc::VideoFont16() + 0x81 * 16);
+    EXPECT_EQ(glyph("IBM VGA 850", 0x80), romCedilla);                 // Ç, as in code page 437
+    EXPECT_NE(glyph("IBM VGA 866", 0x80), romCedilla);                 // А, Cyrillic
+    EXPECT_EQ(glyph("IBM VGA 850", 0x9B), glyph("IBM VGA 865", 0x9B));  // ø in both
+    EXPECT_NE(glyph("IBM VGA 850", 0x9B), glyph("IBM VGA 437", 0x9B));  // not ¢
+
+    std::vector<uint8_t> glyphs;
+    uint8_t height = 0;
+    std::string note;
+    for (const char* unknown : {"Amiga Topaz 1", "IBM VGA 999", "IBM VGA 85", "IBM EGA 850 x"}) {
+        EXPECT_FALSE(px::LoadSauceFont(unknown, glyphs, height, note)) << unknown;
+        EXPECT_FALSE(px::KnownFontName(unknown)) << unknown;
+    }
+}
+
 }  // namespace
+

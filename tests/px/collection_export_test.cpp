@@ -351,7 +351,7 @@ TEST(CollectionExport, ThumbnailsAreTheDesktopsFirstScreenScaledDown) {
     };
     const std::vector<Case> cases = {
         {{"--thumbnails", "100"}, "red.ans", 100, 63},          // 640x400
-        {{"--thumbnails", "100", "--nine-dot"}, "red.ans", 100, 63},  // 8-dot cells still
+        {{"--thumbnails", "100", "--nine-dot"}, "red.ans", 100, 56},  // 720x400: the picture's cells
         {{"--thumbnails", "64"}, "short.ans", 64, 5},          // 640x48: three lines
         {{"--thumbnails", "1000"}, "short.ans", 640, 48},      // never larger
     };
@@ -372,7 +372,9 @@ TEST(CollectionExport, ThumbnailsAreTheDesktopsFirstScreenScaledDown) {
         }
         const std::string index = ReadFile(out / "index.jsonl");
         EXPECT_NE(index.find("\"thumbnail\":\"" + c.piece + ".thumb.png\""), std::string::npos) << index;
-        // The desktop's thumbnail of the piece, byte for byte.
+        // The desktop's thumbnail of the piece, byte for byte, where the
+        // pictures are drawn as PX shows them.
+        if (c.options.size() > 2) continue;
         const fs::path desktop = temp.Path() / "desktop.png";
         ASSERT_EQ(RunProgram({kPxBinary, "--thumbnail", c.options[1], (in / c.piece).string(), desktop.string()}), 0);
         EXPECT_EQ(ReadFile(out / (c.piece + ".thumb.png")), ReadFile(desktop)) << c.options[1] << " " << c.piece;
@@ -395,19 +397,30 @@ TEST(CollectionExport, CorpusPiecesOneAfterAnotherAreTheSingleExports) {
     const TempDir temp("px-collection-corpus-");
     const fs::path out = temp.Path() / "out";
     const CollectionRun run = Export(temp.Path() / "err.txt", {"--jobs", "2", corpus.string(), out.string()});
-    ASSERT_EQ(run.exitCode, 0) << run.error;
     const std::vector<std::string> index = Lines(out / "index.jsonl");
     ASSERT_GT(index.size(), 100u);
     const std::string top = corpus.filename().string();
     int compared = 0;
-    for (std::size_t i = 0; i < index.size(); i += 10) {
+    int refused = 0;
+    for (std::size_t i = 0; i < index.size(); ++i) {
         const std::string source = Field(index[i], "source");
         const fs::path piece = corpus / fs::path(source).lexically_relative(top);
         const fs::path picture = temp.Path() / "single.png";
+        // The images PX's viewer refuses fail here as they do alone, with
+        // its reason.
+        if (index[i].find("\"status\":\"failed\"") != std::string::npos) {
+            EXPECT_EQ(piece.extension(), ".pcx") << index[i];
+            EXPECT_NE(index[i].find("\"reason\":\"PX does not show this image ("), std::string::npos) << index[i];
+            EXPECT_EQ(RunExport(piece, picture, temp.Path() / "single-err.txt").exitCode, 1) << piece;
+            ++refused;
+            continue;
+        }
+        if (i % 10 != 0 && piece.extension() != ".pcx") continue;
         ASSERT_EQ(RunExport(piece, picture, temp.Path() / "single-err.txt").exitCode, 0) << piece;
         EXPECT_EQ(ReadFile(out / Field(index[i], "picture")), ReadFile(picture)) << source;
         ++compared;
     }
+    EXPECT_EQ(run.exitCode, refused > 0 ? 1 : 0) << run.error;
     EXPECT_GT(compared, 10);
 }
 

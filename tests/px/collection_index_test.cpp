@@ -489,12 +489,18 @@ TEST(CollectionIndex, TwentyCopiesOfTheCorpusDrawEachDistinctPieceOnce) {
     }
     const fs::path out = temp.Path() / "out";
     const CollectionRun run = Export(temp.Path() / "err.txt", {copies.string(), out.string()});
-    ASSERT_EQ(run.exitCode, 0) << run.error;
     std::set<std::string> distinct;
     std::set<ino_t> files;
     std::size_t pieces = 0;
+    std::size_t refused = 0;
     for (const std::string& line : Lines(out / "index.jsonl")) {
         ++pieces;
+        // The images PX's viewer refuses fail in every copy, with its reason.
+        if (Field(line, "status") == "failed") {
+            EXPECT_NE(line.find("\"reason\":\"PX does not show this image ("), std::string::npos) << line;
+            ++refused;
+            continue;
+        }
         const std::string member = Field(line, "member");
         const std::string name = member == "null" ? Field(line, "source") : member;
         std::string ending = fs::path(name).extension().string();
@@ -504,6 +510,8 @@ TEST(CollectionIndex, TwentyCopiesOfTheCorpusDrawEachDistinctPieceOnce) {
         ASSERT_EQ(stat((out / Field(line, "picture")).c_str(), &picture), 0) << line;
         files.insert(picture.st_ino);
     }
+    EXPECT_EQ(run.exitCode, refused > 0 ? 1 : 0) << run.error;
+    EXPECT_EQ(refused % 20, 0u);
     EXPECT_GT(pieces, 20u * 100);
     EXPECT_EQ(files.size(), distinct.size());
 }

@@ -1,6 +1,8 @@
 // Every piece of the third-party corpus (read where it lies, never copied)
 // goes through px --export to a picture and to cells without a crash, a
-// sanitizer report or a message. Skipped when the corpus is not there.
+// sanitizer report or a message; a PCX image to a picture only, unless PX's
+// viewer refuses it, and then with its reason. Skipped when the corpus is
+// not there.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -41,11 +43,18 @@ TEST(CorpusExport, EveryPieceRenders) {
         const fs::path mine = out / std::to_string(worker);
         fs::create_directories(mine);
         for (std::size_t i = next++; i < pieces.size(); i = next++) {
+            const bool image = pieces[i].extension() == ".pcx";
             for (const char* kind : {"out.png", "out.bin", "sauce.png"}) {
                 const std::vector<std::string> options =
                     std::string(kind) == "sauce.png" ? std::vector<std::string>{"--sauce"} : std::vector<std::string>{};
                 const ExportResult result = RunExport(pieces[i], mine / kind, mine / "stderr.txt", {}, options);
-                if (result.exitCode != 0 || !result.error.empty() || !fs::exists(mine / kind)) {
+                // An image has no cells, and one PX's viewer refuses is
+                // refused with the viewer's reason.
+                const bool refused =
+                    image && result.exitCode == 1 && !fs::exists(mine / kind) &&
+                    (std::string(kind) == "out.bin" ? result.error.find("has no cells") != std::string::npos
+                                                    : result.error.find("PX does not show this image (") != std::string::npos);
+                if (!refused && (result.exitCode != 0 || !result.error.empty() || !fs::exists(mine / kind))) {
                     std::lock_guard<std::mutex> lock(failuresLock);
                     failures.push_back(pieces[i].string() + " (" + kind + "): exit " +
                                        std::to_string(result.exitCode) + " " + result.error);

@@ -163,8 +163,9 @@ TEST_F(ExportFormats, SauceWidthSpacingAspectAndIce) {
     const fs::path wide = Write("WIDE.ANS", art + "\x1A" + Sauce(1, 1, 132, 0x04 | 0x08, "IBM VGA"));
     const Picture followed = Export(wide, {"--sauce"});
     EXPECT_EQ(followed.width, 132 * 9);
-    EXPECT_EQ(followed.height, (2 * 16 * 6 + 4) / 5);
-    EXPECT_EQ(Rgb(followed, 4, (16 + 2) * 6 / 5), (std::vector<int>{170, 0, 0}));  // no iCE: dark red
+    // 9-dot cells on a 4:3 screen: 720x400 shown as 720x540, x1.35.
+    EXPECT_EQ(followed.height, 2 * 16 * 27 / 20);
+    EXPECT_EQ(Rgb(followed, 4, (16 + 2) * 27 / 20), (std::vector<int>{170, 0, 0}));  // no iCE: dark red
 
     const Picture plain = Export(wide);
     EXPECT_EQ(plain.width, 640);
@@ -195,11 +196,81 @@ TEST_F(ExportFormats, SauceBinWidthAndFonts) {
     EXPECT_EQ(fallback.height, 2 * 16);
     EXPECT_NE(last_.error.find("Amiga Topaz 1"), std::string::npos) << last_.error;
 
-    if (!fs::exists("/usr/share/consolefonts/cp850-8x14.psf.gz")) GTEST_SKIP() << "no console fonts";
+    // Built into the program: no console font is read at run time.
     const fs::path ega = Write("EGA.BIN", cells + "\x1A" + Sauce(5, 20, 0, 0x01, "IBM EGA 850"));
     EXPECT_EQ(Export(ega, {"--sauce"}).height, 2 * 14);
     EXPECT_EQ(last_.error, "");
 }
 
+// The look options over what a piece says: the width, iCE colours, the
+// font and the aspect ratio; and the SAUCE flags only where they mean
+// something (an ADF keeps its iCE colours over TFlags 0).
+TEST_F(ExportFormats, LookOptionsOverThePiece) {
+    // 100 cells, then a lower half block on red with attribute bit 7 (its
+    // top half a bright red background with iCE colours).
+    const fs::path ansi = Write("LOOK.ANS", std::string(100, 'A') + "\r\n\x1b[5;41m\xDC\x1b[0m");
+    std::string adfPalette(192, '\0');
+    for (int i = 0; i < 192; ++i) adfPalette[i] = static_cast<char>(i % 3 == 0 ? (i / 3) % 64 : 0);
+    // A space on background 12 (bit 7 set), as an ADF that says TFlags 0.
+    const fs::path adf = Write("FLAGS.ADF", "\x01" + adfPalette + std::string(4096, '\0') + " \xC0" + "\x1A" +
+                                                 Sauce(1, 1, 80, 0x00, ""));
+    // An XBin that blinks: no non-blink flag, the same cell.
+    const fs::path xbin = Write("BLINK.XB", std::string("XBIN\x1A") + Le16(1) + Le16(1) + '\x10' + '\x00' + " \xC0");
+    struct Case {
+        const char* name;
+        fs::path piece;
+        std::vector<std::string> options;
+        int width;
+        int height;
+        int x, y;          // a pixel of the space on a bit-7 background
+        std::vector<int> rgb;
+    };
+    const std::vector<Case> cases = {
+        {"as PX shows it", ansi, {}, 640, 3 * 16, 2, 2 * 16 + 2, {255, 85, 85}},
+        {"--columns 40", ansi, {"--columns", "40"}, 320, 4 * 16, 2, 3 * 16 + 2, {255, 85, 85}},
+        {"--no-ice", ansi, {"--no-ice"}, 640, 3 * 16, 2, 2 * 16 + 2, {170, 0, 0}},
+        {"--font, 8 lines", ansi, {"--font", "IBM VGA50 866"}, 640, 3 * 8, 2, 2 * 8 + 1, {255, 85, 85}},
+        // 48 rows x1.2 and x1.35, rounded: 57.6 and 64.8.
+        {"--aspect, 8 dots: x1.2", ansi, {"--aspect"}, 640, 58, 2, (2 * 16 + 2) * 6 / 5, {255, 85, 85}},
+        {"--aspect, 9 dots: x1.35", ansi, {"--aspect", "--nine-dot"}, 720, 65, 2, (2 * 16 + 2) * 27 / 20,
+         {255, 85, 85}},
+        // Colour 12 is palette entry 60: red 60 of 63.
+        {"ADF, TFlags 0 followed: iCE kept", adf, {"--sauce"}, 640, 16, 2, 8, {243, 0, 0}},
+        {"XBin without the non-blink flag", xbin, {}, 8, 16, 2, 8, {170, 0, 0}},
+        {"XBin with --ice", xbin, {"--ice"}, 8, 16, 2, 8, {255, 85, 85}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Picture picture = Export(c.piece, c.options);
+        EXPECT_EQ(picture.width, c.width);
+        EXPECT_EQ(picture.height, c.height);
+        if (picture.width > c.x && picture.height > c.y) {
+            EXPECT_EQ(Rgb(picture, c.x, c.y), c.rgb);
+        }
+    }
+    // SAUCE widths from 1 to 1024 columns, below 80 too.
+    for (const unsigned columns : {40u, 132u, 1024u}) {
+        const fs::path wide = Write("W" + std::to_string(columns) + ".ANS", std::string(50, 'W') + "\x1A" +
+                                                                           Sauce(1, 1, columns, 0x02, ""));
+        EXPECT_EQ(Export(wide, {"--sauce"}).width, static_cast<int>(columns) * 8) << columns;
+    }
+}
+
+TEST_F(ExportFormats, LookOptionsGivenWronglyAreRefused) {
+    const fs::path ansi = Write("ART.ANS", "Art");
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{"--columns", "0"}, {"--columns", "1025"}, {"--columns", "wide"}, {"--columns"},
+          {"--font", "Amiga Topaz 1"}, {"--font", "IBM VGA 999"}, {"--ice", "--no-ice"}, {"--sauce", "--sauce"}}) {
+        std::string words;
+        for (const std::string& word : options) words += word + " ";
+        const fs::path out = dir_ / "refused.png";
+        const ExportResult result = RunExport(ansi, out, dir_ / "stderr.txt", {}, options);
+        EXPECT_EQ(result.exitCode, 2) << words;
+        EXPECT_NE(result.error.find("usage: px --export"), std::string::npos) << words << result.error;
+        EXPECT_FALSE(fs::exists(out)) << words;
+    }
+}
+
 }  // namespace
 }  // namespace pxtest
+

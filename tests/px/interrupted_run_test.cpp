@@ -72,30 +72,28 @@ TEST(InterruptedRun, ViewingEndsAndLeavesNoScratchFile) {
     }
 }
 
-// A picture long enough that the export is still at work when its
-// temporary directory is seen (rendering), or when its output appears (the
-// picture being written: 60,000 lines make a PNG of 960,000 rows).
+// A picture long enough that the export is still at work when its output
+// appears (60,000 lines make a PNG of 960,000 rows): the partly written
+// output goes, and nothing else was ever made, in TMPDIR or beside it.
 TEST(InterruptedRun, ExportRemovesWhatItMade) {
     std::string art;
     for (int i = 1; i <= 60000; ++i) art += "\x1b[1;3" + std::to_string(i % 8) + "mLine " + std::to_string(i) + "\r\n";
-    for (const bool writing : {false, true}) {
-        TempDir dir("px_interrupted_export_");
-        const fs::path temporary = dir.Path() / "tmp";
-        fs::create_directories(temporary);
-        std::ofstream(dir.Path() / "long.ans", std::ios::binary) << art;
-        const fs::path output = dir.Path() / "long.png";
-        const pid_t child = Start({kPxBinary, "--export", (dir.Path() / "long.ans").string(), output.string()},
-                                  temporary);
-        ASSERT_GT(child, 0);
-        const bool working =
-            WaitFor(child, [&] { return writing ? fs::exists(output) : !Empty(temporary); });
-        kill(child, SIGTERM);
-        EXPECT_TRUE(working) << (writing ? "writing" : "rendering");
-        EXPECT_EQ(FinishProgram(child), 128 + SIGTERM) << writing;
-        EXPECT_TRUE(Empty(temporary)) << writing;
-        EXPECT_FALSE(fs::exists(output)) << writing;
-        EXPECT_TRUE(fs::exists(dir.Path() / "long.ans")) << writing;
-    }
+    TempDir dir("px_interrupted_export_");
+    const fs::path temporary = dir.Path() / "tmp";
+    fs::create_directories(temporary);
+    std::ofstream(dir.Path() / "long.ans", std::ios::binary) << art;
+    const fs::path output = dir.Path() / "long.png";
+    const pid_t child = Start({kPxBinary, "--export", (dir.Path() / "long.ans").string(), output.string()}, temporary);
+    ASSERT_GT(child, 0);
+    const bool writing = WaitFor(child, [&] { return fs::exists(output); });
+    const bool nothingElse = Empty(temporary) && std::distance(fs::directory_iterator(dir.Path()), {}) == 3;
+    kill(child, SIGTERM);
+    EXPECT_TRUE(writing);
+    EXPECT_TRUE(nothingElse);
+    EXPECT_EQ(FinishProgram(child), 128 + SIGTERM);
+    EXPECT_TRUE(Empty(temporary));
+    EXPECT_FALSE(fs::exists(output));
+    EXPECT_TRUE(fs::exists(dir.Path() / "long.ans"));
 }
 
 }  // namespace

@@ -183,8 +183,9 @@ TEST_F(Export, ErrorsAreReported) {
 }
 
 // A TMPDIR that names nothing, or a file, or nothing at all: the export
-// makes its temporary folder in /tmp instead, and ends as any other.
-TEST_F(Export, AnUnusableTemporaryFolderFallsBackToTheSystemOne) {
+// needs none (drive C: is held in memory) and ends as any other, having
+// written OUT alone.
+TEST_F(Export, NoTemporaryFolderIsNeeded) {
     const fs::path art = Write("ART.ANS", "Hello");
     for (const fs::path& tmp : {dir_ / "missing", art, fs::path("relative/nowhere")}) {
         SCOPED_TRACE(tmp.string());
@@ -192,6 +193,7 @@ TEST_F(Export, AnUnusableTemporaryFolderFallsBackToTheSystemOne) {
         const ExportResult result = RunExport(art, dir_ / "out.bin", dir_ / "stderr.txt", tmp);
         EXPECT_EQ(result.exitCode, 0) << result.error;
         EXPECT_EQ(Read("out.bin").size(), 160u);
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir_), {}), 3) << "ART.ANS, out.bin, stderr.txt";
     }
 }
 
