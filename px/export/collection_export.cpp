@@ -800,8 +800,7 @@ private:
         Answer(next, "");
     }
 
-    // A piece's line is known. The first done piece of its bytes is the one
-    // the others link to; theirs say which.
+    // A piece's line is known.
     void Complete(uint64_t sequence, PieceRecord record) {
         const uint64_t first = next_ - window_.size();
         if (sequence < first || sequence >= next_) return;
@@ -814,22 +813,29 @@ private:
             record.thumbnailFile = slot.earlier->thumbnailFile;
             if (prune_) outputs_.insert({record.picture, record.thumbnail});
         }
-        record.sameAs.clear();
-        if (const std::string key = KeyOf(record); record.done && !key.empty()) {
-            if (const auto made = made_.find(key); made == made_.end()) {
-                made_.emplace(key, Made{record.picture, OutputsLine(record)});
-            } else if (made->second.picture != record.picture) {
-                record.sameAs = made->second.picture;
-            }
-        }
+        // The first done piece of its bytes is the one the workers link to.
+        if (const std::string key = KeyOf(record); record.done && !key.empty() && !made_.contains(key))
+            made_.emplace(key, Made{record.picture, OutputsLine(record)});
         slot.complete = true;
         slot.record = std::move(record);
         Flush();
     }
 
+    // The lines go out in the order of the walk. The first done piece of its
+    // bytes in that order is the one the others name as theirs (they share
+    // one drawing, whichever worker made it), so that the index is the same
+    // whatever the workers' timing.
     void Flush() {
         while (!window_.empty() && window_.front().complete) {
-            const PieceRecord& record = window_.front().record;
+            PieceRecord& record = window_.front().record;
+            record.sameAs.clear();
+            if (const std::string key = KeyOf(record); record.done && !key.empty()) {
+                if (const auto first = firstOfBytes_.find(key); first == firstOfBytes_.end()) {
+                    firstOfBytes_.emplace(key, record.picture);
+                } else if (first->second != record.picture) {
+                    record.sameAs = first->second;
+                }
+            }
             if (record.done) ++tally_.done;
             else ++tally_.failed;
             if (record.done && record.cutAfterLine > 0) ++tally_.cut;
@@ -907,6 +913,8 @@ private:
         std::string line;
     };
     std::unordered_map<std::string, Made> made_;
+    // The picture of the first done piece of each key, in the walk's order.
+    std::unordered_map<std::string, std::string> firstOfBytes_;
     std::unordered_map<std::string, std::vector<std::size_t>> drawing_;
     // The folders and packs the walk could not read whole; for --prune,
     // this run's outputs, and those of the last drawings of its pieces.

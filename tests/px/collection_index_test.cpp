@@ -441,6 +441,7 @@ TEST(CollectionIndex, IdenticalPiecesAreDrawnOnceAndLinked) {
     std::map<std::string, std::string> shaOfPicture;
     for (const std::string& line : index) shaOfPicture[Field(line, "picture")] = Field(line, "sha256");
     std::set<ino_t> files;
+    std::set<std::string> named;  // the pictures of the lines before, not named as another's
     int drawn = 0;
     for (const std::string& line : index) {
         struct stat picture {};
@@ -449,8 +450,12 @@ TEST(CollectionIndex, IdenticalPiecesAreDrawnOnceAndLinked) {
         const std::string first = Field(line, "same_as");
         if (first == "null") {
             ++drawn;
+            named.insert(Field(line, "picture"));
             continue;
         }
+        // The piece named is the first of those bytes in the index's order,
+        // whichever worker drew it.
+        EXPECT_TRUE(named.contains(first)) << line;
         EXPECT_EQ(shaOfPicture[first], Field(line, "sha256")) << line;
         struct stat original {};
         ASSERT_EQ(stat((out / first).c_str(), &original), 0) << first;
