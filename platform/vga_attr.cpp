@@ -32,6 +32,8 @@ bool VideoBlinkEnabled() { return gBlink; }
 
 uint8_t AttributePaletteRegister(int colour) { return gMap[static_cast<std::size_t>(colour & 15)]; }
 
+uint8_t TextModeAttributeRegister(int colour) { return kTextMap[static_cast<std::size_t>(colour & 15)]; }
+
 namespace vga {
 
 void LoadDefaultAttributes(uint8_t mode) {

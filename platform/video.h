@@ -99,6 +99,8 @@ bool VideoBlinkEnabled();
 // The attribute controller's palette registers (colour -> DAC register):
 // in the text modes 0,1,2,3,4,5,20,7,56..63; in mode 0Dh 0..7, 16..23.
 uint8_t AttributePaletteRegister(int colour);
+// The register a colour maps to in the text modes, whatever mode is set now.
+uint8_t TextModeAttributeRegister(int colour);
 
 // ---- The display as a screen shows it.
 // The width of a text cell: nine dots as the VGA shows its 400-line text

@@ -51,11 +51,13 @@ std::string LowerExtension(const std::string& path) {
     return extension;
 }
 
-// The text colours of PX's own palette, as the program loads it.
+// The text colours of PX's own palette, as the program loads it, through
+// the text modes' palette registers (not the machine's of the moment: a
+// worker's last piece may have left it in a graphics mode).
 std::array<uint8_t, 48> StandardColours() {
     std::array<uint8_t, 48> colours{};
     for (int c = 0; c < 16; ++c) {
-        const int reg = pc::AttributePaletteRegister(c);
+        const int reg = pc::TextModeAttributeRegister(c);
         for (int k = 0; k < 3; ++k) {
             colours[c * 3 + k] = static_cast<uint8_t>((BuiltInTextPalette[reg * 3 + k] * 255 + 31) / 63);
         }

@@ -177,7 +177,9 @@ TEST(PieceEntryPoints, EveryFormatIsOnePictureEverywhere) {
     const fs::path in = temp.Path() / "in";
     fs::create_directories(in);
     const std::vector<PieceCase> cases = Cases();
-    std::vector<std::string> collection = {kPxBinary, "--export", "--thumbnails", "4096"};
+    // One worker draws them all in turn, so that nothing one piece leaves in
+    // the worker's machine (a PCX's graphics mode) reaches the next.
+    std::vector<std::string> collection = {kPxBinary, "--export", "--jobs", "1", "--thumbnails", "4096"};
     for (const PieceCase& c : cases) {
         std::ofstream(in / c.name, std::ios::binary) << c.bytes;
         collection.push_back((in / c.name).string());
