@@ -184,7 +184,7 @@ uint16_t Failed(int error) {
     uint16_t code = error::AccessDenied;
     if (error == EEXIST) code = error::FileExists;
     else if (error == ENOENT) code = error::FileNotFound;
-    else if (error == ENOSPC || error == EDQUOT || error == EFBIG) code = error::DiskFull;
+    else if (StorageFull(error)) code = error::DiskFull;
     return Fail(code, Words(error));
 }
 
@@ -459,11 +459,11 @@ uint16_t Named(const Placement& placement, const std::string& placedName) {
 // The source's bytes into a new file of the target's storage, named only
 // once whole. A move's copy keeps the source's time and is on the storage
 // before the source goes; a copy takes the DOS date and time of its making.
-uint16_t CopyWhole(const Placement& placement, bool forMove, uint64_t& size) {
+uint16_t CopyWhole(const Placement& placement, bool forMove, uint64_t& size, std::unique_ptr<DriveFile>& file) {
     const Existing& source = placement.source;
     const Location& target = placement.target;
     uint16_t code = 0;
-    std::unique_ptr<DriveFile> file = source.Storage().Open(source.location.directory, source.hostName, false, code);
+    file = source.Storage().Open(source.location.directory, source.hostName, false, code);
     // What is no longer a regular file inside the drive is as good as gone.
     if (!file) return Missing(error::FileNotFound);
     size = file->Size();
@@ -479,9 +479,13 @@ uint16_t CopyWhole(const Placement& placement, bool forMove, uint64_t& size) {
         placedName = placement.dosForm;
         error = made->Place(placedName, forMove);
     }
-    if (error) return Failed(error);
+    const bool notDurable = error == kDriveNamedNotDurable;
+    if (error && !notDurable) return Failed(error);
+    if (uint16_t named = Named(placement, placedName)) return named;
     if (Charged(target.drive)) diskFreeBytes -= static_cast<int64_t>(size);
-    return Named(placement, placedName);
+    // A move's source goes only once its copy is sure to be on the storage.
+    if (notDurable && forMove) return Fail(error::AccessDenied, "copied, but the source stays (" + Words(EIO) + ")");
+    return 0;
 }
 
 // Where a rename cannot be made, the file is copied instead: across file
@@ -502,7 +506,8 @@ uint16_t DosCopyFile(std::string_view source, std::string_view target) {
     dos::Placement placement;
     if (uint16_t code = dos::Plan(source, target, placement)) return code;
     uint64_t size = 0;
-    return dos::CopyWhole(placement, false, size);
+    std::unique_ptr<DriveFile> file;
+    return dos::CopyWhole(placement, false, size, file);
 }
 
 uint16_t DosMoveFile(std::string_view source, std::string_view target) {
@@ -526,11 +531,14 @@ uint16_t DosMoveFile(std::string_view source, std::string_view target) {
     }
     if (!dos::CopyInstead(error)) return dos::Failed(error);
     uint64_t size = 0;
-    if (uint16_t code = dos::CopyWhole(placement, true, size)) return code;
-    // The source goes only now that its copy is whole. Its read-only
-    // attribute is no bar, as it is none to a rename.
-    error = dos::DriveRefusesWrites(from.location.drive) ? EROFS
-                                                         : from.Storage().Remove(from.location.directory, from.hostName);
+    std::unique_ptr<DriveFile> file;
+    if (uint16_t code = dos::CopyWhole(placement, true, size, file)) return code;
+    // The source goes only now that its copy is whole, and only while its
+    // name still leads to the file that was copied. Its read-only attribute
+    // is no bar, as it is none to a rename.
+    error = dos::DriveRefusesWrites(from.location.drive)
+                ? EROFS
+                : from.Storage().Remove(from.location.directory, from.hostName, file.get());
     dos::InvalidateListings();
     if (error) return dos::Fail(dos::error::AccessDenied, "copied, but the source stays (" + dos::Words(error) + ")");
     dos::GiveBackSpace(from.location.drive, static_cast<int64_t>(size));

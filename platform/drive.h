@@ -84,9 +84,17 @@ public:
     virtual int HostDescriptor() const { return -1; }
 };
 
-// The source of a copy ended before the size it had when it was opened:
-// it changed during the copy (answered as an error number).
+// The source of a copy is not as it was when it was opened (shorter,
+// longer or written since): it changed during the copy; and a move's source
+// that is no longer the file its copy was made of (answered as error
+// numbers).
 constexpr int kDriveSourceChanged = -1;
+// A pending file was given its name, but the name could not be made sure to
+// be on the storage (answered by Place).
+constexpr int kDriveNamedNotDurable = -2;
+
+// The error numbers of a write that found its storage full.
+inline bool StorageFull(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
 
 // A new file that has no name until it is whole: the target of a copy.
 // Nothing of it is seen under any name before Place, and unless placed it
@@ -98,13 +106,14 @@ public:
     // Fills it with the first count bytes of source, every one stored,
     // calling between() between pieces of a long copy (it may throw, to
     // stop the copy). 0, or the error number; kDriveSourceChanged when the
-    // source has fewer bytes.
+    // source changed meanwhile.
     virtual int CopyFrom(DriveFile& source, uint64_t count, const std::function<void()>& between) = 0;
     // Its access and modification time.
     virtual void Stamp(const DriveStamp& stamp) = 0;
     // Gives it its name in its directory, never replacing an entry of that
     // name (EEXIST). Durable: the bytes and the name are on the storage
-    // when it returns (a move deletes its source next). On an error it stays
+    // when it returns (a move deletes its source next), else
+    // kDriveNamedNotDurable with the name given. On an error it stays
     // unnamed and may be placed under another name.
     virtual int Place(const std::string& name, bool durable) = 0;
 };
@@ -139,8 +148,12 @@ public:
         return nullptr;
     }
     // Removes the entry itself (a link, not what it leads to): 0 or the
-    // error number.
-    virtual int Remove(const DrivePath& /*directory*/, const std::string& /*name*/) { return EROFS; }
+    // error number. Given the file opened from it, only while the entry
+    // still leads to that file (kDriveSourceChanged otherwise).
+    virtual int Remove(const DrivePath& /*directory*/, const std::string& /*name*/,
+                       const DriveFile* /*opened*/ = nullptr) {
+        return EROFS;
+    }
     virtual uint16_t SetReadOnly(const DrivePath& /*directory*/, const std::string& /*name*/, bool /*readOnly*/) {
         return drive_error::AccessDenied;
     }

@@ -292,8 +292,6 @@ private:
 };
 
 // The errors of a write to a full disk or over a size limit.
-bool StorageFull(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
-
 class HostFile : public DriveFile {
 public:
     explicit HostFile(Descriptor descriptor) : descriptor_(std::move(descriptor)) {}
@@ -477,6 +475,7 @@ public:
     int CopyFrom(DriveFile& source, uint64_t count, const std::function<void()>& between) override {
         const int from = source.HostDescriptor();
         if (from < 0) return CopyThrough(source, count, between);
+        if (fstat(from, &sourceAtOpen_) != 0) return errno;
 #ifdef FICLONE
         // Shared extents where the file system has them: no byte is copied.
         if (ioctl(file_.get(), FICLONE, from) == 0) return Whole(from, count);
@@ -511,7 +510,7 @@ public:
     int Place(const std::string& name, bool durable) override {
         if (durable && fsync(file_.get()) != 0) return errno;
         const int error = slot_ < 0 ? LinkUnnamed(name) : RenameHidden(name);
-        if (error == 0 && durable) fsync(folder_.get());
+        if (error == 0 && durable && fsync(folder_.get()) != 0) return kDriveNamedNotDurable;
         return error;
     }
 
@@ -534,7 +533,12 @@ private:
                     offset += static_cast<uint64_t>(done);
                     continue;
                 }
-                if (done == 0) return kDriveSourceChanged;
+                // 0 before the end: the source may have shrunk, or the
+                // kernel copies nothing between these two; the reads tell.
+                if (done == 0) {
+                    kernelCopies_ = false;
+                    continue;
+                }
                 if (errno == EINTR) continue;
                 if (errno != EXDEV && errno != EBADF && !NoSuchCall(errno)) return errno;
                 kernelCopies_ = false;
@@ -567,17 +571,20 @@ private:
         return Whole(-1, count);
     }
 
-    // The copy at the source's size at the open (a hole at its end made,
-    // a clone of a file grown since cut back), the source still as long.
+    // The copy at the source's size at the open (a hole at its end made),
+    // the source still as it was then: as long, and not written since.
     int Whole(int from, uint64_t count) {
         if (ftruncate(file_.get(), static_cast<off_t>(count)) != 0) return errno;
         struct stat made {};
         if (fstat(file_.get(), &made) != 0) return errno;
         if (static_cast<uint64_t>(made.st_size) != count) return EIO;
-        struct stat original {};
-        if (from >= 0 && (fstat(from, &original) != 0 || static_cast<uint64_t>(original.st_size) < count))
-            return kDriveSourceChanged;
-        return 0;
+        struct stat now {};
+        if (from < 0) return 0;
+        if (fstat(from, &now) != 0) return errno;
+        const bool unchanged = static_cast<uint64_t>(now.st_size) == count &&
+                               now.st_mtim.tv_sec == sourceAtOpen_.st_mtim.tv_sec &&
+                               now.st_mtim.tv_nsec == sourceAtOpen_.st_mtim.tv_nsec;
+        return unchanged ? 0 : kDriveSourceChanged;
     }
 
     int LinkUnnamed(const std::string& name) {
@@ -603,6 +610,7 @@ private:
     int slot_;
 #ifdef __linux__
     bool kernelCopies_ = true;
+    struct stat sourceAtOpen_ {};
 #endif
     std::vector<uint8_t> buffer_;
 };
@@ -667,12 +675,22 @@ public:
         return std::make_unique<HostFile>(std::move(file));
     }
 
-    int Remove(const DrivePath& directory, const std::string& name) override {
+    int Remove(const DrivePath& directory, const std::string& name, const DriveFile* opened) override {
         Descriptor folder = Folder(directory);
         if (!folder.ok()) return errno;
         struct stat entry {};
         if (fstatat(folder.get(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) return errno;
         if (S_ISDIR(entry.st_mode)) return EISDIR;
+        if (opened != nullptr && opened->HostDescriptor() >= 0) {
+            // A link's file is the one it leads to.
+            struct stat leads {};
+            struct stat file {};
+            if (S_ISLNK(entry.st_mode) && fstatat(folder.get(), name.c_str(), &leads, 0) == 0) entry = leads;
+            if (fstat(opened->HostDescriptor(), &file) != 0 || file.st_dev != entry.st_dev ||
+                file.st_ino != entry.st_ino || file.st_mtim.tv_sec != entry.st_mtim.tv_sec ||
+                file.st_mtim.tv_nsec != entry.st_mtim.tv_nsec)
+                return kDriveSourceChanged;
+        }
         return unlinkat(folder.get(), name.c_str(), 0) == 0 ? 0 : errno;
     }
 

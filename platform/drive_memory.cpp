@@ -139,7 +139,7 @@ public:
         return std::make_unique<MemoryFile>(folder_, name, entry->second.bytes);
     }
 
-    int Remove(const DrivePath& directory, const std::string& name) override {
+    int Remove(const DrivePath& directory, const std::string& name, const DriveFile* /*opened*/) override {
         std::lock_guard guard(folder_->lock);
         if (!directory.empty() || folder_->entries.erase(name) == 0) return ENOENT;
         return 0;

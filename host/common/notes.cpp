@@ -60,28 +60,5 @@ std::vector<std::string> FileOperationNotes(const std::vector<pc::FileReport>& r
     return lines;
 }
 
-std::string PrintableText(std::string_view bytes) {
-    std::string text;
-    for (size_t i = 0; i < bytes.size();) {
-        const unsigned char lead = static_cast<unsigned char>(bytes[i]);
-        const int length = Utf8SequenceLength(lead);
-        if (length == 0 || i + length > bytes.size()) {
-            text += '?';
-            ++i;
-            continue;
-        }
-        const std::string_view sequence = bytes.substr(i, length);
-        const char32_t code = DecodeUtf8(sequence);
-        const bool control = code < 0x20 || (code >= 0x7F && code < 0xA0);
-        if (control || (code == 0xFFFD && sequence != "\xEF\xBF\xBD")) {
-            text += '?';
-            ++i;
-            continue;
-        }
-        text.append(sequence);
-        i += length;
-    }
-    return text;
-}
 
 }  // namespace host

@@ -40,8 +40,4 @@ std::vector<std::string> NoteLines(const std::vector<Note>& notes, bool all,
 // 5 as "the target exists", 2 as "no space left on device" (...)'.
 std::vector<std::string> FileOperationNotes(const std::vector<pc::FileReport>& reports, bool all);
 
-// Bytes as a line of standard error may show them: control characters and
-// bytes that are no UTF-8 as '?'.
-std::string PrintableText(std::string_view bytes);
-
 }  // namespace host

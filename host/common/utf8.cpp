@@ -44,4 +44,39 @@ char32_t DecodeUtf8(std::string_view sequence) {
     return code;
 }
 
+bool IsValidUtf8(std::string_view text) {
+    for (size_t i = 0; i < text.size();) {
+        const int length = Utf8SequenceLength(static_cast<unsigned char>(text[i]));
+        if (length == 0 || i + length > text.size()) return false;
+        const std::string_view sequence = text.substr(i, length);
+        if (DecodeUtf8(sequence) == 0xFFFD && sequence != "\xEF\xBF\xBD") return false;
+        i += length;
+    }
+    return true;
+}
+
+std::string PrintableText(std::string_view bytes) {
+    std::string text;
+    for (size_t i = 0; i < bytes.size();) {
+        const unsigned char lead = static_cast<unsigned char>(bytes[i]);
+        const int length = Utf8SequenceLength(lead);
+        if (length == 0 || i + length > bytes.size()) {
+            text += '?';
+            ++i;
+            continue;
+        }
+        const std::string_view sequence = bytes.substr(i, length);
+        const char32_t code = DecodeUtf8(sequence);
+        const bool control = code < 0x20 || (code >= 0x7F && code < 0xA0);
+        if (control || (code == 0xFFFD && sequence != "\xEF\xBF\xBD")) {
+            text += '?';
+            ++i;
+            continue;
+        }
+        text.append(sequence);
+        i += length;
+    }
+    return text;
+}
+
 }  // namespace host

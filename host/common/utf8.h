@@ -16,4 +16,11 @@ int Utf8SequenceLength(unsigned char lead);
 // U+FFFD when it is malformed.
 char32_t DecodeUtf8(std::string_view sequence);
 
+// Whether the bytes are UTF-8 throughout.
+bool IsValidUtf8(std::string_view text);
+
+// Bytes as a line of standard error may show them: control characters (C0,
+// DEL and C1) and bytes that are no UTF-8 as '?'.
+std::string PrintableText(std::string_view bytes);
+
 }  // namespace host

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "host/common/utf8.h"
 #include "host/packs/pack_reader.h"
 
 namespace host::pack_detail {
@@ -37,7 +38,6 @@ struct RawEntry {
 // UTF-8 of the name as coded; a name claimed to be UTF-8 that is not is
 // read as code page 437.
 std::string DecodeName(std::string_view raw, NameCoding coding);
-bool IsValidUtf8(std::string_view text);
 // The name for a note: control characters shown as '?', cut to a length a
 // line can hold.
 std::string PrintableName(std::string_view utf8);

@@ -17,18 +17,6 @@
 namespace host {
 namespace pack_detail {
 
-bool IsValidUtf8(std::string_view text) {
-    for (size_t i = 0; i < text.size();) {
-        const int length = Utf8SequenceLength(static_cast<unsigned char>(text[i]));
-        if (length == 0 || i + length > text.size()) return false;
-        const std::string_view sequence = text.substr(i, length);
-        const char32_t code = DecodeUtf8(sequence);
-        if (code == 0xFFFD && sequence != "\xEF\xBF\xBD") return false;
-        i += length;
-    }
-    return true;
-}
-
 std::string DecodeName(std::string_view raw, NameCoding coding) {
     if (coding == NameCoding::Utf8 && IsValidUtf8(raw)) return std::string(raw);
     std::string text;
@@ -46,22 +34,12 @@ std::string DecodeName(std::string_view raw, NameCoding coding) {
 
 std::string PrintableName(std::string_view utf8) {
     constexpr size_t kLongest = 120;
-    std::string text;
-    for (size_t i = 0; i < utf8.size();) {
-        if (text.size() >= kLongest) {
-            text += "...";
-            break;
-        }
-        const unsigned char byte = static_cast<unsigned char>(utf8[i]);
-        int length = Utf8SequenceLength(byte);
-        if (length == 0 || i + length > utf8.size()) length = 1;
-        if (byte < 0x20 || byte == 0x7F || Utf8SequenceLength(byte) == 0)
-            text += '?';
-        else
-            text.append(utf8.substr(i, length));
-        i += length;
-    }
-    return text;
+    std::string text = PrintableText(utf8);
+    if (text.size() <= kLongest) return text;
+    // Cut at the start of a character.
+    size_t cut = kLongest;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return text.substr(0, cut) + "...";
 }
 
 std::string Amount(uint64_t bytes) {

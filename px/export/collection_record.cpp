@@ -473,11 +473,11 @@ bool ReadRecord(const Json& line, PieceRecord& record) {
     const LineFields fields(line);
     std::string text;
     // The names: their bytes, where the text alone would lose them.
-    if (!fields.Text("source", record.source) || record.source.empty() || !IsUtf8(record.source)) return false;
+    if (!fields.Text("source", record.source) || record.source.empty() || !host::IsValidUtf8(record.source)) return false;
     if (!fields.Text("source_bytes", text)) return false;
     if (!text.empty() && !FromPercent(text, record.source)) return false;
     if (!fields.IsNull("member")) {
-        if (!fields.Text("member", text) || !IsUtf8(text)) return false;
+        if (!fields.Text("member", text) || !host::IsValidUtf8(text)) return false;
         record.member = text;
         if (!fields.Text("member_bytes", text)) return false;
         if (!text.empty() && !FromPercent(text, record.memberStored)) return false;
@@ -665,7 +665,7 @@ std::string IndexLine(const PieceRecord& record) {
     {
         JsonObject object(line);
         object.Text("source", ValidUtf8(record.source));
-        if (!IsUtf8(record.source)) object.Text("source_bytes", PercentBytes(record.source));
+        if (!host::IsValidUtf8(record.source)) object.Text("source_bytes", PercentBytes(record.source));
         if (record.member) {
             object.Text("member", ValidUtf8(*record.member));
             if (!record.memberStored.empty() && record.memberStored != *record.member)
@@ -758,6 +758,6 @@ std::string PieceEnding(std::string_view name) {
     return ending;
 }
 
-bool IsUtf8(std::string_view text) { return ValidUtf8(text) == text; }
+
 
 }  // namespace px

@@ -51,7 +51,6 @@ uint64_t PieceHash(std::string_view source, std::string_view member);
 std::string SafeComponent(std::string_view name);
 // Text that may hold bytes that are no UTF-8, with U+FFFD in their place.
 std::string ValidUtf8(std::string_view text);
-bool IsUtf8(std::string_view text);
 
 // A file's modification time as the index writes it, UTC to the
 // nanosecond: "2024-03-07T12:00:00.000000000Z".

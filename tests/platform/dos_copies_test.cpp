@@ -106,6 +106,40 @@ TEST_P(PendingCopy, ACopyStoppedInTheMiddleLeavesNothing) {
     EXPECT_EQ(HostContent("OUT/LINK.BIN"), HostContent("SRC/BIG.BIN"));
 }
 
+// A move that copies deletes its source only while that is the file it
+// copied, as it was: one written to, or put in its place (as an editor
+// saves), in the middle of the copy stays, and the move says why.
+TEST_P(PendingCopy, AMoveKeepsASourceThatChangedDuringItsCopy) {
+    config.storageMoves = true;
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"appended", [&] { std::ofstream(root / "SRC/BIG.BIN", std::ios::app) << "tail"; }},
+        {"replaced", [&] {
+             std::ofstream(root / "SRC/NEW.BIN") << "newer";
+             fs::rename(root / "SRC/NEW.BIN", root / "SRC/BIG.BIN");
+         }},
+    };
+    for (const auto& [what, change] : changes) {
+        SCOPED_TRACE(what);
+        HostFile("SRC/BIG.BIN", std::string(3 << 20, 'b'));
+        fs::remove_all(root / "OUT");
+        HostDirectory("OUT");
+        fs::remove(root / "SRC/LINK.BIN");
+        fs::create_symlink("BIG.BIN", root / "SRC/LINK.BIN");  // a link is copied, not renamed
+        PowerOn();
+        pc::AttachHost(&looker);
+        bool changed = false;
+        looker.onLook = [&] {
+            if (!changed) change();
+            changed = true;
+        };
+        EXPECT_NE(pc::DosMoveFile("C:\\SRC\\LINK.BIN", "C:\\OUT\\LINK.BIN"), 0);
+        EXPECT_NE(pc::DosFailureReason().find("changed while"), std::string::npos) << pc::DosFailureReason();
+        EXPECT_TRUE(fs::is_symlink(root / "SRC/LINK.BIN"));
+        const std::string now = HostContent("SRC/BIG.BIN");
+        EXPECT_TRUE(now == "newer" || now == std::string(3 << 20, 'b') + "tail") << now.size();
+    }
+}
+
 // The watchdog's way out: the urgent clean-up, then _exit, no destructor.
 TEST_P(PendingCopy, AProcessEndedAtOnceLeavesNothing) {
     const pid_t child = fork();
