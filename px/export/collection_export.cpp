@@ -615,12 +615,12 @@ private:
     }
 
     // Whether an earlier drawing may stand for the piece: with these
-    // settings, by this name.
+    // settings, by this name (its format is the bytes', which its hash
+    // answers for).
     bool MayStand(const PieceRecord& record, const PieceTask& task) const {
         const std::string thumbnail = settings_.thumbnailSize > 0 ? ThumbnailName(task.outputBase) : std::string();
         return (record.done || record.gone) && record.settings == settings_.settings &&
-               record.picture == PictureName(task.outputBase) && record.thumbnail == thumbnail &&
-               record.format == task.format;
+               record.picture == PictureName(task.outputBase) && record.thumbnail == thumbnail;
     }
 
     static bool SameSource(const PieceRecord& record, const SourceFacts& facts) {
@@ -629,13 +629,7 @@ private:
     }
 
     static PieceRecord FailedRecord(const PieceTask& task, const std::string& reason) {
-        PieceRecord record;
-        record.source = task.source;
-        if (task.inPack) {
-            record.member = task.member;
-            record.memberStored = task.memberStored;
-        }
-        record.format = task.format;
+        PieceRecord record = RecordOf(task);
         record.reason = reason;
         return record;
     }

@@ -30,6 +30,18 @@ struct PieceTask {
     std::string pastLine;
 };
 
+// The line of a task's piece before anything is known of it but its names.
+inline PieceRecord RecordOf(const PieceTask& task) {
+    PieceRecord record;
+    record.source = task.source;
+    if (task.inPack) {
+        record.member = task.member;
+        record.memberStored = task.memberStored;
+    }
+    record.format = task.format;
+    return record;
+}
+
 // What a worker sends: the drawing key of a piece read and hashed (the
 // first process answers with a Drawing), or the piece's index line.
 struct PieceAnswer {

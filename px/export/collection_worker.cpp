@@ -35,8 +35,6 @@ namespace px {
 
 namespace {
 
-constexpr int kCellHeight = 16;
-constexpr std::size_t kLineBytes = 160;
 // A piece is read whole into memory: as large as a pack member may be.
 constexpr uint64_t kMostPieceBytes = uint64_t{1} << 30;
 
@@ -367,13 +365,7 @@ public:
     PieceExport(const WorkSettings& settings, int socket) : settings_(settings), socket_(socket) {}
 
     PieceAnswer Run(const PieceTask& task, OpenPack& pack) {
-        PieceRecord record;
-        record.source = task.source;
-        if (task.inPack) {
-            record.member = task.member;
-            record.memberStored = task.memberStored;
-        }
-        record.format = task.format;
+        PieceRecord record = RecordOf(task);
         PieceAnswer answer;
         answer.sequence = task.sequence;
         const bool done = Export(task, pack, record);
@@ -404,11 +396,12 @@ private:
         record.sha256 = Sha256Hex(bytes);
         record.sauce = ReadSauceFields(bytes);
         record.settings = settings_.settings;
-        // The format as the piece is drawn, where its bytes say more than
-        // its name (an XBin named .nfo, binary text named anyhow).
+        // The format as the piece is drawn, whatever its name says (an XBin
+        // named .nfo, binary text named anyhow, a .xb that is only text);
+        // text that its name calls ASCII art keeps that word.
         const std::string& name = task.inPack ? task.member : task.source;
         const PieceReading reading = ReadPiece(SampleOf(bytes.data(), bytes.size()), name, settings_.look);
-        if (reading.format != ArtFormat::Ansi) record.format = FormatName(reading.format);
+        if (reading.format != ArtFormat::Ansi || task.format != "ascii") record.format = FormatName(reading.format);
         if (Unchanged(task, record)) return true;
 
         std::string leaf;
@@ -518,7 +511,9 @@ private:
             return false;
         }
         record.columns = static_cast<int>(facts.columns);
-        record.lines = std::max<int>(1, static_cast<int>(facts.lines));
+        // An image has no lines; a piece of text at least one.
+        const bool image = facts.drawn.reading.look.drawing == PieceDrawing::Image;
+        record.lines = image ? 0 : std::max<int>(1, static_cast<int>(facts.lines));
         record.cutAfterLine = facts.cutAfterLine;
         record.animated = facts.animated;
         if (settings_.thumbnailSize == 0) return true;
@@ -680,10 +675,7 @@ void RunWorker(int socket, const WorkSettings& settings) {
         PieceAnswer answer = exporter.Run(task, pack);
         std::vector<uint8_t> reply = EncodeAnswer(answer);
         if (reply.size() > kMostMessageBytes) {
-            PieceRecord record;
-            record.source = task.source;
-            if (task.inPack) record.member = task.member;
-            record.format = task.format;
+            PieceRecord record = RecordOf(task);
             record.reason = "its index line is too long";
             answer.done = false;
             answer.line = IndexLine(record);

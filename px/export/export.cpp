@@ -23,6 +23,7 @@
 
 #include "host/common/option_table.h"
 #include "host/common/stop_signals.h"
+#include "host/packs/pack_reader.h"
 #include "platform/drive.h"
 #include "platform/machine.h"
 #include "platform/video.h"
@@ -205,6 +206,8 @@ bool WriteCells(const std::string& path, const std::vector<uint8_t>& cells) {
     return static_cast<bool>(out);
 }
 
+}  // namespace
+
 // ---- The single export's signals: a partly written OUT is removed.
 
 char MadeOutput[PATH_MAX] = {};
@@ -249,6 +252,8 @@ bool ReadInput(const std::string& path, std::vector<uint8_t>& bytes, std::string
     }
     return true;
 }
+
+namespace {
 
 // Marks the option given; false with a message when it was already.
 bool Once(LookOptions& options, unsigned option, std::string_view name, std::string& error) {
@@ -378,7 +383,7 @@ bool WritePiece(const DrawnPiece& piece, const std::string& output, std::string&
 }
 
 bool ExportPiece(std::span<const uint8_t> bytes, std::string_view name, const std::string& output,
-                 const LookChoices& choices, ExportedPiece& piece, std::string& error, bool lookOnly) {
+                 const LookChoices& choices, ExportedPiece& piece, std::string& error) {
     if (!IsExportOutput(output)) {
         error = output + ": the output must end in .bin or .png";
         return false;
@@ -386,22 +391,9 @@ bool ExportPiece(std::span<const uint8_t> bytes, std::string_view name, const st
     piece = ExportedPiece{};
     const PieceReading reading = ReadPiece(SampleOf(bytes.data(), bytes.size()), name, choices);
     const PieceLook& look = reading.look;
-    piece.plainText = look.drawing == PieceDrawing::Rendered && look.fontName.empty() && !look.legacyAspect;
     if (look.drawing == PieceDrawing::Image && LowerExtension(output) == ".bin") {
         error = output + ": a PCX image has no cells (write a .png)";
         return false;
-    }
-    if (lookOnly && look.drawing != PieceDrawing::Rendered) {
-        if (look.drawing == PieceDrawing::Cells) {
-            ArtCanvas canvas;
-            std::string note;
-            if (ReadPieceCells(reading, bytes.data(), bytes.size(), canvas, note)) {
-                piece.columns = canvas.columns;
-                piece.lines = canvas.lines;
-                piece.cutAfterLine = CutAfter(canvas);
-            }
-        }
-        return true;
     }
     if (!DrawPiece(bytes, name, choices, piece.drawn, error)) {
         piece.undrawn = true;
@@ -409,7 +401,6 @@ bool ExportPiece(std::span<const uint8_t> bytes, std::string_view name, const st
     }
     piece.animated = piece.drawn.redrawnCells > kAnimatedRedraws;
     piece.cutAfterLine = piece.drawn.cutAfterLine;
-    if (lookOnly) return true;
     piece.columns = piece.drawn.canvas.columns;
     piece.lines = piece.drawn.canvas.lines;
     if (look.drawing == PieceDrawing::Image) piece.columns = piece.lines = 0;
@@ -443,6 +434,13 @@ int RunExport(int argc, char** argv) {
     const std::string output = argv[first + 1];
     if (!IsExportOutput(output)) {
         std::cerr << "px: " << output << ": the output must end in .bin or .png\n";
+        return 1;
+    }
+    // A pack is no piece, whatever its name: its bytes drawn as text would
+    // be no picture of it.
+    if (host::IsPackFile(input)) {
+        std::cerr << "px: " << input << " is a pack, not a piece: px --export " << input
+                  << " OUTDIR/ exports its pieces\n";
         return 1;
     }
     std::vector<uint8_t> bytes;

@@ -90,32 +90,35 @@ PiecePicture PictureOf(const DrawnPiece& piece, bool firstScreen = false);
 bool WritePiece(const DrawnPiece& piece, const std::string& output, std::string& error, bool* blinking = nullptr);
 
 // What one export made, for the collection export's index: the piece's
-// cells across and down, whether its picture is lines of 16 rows at 80
-// columns (so that a kept picture tells its lines), and the piece drawn.
+// cells across and down (none for an image), and the piece drawn.
 struct ExportedPiece {
     uint32_t columns = 0;
     uint32_t lines = 0;
-    bool plainText = false;
     DrawnPiece drawn;
     bool undrawn = false;  // the piece could not be drawn: error is said of it
-    // The piece redraws what it drew, beyond kAnimatedRedraws cells; known
-    // once rendered, also lookOnly.
+    // The piece redraws what it drew, beyond kAnimatedRedraws cells.
     bool animated = false;
     // The picture is animated by its blink phases.
     bool blinking = false;
-    // As DrawnPiece's; known also lookOnly.
+    // As DrawnPiece's.
     uint32_t cutAfterLine = 0;
 };
 
 // The export of one piece to OUT as px --export makes it. False with a
 // message in error (the reason DrawPiece gives, or why OUT cannot be
-// written), and no OUT. lookOnly: nothing is written, only what is known
-// without the picture (the columns and lines of a cell format; a text
-// stream is rendered to tell whether it is animated).
+// written), and no OUT.
 bool ExportPiece(std::span<const uint8_t> bytes, std::string_view name, const std::string& output,
-                 const LookChoices& choices, ExportedPiece& piece, std::string& error, bool lookOnly = false);
+                 const LookChoices& choices, ExportedPiece& piece, std::string& error);
 
 // Whether OUT names a picture or cells (".png", ".bin", any case).
 bool IsExportOutput(const std::string& output);
+
+// A whole file read in one go; false with the system's reason.
+bool ReadInput(const std::string& path, std::vector<uint8_t>& bytes, std::string& error);
+
+// The output being written, for the stop signals' handler to remove
+// (RemoveMadeOutput, given to host::InstallStopSignals); "" once whole.
+void SetMadeOutput(const std::string& path);
+void RemoveMadeOutput();
 
 }  // namespace px

@@ -31,13 +31,6 @@ constexpr int kLargestSize = 4096;
 
 using Picture = ThumbnailPicture;
 
-// The output while it is written, for the signal handler to remove.
-char MadeOutput[PATH_MAX] = {};
-
-void RemoveMadeOutput() {
-    if (MadeOutput[0] != '\0') unlink(MadeOutput);
-}
-
 std::string Upper(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
@@ -69,25 +62,6 @@ bool FirstArtMember(const std::string& pack, std::vector<uint8_t>& bytes, std::s
     error = pack + ": no art (*.ANS, *.ICE, *.ASC, *.BIN, *.PCX, *.XB, *.ADF, *.IDF, *.TND, *.PCB, *.AVT) at the "
                    "pack's root";
     return false;
-}
-
-bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
-    std::error_code code;
-    if (!fs::is_regular_file(path, code)) {
-        error = "cannot read " + path + ": " + (code ? code.message() : "not a regular file");
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot read " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        error = "cannot read " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    return true;
 }
 
 // The share of source pixels [from, from + span) that falls in pixel i.
@@ -170,7 +144,7 @@ int RunThumbnail(int argc, char** argv) {
         std::string member;
         if (!FirstArtMember(input, bytes, member, error)) return Fail(error);
         name = input + ": " + member;
-    } else if (!ReadFile(input, bytes, error)) {
+    } else if (!ReadInput(input, bytes, error)) {
         return Fail(error);
     }
     DrawnPiece piece;
@@ -178,11 +152,10 @@ int RunThumbnail(int argc, char** argv) {
     const Picture thumbnail = PieceThumbnail(piece, size);
 
     host::InstallStopSignals(RemoveMadeOutput, false);
-    host::HoldStopSignals(true);
-    std::memcpy(MadeOutput, output.c_str(), std::min(output.size(), sizeof MadeOutput - 1));
-    host::HoldStopSignals(false);
+    SetMadeOutput(output);
     const bool written = host::WritePng(output, thumbnail.width, thumbnail.height, thumbnail.rgb.data());
     const std::string reason = std::strerror(errno);
+    SetMadeOutput("");
     host::RestoreStopSignals();
     if (!written) {
         std::error_code ignored;

@@ -202,7 +202,7 @@ void ParseCommandLine() {
     FileList = BlockPointer(FileListSegment);
     TakeBlock(kViewerBlockKb, ViewerSegment);
     ViewerBlock = BlockPointer(ViewerSegment);
-    RegisterFileList(FileList, &BrowserState.FileCount, kFileListLimit, ReadBuffer.data());
+    RegisterFileList(FileList, &BrowserState.FileCount, kFileListLimit);
 
     if (!SystemPalettesRetrieved) LoadBuiltInPalettes();
     GetFont8Address();

@@ -22,8 +22,6 @@ struct FileListRegistration {
     uint8_t* fileList = nullptr;
     uint16_t* fileCount = nullptr;
     uint16_t limit = 0;
-    // Registered as the copy buffer; the drives copy whole files themselves.
-    uint8_t* copyBuffer = nullptr;
 };
 FileListRegistration Registered;
 
@@ -76,9 +74,8 @@ void ReportRefusedOperation(FileOperation operation, std::string_view source, st
 
 PathText ScratchDirectory() { return PathText(pc::DosScratchDirectory()); }
 
-void RegisterFileList(uint8_t* fileList, uint16_t* fileCount, uint16_t limit,
-                      uint8_t* copyBuffer) {
-    Registered = {fileList, fileCount, limit, copyBuffer};
+void RegisterFileList(uint8_t* fileList, uint16_t* fileCount, uint16_t limit) {
+    Registered = {fileList, fileCount, limit};
 }
 
 void ScanDirectory(const PathText& mask) {

@@ -53,8 +53,7 @@ void ReportRefusedOperation(FileOperation operation, std::string_view source, st
 PathText ScratchDirectory();
 
 // ---- Directory scanning into the file list.
-void RegisterFileList(uint8_t* fileList, uint16_t* fileCount, uint16_t limit,
-                      uint8_t* copyBuffer);
+void RegisterFileList(uint8_t* fileList, uint16_t* fileCount, uint16_t limit);
 void ScanDirectory(const PathText& mask);
 
 // ---- Record files with the I/O-error stop.

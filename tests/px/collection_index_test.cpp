@@ -164,6 +164,31 @@ TEST(CollectionIndex, ALaterRunDrawsAgainWhatChangedByContentAndKeepsTheRest) {
     }
 }
 
+// A piece is what its bytes say, whatever its name says: an XBin named
+// .nfo, and a .xb that holds only text, are indexed as drawn, and a second
+// run keeps both.
+TEST(CollectionIndex, APieceIsIndexedAndKeptAsItsBytesSayWhateverItsName) {
+    const TempDir temp("px-kind-");
+    const fs::path in = temp.Path() / "in";
+    // 4x2 cells in the default palette and font: "XBIN", EOF, width, height,
+    // font height, no flags.
+    std::string xbin = std::string("XBIN\x1A") + '\x04' + '\0' + '\x02' + '\0' + '\x10' + '\0';
+    for (int i = 0; i < 8; ++i) xbin += std::string{static_cast<char>('A' + i), static_cast<char>(0x1F + i)};
+    Write(in / "cells.nfo", xbin);
+    Write(in / "text.xb", Art(3, 1));
+    const fs::path out = temp.Path() / "out";
+    const fs::path errors = temp.Path() / "err.txt";
+    ASSERT_EQ(Export(errors, {"--jobs", "1", in.string(), out.string()}).exitCode, 0) << ReadFile(errors);
+    const std::vector<std::string> index = Lines(out / "index.jsonl");
+    EXPECT_EQ(Field(LineOf(index, "in/cells.nfo"), "format"), "xbin");
+    EXPECT_EQ(Field(LineOf(index, "in/text.xb"), "format"), "ansi");
+    const auto before = Pictures(out);
+    ASSERT_EQ(before.size(), 2u);
+    ASSERT_EQ(Export(errors, {"--jobs", "1", in.string(), out.string()}).exitCode, 0) << ReadFile(errors);
+    EXPECT_TRUE(Redrawn(before, Pictures(out)).empty());
+    EXPECT_EQ(Lines(out / "index.jsonl"), index);
+}
+
 // A run stopped by a signal at some point of its work keeps every picture
 // it finished: the next run draws only the rest, and its index lists every
 // piece. SIGINT and SIGTERM go to the first process, which stops its

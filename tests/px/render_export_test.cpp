@@ -6,6 +6,7 @@
 #include <set>
 
 #include "platform/video.h"
+#include "tests/host/archive_zip.h"
 #include "tests/px/export_run.h"
 #include "tests/px/render_fixture.h"
 
@@ -161,6 +162,7 @@ TEST_F(Export, LongPictureIsItsCellsInTheFont) {
 
 TEST_F(Export, ErrorsAreReported) {
     const fs::path art = Write("ART.ANS", "Hello");
+    ASSERT_TRUE(archive_test::WriteZip(dir_ / "PACK.ANS", {{"IN.ANS", "Hello"}}));
     struct Case {
         const char* name;
         fs::path in;
@@ -172,6 +174,7 @@ TEST_F(Export, ErrorsAreReported) {
         {"unknown output type", art, dir_ / "out.gif"},
         {"output directory missing", art, dir_ / "no" / "out.bin"},
         {"output directory missing, picture", art, dir_ / "no" / "out.png"},
+        {"a pack named as a piece", dir_ / "PACK.ANS", dir_ / "out.png"},
     };
     for (const Case& c : cases) {
         const ExportResult result = RunExport(c.in, c.out, dir_ / "stderr.txt", TempDir());

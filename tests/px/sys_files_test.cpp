@@ -189,7 +189,7 @@ TEST_F(FileServices, ScanAppendsTheMatchesUpToTheLimit) {
     HostFile(".HIDDEN.OST");
     fs::create_directories(root / "DIR.OST");
     auto list = std::make_unique<ScanList>();
-    px::RegisterFileList(list->entries.data(), &list->count, 3, px::ReadBuffer.data());
+    px::RegisterFileList(list->entries.data(), &list->count, 3);
 
     px::ScanDirectory(P("C:\\*.OST"));
     ASSERT_EQ(list->count, 2);
