@@ -202,6 +202,12 @@ void Idle() {
     gHost->Idle();
     gWaitedSinceIdle = false;
     if (gConfig.virtualTime) return;
+    // A real-time front-end sleeps in its Idle while the program waits for
+    // input: the screen stood as it is for that time.
+    if (gTimeWatch) {
+        const uint64_t now = NowMicroseconds();
+        if (now > entered) gTimeWatch(entered, now);
+    }
     // An idle call between waits is the front-end's overhead; one that
     // slept ends any run of waits, and nothing is owed to the next.
     if (gIdleAfterWait) {

@@ -155,8 +155,9 @@ bool IdleAfterWait();
 
 // ---- Watching time pass, for a recording of what the screen did.
 // Called when a wait is about to let time pass from from_us to to_us (both
-// on the clock, NowMicroseconds): the program does not run meanwhile, so
-// the screen as it is holds until then. nullptr ends the watch.
+// on the clock, NowMicroseconds), and in real time after an idle call that
+// slept: the program does not run meanwhile, so the screen as it is holds
+// for the span. nullptr ends the watch.
 using TimeWatch = std::function<void(uint64_t from_us, uint64_t to_us)>;
 void SetTimeWatch(TimeWatch watch);
 

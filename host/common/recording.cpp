@@ -122,10 +122,12 @@ bool Recording::Open(const std::string& file, pc::CellWidth cells, const std::st
     return true;
 }
 
-void Recording::TimePasses(uint64_t, uint64_t to_us) {
+void Recording::TimePasses(uint64_t from_us, uint64_t to_us) {
     State& s = *state_;
     if (to_us <= s.next) return;
-    uint64_t at = s.next;
+    // What changed since the last look is seen from the first frame of this
+    // span on (in real time the program runs between the spans).
+    uint64_t at = std::max(s.next, FirstBoundaryFrom(from_us));
     s.Look(at);
     // The program waits: the screen stands, its phases go on.
     while (s.blinks || s.cursor) {

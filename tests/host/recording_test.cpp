@@ -318,6 +318,28 @@ TEST(Recording, AModemViewingOfPxMatchesItsSnapshotsAndItsCastPlaysToTheFinalScr
 
 // An independent decoder (apngdis, Debian's APNG disassembler) sees the
 // same frames and delays as the reader above.
+// In real time the terminal's front-end sleeps while PX waits for a key:
+// what the screen showed then is recorded too, each screen as long as it
+// stood. Keys typed a second apart move the highlight twice, then end PX.
+TEST(Recording, ATerminalSessionRecordsEachScreenForAsLongAsItStood) {
+    if (!HaveTool("script")) GTEST_SKIP() << "script (a pseudo-terminal) is not installed";
+    TempDir dir("record_terminal_");
+    WritePiece(dir.Path() / "PIECE.ANS");
+    WritePiece(dir.Path() / "OTHER.ANS");
+    const std::string base = (dir.Path() / "session").string();
+    const std::string px = std::string(pxtest::kPxBinary) + " --terminal --record '" + base +
+                           "' --keys 'wait:1000 Down wait:1000 Up wait:1000 Esc' '" + dir.Path().string() + "' '*.*'";
+    const std::string command = "TERM=xterm-256color script -qec \"" + px + "\" /dev/null >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    apngtest::Animation a;
+    std::string error;
+    ASSERT_TRUE(apngtest::ReadAnimation(base + ".png", a, error)) << error;
+    const std::vector<int> delays = DelaysInFrames(a);
+    // The browser, the highlight moved down, moved back, the exit picture.
+    ASSERT_GE(delays.size(), 4u);
+    for (std::size_t i = 0; i + 1 < 4; ++i) EXPECT_GE(delays[delays.size() - 4 + i], 56) << "screen " << i;
+}
+
 TEST(Recording, AnotherDecoderSeesTheSameFrames) {
     if (!HaveTool("apngdis")) GTEST_SKIP() << "apngdis is not installed";
     TempDir dir("record_");
