@@ -9,29 +9,9 @@
 // directory (host/common/host_path.h); a first such word that names
 // nothing on the host and holds no wildcard, drive letter or backslash
 // ends the process with "PROGRAM: NAME: No such file or directory" and exit
-// status 1. --help (or -h) lists the host options (host/common/help.cpp).
-//   --window              an SDL window; real time
-//   --terminal            the text terminal on stdin/stdout; real time
-//   --headless            no window, no terminal; virtual time
-//   (none of them)        the window when $DISPLAY or $WAYLAND_DISPLAY is set
-//                         and SDL opens one, else the terminal when stdin and
-//                         stdout are terminals, else headless with a note
-//   --root DIR            drive C: (default: the current directory)
-//   --drive L=DIR         a further drive; L=PACK.ZIP mounts an art pack
-//                         (a ZIP archive) as a read-only drive
-//                         (host/packs/archive_drive.h)
-//   --cd DOSPATH          DOS current directory at start (default C:\)
-//   --clock "YYYY-MM-DD HH:MM:SS"
-//   --free-memory KB      conventional memory free (default 600)
-//   --disk-free KB        what drive writes may still store (default: no limit)
-//   --no-mouse
-//   --keys "TOKENS" / --script FILE   the input (see host/common/script.h);
-//                         type-ahead in the window and the terminal
-//   --final PATH          dump the display when the program ends (repeatable)
-//   --nine-dot            .png dumps (--final, snap:) with the VGA's 9-dot
-//                         text cells, 720x400; 8-dot cells, 640x400, without
-//   --trace FILE          one line per platform event
-//   --help (-h), --version  print and end with 0
+// status 1 ("Permission denied" for one that cannot be read). The host
+// options are rows of one table (host/common/option_table.h), from which
+// --help (or -h), the manual pages and the completions are made.
 // An unknown or malformed host option prints the short usage; exit code 2.
 //
 // Time. Headless, time is virtual: it moves when the program lets it pass

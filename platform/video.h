@@ -43,6 +43,8 @@ uint8_t InPort(uint16_t port);
 // blinking, homes the cursor, sets the cursor shape to 0607h.
 void VideoSetMode(uint8_t mode);
 uint8_t VideoMode();
+// Whether a BIOS video mode is a text mode (00h-03h, 07h).
+constexpr bool IsTextMode(uint8_t mode) { return mode <= 0x03 || mode == 0x07; }
 // AX=1202h, BL=30h: 400 scan lines for the next text mode set.
 void VideoSelect400Lines();
 // AX=1114h / AX=1112h, BL=0: load the ROM 8x16 font (25 rows) or the ROM

@@ -19,12 +19,8 @@ constexpr int kRowBytes = kColumns * 2;
 
 pc::CellWidth gPictureCells = pc::CellWidth::EightDots;
 
-bool IsTextMode(uint8_t mode) {
-    return mode <= 0x03 || mode == 0x07;
-}
-
 int DumpRows() {
-    return IsTextMode(pc::VideoMode()) ? pc::VideoTextRows() : 25;
+    return pc::IsTextMode(pc::VideoMode()) ? pc::VideoTextRows() : 25;
 }
 
 std::string HexMode(uint8_t mode) {

@@ -288,6 +288,19 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
         }
         if (!ApplyValueOption(row->name, value, options, error)) return false;
     }
+    // The recording's picture is written when the program ends, as the
+    // dumps are: one path for both would leave only one of them.
+    if (!options.recordFile.empty()) {
+        for (const std::string& dump : options.finalDumps) {
+            std::error_code ignored;
+            if (dump == options.recordFile + ".png" ||
+                std::filesystem::weakly_canonical(dump, ignored) ==
+                    std::filesystem::weakly_canonical(options.recordFile + ".png", ignored)) {
+                error = "--final " + dump + " is the picture --record " + options.recordFile + " writes";
+                return false;
+            }
+        }
+    }
 
     std::vector<std::string> words(argv + i, argv + argc);
     TakeHostPath(words, options);

@@ -1,32 +1,76 @@
 #include "host/common/partial_file.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstring>
 
 namespace host {
+namespace {
+
+// The temporary names of the files being written, for the urgent way out
+// (a signal's handler, the watchdog), which runs no destructor: fixed slots
+// a handler may read.
+struct Slot {
+    char name[PATH_MAX] = {};
+    volatile sig_atomic_t used = 0;
+};
+constexpr int kSlots = 8;
+Slot gSlots[kSlots];
+
+int TakeSlot(const std::string& name) {
+    if (name.size() >= PATH_MAX) return -1;
+    for (int i = 0; i < kSlots; ++i) {
+        if (gSlots[i].used) continue;
+        std::memcpy(gSlots[i].name, name.c_str(), name.size() + 1);
+        gSlots[i].used = 1;
+        return i;
+    }
+    return -1;
+}
+
+void GiveSlot(int slot) {
+    if (slot >= 0) gSlots[slot].used = 0;
+}
+
+}  // namespace
+
+void RemovePartialFiles() {
+    for (Slot& slot : gSlots) {
+        if (slot.used) unlink(slot.name);
+    }
+}
 
 bool PartialFile::Make(const std::string& path, std::string& error) {
     Drop();
     target_ = path;
-    std::string pattern = (target_.parent_path() / ("." + target_.filename().string() + ".partial-XXXXXX")).string();
-    const int fd = mkstemp(pattern.data());
+    static std::atomic<unsigned> made{0};
+    const std::string stem =
+        (target_.parent_path() / ("." + target_.filename().string() + ".partial-" + std::to_string(getpid()) + "-"))
+            .string();
+    // Created as open(2) creates a file, with what the umask lets through.
+    int fd = -1;
+    for (int tries = 0; tries < 100 && fd < 0; ++tries) {
+        partial_ = stem + std::to_string(made++);
+        fd = open(partial_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
     if (fd < 0) {
         error = "cannot write " + path + ": " + std::strerror(errno);
         return false;
     }
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    partial_ = pattern;
+    slot_ = TakeSlot(partial_);
     file_ = fdopen(fd, "wb");
     if (file_ == nullptr) {
         error = "cannot write " + path + ": " + std::strerror(errno);
         close(fd);
         unlink(partial_.c_str());
+        GiveSlot(slot_);
+        slot_ = -1;
         return false;
     }
     return true;
@@ -38,9 +82,13 @@ bool PartialFile::Keep(std::string& error) {
     const int reason = errno;
     const bool closed = std::fclose(file_) == 0;
     file_ = nullptr;
-    if (!written || !closed || std::rename(partial_.c_str(), target_.c_str()) != 0) {
-        error = "cannot write " + target_.string() + ": " + std::strerror(written && closed ? errno : reason);
-        unlink(partial_.c_str());
+    const bool renamed = written && closed && std::rename(partial_.c_str(), target_.c_str()) == 0;
+    const int renameReason = errno;
+    if (!renamed) unlink(partial_.c_str());
+    GiveSlot(slot_);
+    slot_ = -1;
+    if (!renamed) {
+        error = "cannot write " + target_.string() + ": " + std::strerror(written && closed ? renameReason : reason);
         return false;
     }
     return true;
@@ -51,6 +99,8 @@ void PartialFile::Drop() {
     std::fclose(file_);
     file_ = nullptr;
     unlink(partial_.c_str());
+    GiveSlot(slot_);
+    slot_ = -1;
 }
 
 }  // namespace host

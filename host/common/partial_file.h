@@ -30,6 +30,11 @@ private:
     std::filesystem::path target_;
     std::string partial_;
     std::FILE* file_ = nullptr;
+    int slot_ = -1;
 };
+
+// Removes the temporary files of every PartialFile being written: for the
+// urgent way out of a signal's handler (async-signal-safe).
+void RemovePartialFiles();
 
 }  // namespace host

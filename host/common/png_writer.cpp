@@ -466,8 +466,4 @@ bool PngFrameStream::Finish(PngDelay lastDelay, std::string& error) {
 
 void PngFrameStream::Abandon() { state_.reset(); }
 
-uint32_t PngFrameStream::Frames() const { return state_ ? state_->frames + (state_->pending ? 1 : 0) : 0; }
-
-uint64_t PngFrameStream::BytesWritten() const { return state_ ? state_->png->written() : 0; }
-
 }  // namespace host

@@ -70,8 +70,6 @@ public:
     bool Finish(PngDelay lastDelay, std::string& error);
     // Removes what was written (a run that failed).
     void Abandon();
-    uint32_t Frames() const;
-    uint64_t BytesWritten() const;
 
 private:
     struct State;

@@ -8,6 +8,7 @@
 #include "host/common/partial_file.h"
 #include "host/common/png_writer.h"
 #include "host/common/real_time.h"
+#include "host/common/json_text.h"
 #include "host/common/screen_signature.h"
 #include "host/terminal/screen_capture.h"
 
@@ -33,7 +34,6 @@ TerminalStrings CastStrings() {
     return strings;
 }
 
-bool IsTextMode(uint8_t mode) { return mode <= 0x03 || mode == 0x07; }
 
 uint64_t FirstBoundaryFrom(uint64_t microseconds) {
     return (microseconds + kFrame_us - 1) / kFrame_us * kFrame_us;
@@ -41,26 +41,6 @@ uint64_t FirstBoundaryFrom(uint64_t microseconds) {
 
 // The first frame start after `at` whose phase (halves of period) differs.
 uint64_t NextPhaseChange(uint64_t at, uint64_t half) { return FirstBoundaryFrom((at / half + 1) * half); }
-
-// JSON's string escapes for the terminal output: control characters as
-// \u00XX, the rest (UTF-8) as it is.
-void AppendJsonString(std::string& out, const std::string& text) {
-    out += '"';
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20 || byte == 0x7F) {
-            char escape[8] = {};
-            std::snprintf(escape, sizeof escape, "\\u%04x", byte);
-            out += escape;
-        } else {
-            out += c;
-        }
-    }
-    out += '"';
-}
 
 }  // namespace
 
@@ -76,13 +56,11 @@ struct Recording::State {
     int frameHeight = 0;
     uint64_t pictureSince = 0;  // when the frame waiting for its delay began
     PngDelay pictureDelay;
-    uint32_t pictureFrames = 0;
     // The cast.
     PartialFile cast;
     long heightAt = 0;  // where the header's rows stand
     int castRows = kCastRows;
     TerminalFrames castFrames{ColourDepth::TrueColour, CastStrings(), "\x1b[?25l", "\x1b[?25h"};
-    uint32_t castEvents = 0;
     Capture castCapture;  // the last one, which the next is made into
     std::string line;
     // The screen as last looked at, and whether its phases change it.
@@ -144,13 +122,9 @@ void Recording::TimePasses(uint64_t from_us, uint64_t to_us) {
 void Recording::State::Look(uint64_t at) {
     if (!shown.empty() && ScreenSignatureHolds(shown, at)) return;
     TakeScreenSignature(shown, at);
-    const bool text = IsTextMode(pc::VideoMode());
+    const bool text = pc::IsTextMode(pc::VideoMode());
     cursor = text && pc::VideoCursorVisible();
-    blinks = false;
-    if (text && pc::VideoBlinkEnabled()) {
-        const uint8_t* memory = pc::TextMemory();
-        for (int cell = 0; cell < pc::VideoTextRows() * 80 && !blinks; ++cell) blinks = (memory[cell * 2 + 1] & 0x80) != 0;
-    }
+    blinks = SomethingBlinks();
     DrawPicture(at);
     WriteCast(at);
 }
@@ -162,7 +136,6 @@ void Recording::State::GiveDelay(uint64_t at) {
     while (frames > kLongestDelayFrames) {
         png.Add(0, 0, 1, 1, canvas.data(), canvas.size(), PngDelay{static_cast<uint16_t>(kLongestDelayFrames),
                                                                   kFramesPerSecond});
-        ++pictureFrames;
         frames -= kLongestDelayFrames;
     }
     pictureDelay = PngDelay{static_cast<uint16_t>(frames), kFramesPerSecond};
@@ -212,13 +185,12 @@ void Recording::State::DrawPicture(uint64_t at) {
     const int height = whole ? kCanvasHeight : (changed.bottom - changed.top) * scale;
     png.Add(left, top, width, height, &canvas[static_cast<std::size_t>(top) * canvasStride + left * 3], canvasStride,
             before);
-    ++pictureFrames;
     pictureStarted = true;
     pictureSince = at;
 }
 
 void Recording::State::WriteCast(uint64_t at) {
-    const bool text = IsTextMode(pc::VideoMode());
+    const bool text = pc::IsTextMode(pc::VideoMode());
     CaptureScreenInto(castCapture, kCastColumns, text ? kCastMostRows : kCastGraphicsRows, BlinkPhaseOn(at));
     const Capture& capture = castCapture;
     const std::string out = castFrames.Next(capture);
@@ -231,7 +203,6 @@ void Recording::State::WriteCast(uint64_t at) {
     AppendJsonString(line, out);
     line += "]\n";
     std::fwrite(line.data(), 1, line.size(), cast.file());
-    ++castEvents;
 }
 
 bool Recording::Finish(uint64_t end_us, std::string& error) {
@@ -257,7 +228,5 @@ bool Recording::Finish(uint64_t end_us, std::string& error) {
     return done;
 }
 
-uint32_t Recording::PictureFrames() const { return state_ ? state_->pictureFrames : 0; }
-uint32_t Recording::CastEvents() const { return state_ ? state_->castEvents : 0; }
 
 }  // namespace host

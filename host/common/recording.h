@@ -47,10 +47,6 @@ public:
     // (one frame at least); both files are completed.
     bool Finish(uint64_t end_us, std::string& error);
 
-    // For the figures: frames in the picture, events in the cast, bytes.
-    uint32_t PictureFrames() const;
-    uint32_t CastEvents() const;
-
 private:
     struct State;
     std::unique_ptr<State> state_;

@@ -9,27 +9,12 @@
 namespace host {
 namespace {
 
-bool IsTextMode(uint8_t mode) { return mode <= 0x03 || mode == 0x07; }
-
-// Whether a visible character blinks: only then does the blink phase change
-// the picture. The attribute bytes of four cells at a time.
-bool SomethingBlinks() {
-    if (!pc::VideoBlinkEnabled()) return false;
-    const uint8_t* text = pc::TextMemory();
-    const std::size_t bytes = static_cast<std::size_t>(pc::VideoTextRows()) * 160;
-    for (std::size_t at = 0; at < bytes; at += 8) {
-        uint64_t word = 0;
-        std::memcpy(&word, text + at, 8);
-        if (word & 0x8000800080008000u) return true;
-    }
-    return false;
-}
 
 // The parts of the state, in order, each handed to visit(bytes, count).
 template <typename Visit>
 void VisitScreen(uint64_t now, Visit&& visit) {
     const uint8_t mode = pc::VideoMode();
-    const bool text = IsTextMode(mode);
+    const bool text = pc::IsTextMode(mode);
     const uint16_t cursorShape = pc::VideoCursorShape();
     const std::array<uint8_t, 9> registers = {
         mode,
@@ -62,6 +47,19 @@ void VisitScreen(uint64_t now, Visit&& visit) {
 }
 
 }  // namespace
+
+// The attribute bytes of four cells at a time.
+bool SomethingBlinks() {
+    if (!pc::VideoBlinkEnabled() || !pc::IsTextMode(pc::VideoMode())) return false;
+    const uint8_t* text = pc::TextMemory();
+    const std::size_t bytes = static_cast<std::size_t>(pc::VideoTextRows()) * 160;
+    for (std::size_t at = 0; at < bytes; at += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, text + at, 8);
+        if (word & 0x8000800080008000u) return true;
+    }
+    return false;
+}
 
 void TakeScreenSignature(std::vector<uint8_t>& signature, uint64_t now) {
     signature.clear();

@@ -9,6 +9,10 @@
 
 namespace host {
 
+// Whether a visible character blinks (a text mode, blinking on, a cell of
+// attribute bit 7): only then does the blink phase change the picture.
+bool SomethingBlinks();
+
 void TakeScreenSignature(std::vector<uint8_t>& signature, uint64_t now_us);
 // Whether the screen's state now is the one taken, without taking it.
 bool ScreenSignatureHolds(const std::vector<uint8_t>& signature, uint64_t now_us);

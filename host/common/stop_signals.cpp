@@ -4,6 +4,7 @@
 
 #include <csignal>
 
+#include "host/common/partial_file.h"
 #include "host/common/real_time.h"
 #include "platform/drive.h"
 
@@ -24,8 +25,10 @@ volatile sig_atomic_t gFirst = 0;
 volatile sig_atomic_t gTaken = 0;
 
 [[noreturn]] void EndNow(int signal) {
-    // A copy stopped in the middle leaves no file of its own behind.
+    // A copy or a recording stopped in the middle leaves no file of its own
+    // behind.
     pc::RemoveUnfinishedFiles();
+    RemovePartialFiles();
     if (gCleanUp != nullptr) gCleanUp();
     _exit(128 + signal);
 }

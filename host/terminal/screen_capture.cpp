@@ -17,7 +17,6 @@ constexpr int kGraphicsHeight = 200;
 
 uint8_t Expand(uint8_t v) { return static_cast<uint8_t>(((v & 0x3F) * 255 + 31) / 63); }
 
-bool IsTextMode(uint8_t mode) { return mode <= 0x03 || mode == 0x07; }
 
 void CaptureText(Capture& capture, int terminalColumns, int terminalRows, bool blinkPhaseOn) {
     std::array<uint8_t, 768> dac{};
@@ -123,7 +122,7 @@ void CaptureGraphics(Capture& capture, int terminalColumns, int terminalRows) {
 }  // namespace
 
 void CaptureScreenInto(Capture& capture, int terminalColumns, int terminalRows, bool blinkPhaseOn) {
-    if (IsTextMode(pc::VideoMode())) {
+    if (pc::IsTextMode(pc::VideoMode())) {
         CaptureText(capture, terminalColumns, terminalRows, blinkPhaseOn);
     } else {
         capture.textMemory.clear();

@@ -54,14 +54,21 @@ async function fileStat(file) {
   }
 }
 
+// Whether a path leads to a place beneath the folder (base, its real
+// path): a link beneath it that leads out names nothing here.
+async function beneath(base, file) {
+  const real = await fs.promises.realpath(file).catch(() => null);
+  return real !== null && real.startsWith(base + path.sep);
+}
+
 // The copy of a file to send: { file, stat, encoding } (encoding null for
 // the file itself).
-async function variant(file, stat, acceptEncoding) {
+async function variant(base, file, stat, acceptEncoding) {
   const taken = accepted(acceptEncoding);
   for (const [encoding, suffix] of [['br', '.br'], ['gzip', '.gz']]) {
     if (!taken.has(encoding)) continue;
     const packed = await fileStat(file + suffix);
-    if (packed) return { file: file + suffix, stat: packed, encoding };
+    if (packed && await beneath(base, file + suffix)) return { file: file + suffix, stat: packed, encoding };
   }
   return { file, stat, encoding: null };
 }
@@ -79,10 +86,7 @@ async function resolve(base, url) {
   const file = path.resolve(base, '.' + relative);
   if (!file.startsWith(base + path.sep)) return { status: 404 };
   const stat = await fileStat(file);
-  if (!stat) return { status: 404 };
-  // A link beneath the folder that leads out of it names nothing here.
-  const real = await fs.promises.realpath(file).catch(() => null);
-  if (!real || !real.startsWith(await fs.promises.realpath(base) + path.sep)) return { status: 404 };
+  if (!stat || !(await beneath(base, file))) return { status: 404 };
   return { file, stat };
 }
 
@@ -113,7 +117,7 @@ async function handle(base, request, response) {
     answer(response, found.status);
     return;
   }
-  const sent = await variant(found.file, found.stat, request.headers['accept-encoding']);
+  const sent = await variant(base, found.file, found.stat, request.headers['accept-encoding']);
   const tag = entityTag(sent.stat, sent.encoding);
   const headers = {
     ...kSecurity,
@@ -140,7 +144,7 @@ async function handle(base, request, response) {
 }
 
 function serve(root, port, host = '127.0.0.1') {
-  const base = path.resolve(root);
+  const base = fs.realpathSync(path.resolve(root));
   const server = http.createServer((request, response) => {
     handle(base, request, response).catch(() => {
       if (!response.headersSent) answer(response, 500);

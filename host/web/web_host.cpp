@@ -131,23 +131,9 @@ void PushKey(std::string_view code, std::string_view key, int modifierBits) {
     }
 }
 
-// Whether a visible character blinks: only then does the blink phase change
-// the picture.
-bool SomethingBlinks() {
-    if (!pc::VideoBlinkEnabled()) return false;
-    const uint8_t mode = pc::VideoMode();
-    if (mode > 0x03 && mode != 0x07) return false;
-    const uint8_t* text = pc::TextMemory();
-    const int cells = pc::VideoTextRows() * 80;
-    for (int cell = 0; cell < cells; ++cell) {
-        if (text[cell * 2 + 1] & 0x80) return true;
-    }
-    return false;
-}
-
 bool CursorShown() {
     const uint8_t mode = pc::VideoMode();
-    return (mode <= 0x03 || mode == 0x07) && pc::VideoCursorVisible();
+    return pc::IsTextMode(mode) && pc::VideoCursorVisible();
 }
 
 uint64_t NextEdge(uint64_t now, uint64_t period) { return now - now % period + period; }
@@ -281,7 +267,7 @@ void WebHost::Show(bool blinkPhaseOn, bool cursorPhaseOn) {
     web_show_frame(rgba_.data(), frame_->width, frame_->height, picture.x, picture.y, picture.width,
                    picture.height);
     const uint8_t mode = pc::VideoMode();
-    std::string text = mode <= 0x03 || mode == 0x07 ? TextDump() : std::string();
+    std::string text = pc::IsTextMode(mode) ? TextDump() : std::string();
     if (text != shownText_) {
         shownText_ = std::move(text);
         web_show_text(shownText_.c_str());

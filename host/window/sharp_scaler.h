@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/video.h"
+
 namespace host {
 
 // Where a pixel's colour channels go in a 32-bit window pixel.
@@ -21,14 +23,8 @@ struct PixelLayout {
 };
 
 // The part of the frame, in its own pixels, that changed: rows
-// [top, bottom) and columns [left, right); empty when top >= bottom.
-struct FrameRect {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-    bool Empty() const { return top >= bottom || left >= right; }
-};
+// [top, bottom) and columns [left, right).
+using pc::FrameRect;
 
 // The rectangle of two RGB pictures of the same size that differs.
 FrameRect ChangedRect(const uint8_t* before, const uint8_t* after, int width, int height);

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "host/common/shared_library.h"
+#include "host/common/json_text.h"
 #include "host/common/utf8.h"
 #include "platform/cp437.h"
 
@@ -35,27 +36,6 @@ std::string SauceText(const uint8_t* field, std::size_t length) {
     return text;
 }
 
-void AppendJson(std::string& out, std::string_view text) {
-    out += '"';
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && c != '"' && c != '\\') {
-            out += c;
-        } else if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20) {
-            static constexpr char kHex[] = "0123456789abcdef";
-            out += "\\u00";
-            out += kHex[byte >> 4];
-            out += kHex[byte & 15];
-        } else {
-            out += c;
-        }
-    }
-    out += '"';
-}
-
 class JsonObject {
 public:
     explicit JsonObject(std::string& out) : out_(out) { out_ += '{'; }
@@ -66,11 +46,11 @@ public:
     std::string& Key(std::string_view key) {
         if (!first_) out_ += ',';
         first_ = false;
-        AppendJson(out_, key);
+        host::AppendJsonString(out_, key);
         out_ += ':';
         return out_;
     }
-    void Text(std::string_view key, std::string_view value) { AppendJson(Key(key), value); }
+    void Text(std::string_view key, std::string_view value) { host::AppendJsonString(Key(key), value); }
     void Number(std::string_view key, uint64_t value) { Key(key) += std::to_string(value); }
     void Null(std::string_view key) { Key(key) += "null"; }
     void Bool(std::string_view key, bool value) { Key(key) += value ? "true" : "false"; }
@@ -99,7 +79,7 @@ void AppendSauce(std::string& out, const SauceFields& sauce) {
     list += '[';
     for (std::size_t i = 0; i < sauce.comments.size(); ++i) {
         if (i > 0) list += ',';
-        AppendJson(list, sauce.comments[i]);
+        host::AppendJsonString(list, sauce.comments[i]);
     }
     list += ']';
 }

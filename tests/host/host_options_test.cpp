@@ -117,6 +117,8 @@ TEST(HostOptions, BadUsageNamesTheProblem) {
         {{"--drive", "DD=/x"}, "--drive"},
         {{"--drive", "1=/x"}, "--drive"},
         {{"--script", "/nonexistent/keys.txt"}, "/nonexistent/keys.txt"},
+        // One picture for a dump and a recording.
+        {{"--record", "/tmp/run", "--final", "/tmp/run.png"}, "--record /tmp/run"},
         // Characters code page 437 lacks, and a byte that is not UTF-8.
         {{"\u0151*.ANS"}, "code page 437"},
         {{"/V", "\u20AC"}, "code page 437"},

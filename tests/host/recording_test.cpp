@@ -335,9 +335,12 @@ TEST(Recording, ATerminalSessionRecordsEachScreenForAsLongAsItStood) {
     std::string error;
     ASSERT_TRUE(apngtest::ReadAnimation(base + ".png", a, error)) << error;
     const std::vector<int> delays = DelaysInFrames(a);
-    // The browser, the highlight moved down, moved back, the exit picture.
+    // The browser, the highlight moved down, moved back, the exit picture;
+    // the two moves stood a second each (the browser's own time is what is
+    // left of the first second once PX started).
     ASSERT_GE(delays.size(), 4u);
-    for (std::size_t i = 0; i + 1 < 4; ++i) EXPECT_GE(delays[delays.size() - 4 + i], 56) << "screen " << i;
+    EXPECT_GE(delays[delays.size() - 3], 56) << "moved down";
+    EXPECT_GE(delays[delays.size() - 2], 56) << "moved back";
 }
 
 TEST(Recording, AnotherDecoderSeesTheSameFrames) {

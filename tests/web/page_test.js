@@ -552,6 +552,8 @@ async function serverChecks() {
   fs.writeFileSync(path.join(root, 'index.html'), '<!DOCTYPE html><title>served</title>');
   fs.writeFileSync(path.join(root, 'inner', 'a.js'), '"use strict";');
   fs.symlinkSync('/etc/passwd', path.join(root, 'outside'));
+  // A compressed copy beside a file that is a link out of the folder.
+  fs.symlinkSync('/etc/passwd', path.join(root, 'inner', 'a.js.br'));
   const server = await serve(root, 0);
   const { port } = server.address();
   const get = (target, headers = '') => `GET ${target} HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n${headers}\r\n`;
@@ -589,6 +591,10 @@ async function serverChecks() {
   report(/default-src 'self'/.test(policy) && /'wasm-unsafe-eval'/.test(policy) &&
          page.headers['x-content-type-options'] === 'nosniff' && page.headers['referrer-policy'] === 'no-referrer',
          `the page comes with its policy (${policy}), nosniff and ${page.headers['referrer-policy']}`);
+  const script = await rawRequest(port, get('/inner/a.js', 'Accept-Encoding: br\r\n'));
+  report(script.status === 200 && script.headers['content-encoding'] === undefined,
+         `a compressed copy that is a link out of the folder is not sent (${script.status}, ` +
+         `${script.headers['content-encoding'] || 'the file itself'})`);
   const byTag = await rawRequest(port, get('/', `If-None-Match: ${page.headers.etag}\r\n`));
   const byTime = await rawRequest(port, get('/', `If-Modified-Since: ${page.headers['last-modified']}\r\n`));
   const changed = await rawRequest(port, get('/', 'If-None-Match: "other"\r\n'));
