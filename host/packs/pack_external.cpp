@@ -62,6 +62,7 @@ public:
     void Disown() { descriptor_ = -1; }
 
 protected:
+    uint64_t PackedSize(uint64_t slot) const override { return std::max<uint64_t>(stored_[slot].packed, 1); }
     bool ReadData(uint64_t slot, uint64_t, Sink& sink, std::string& reason) override {
         const Stored& stored = stored_[slot];
         if (stored.size > sink.Room()) {

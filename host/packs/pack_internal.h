@@ -41,6 +41,9 @@ std::string DecodeName(std::string_view raw, NameCoding coding);
 // The name for a note: control characters shown as '?', cut to a length a
 // line can hold.
 std::string PrintableName(std::string_view utf8);
+// What all members of a pack of fileSize bytes together may unpack to: the
+// ratio times the pack's bytes (at least 1 MiB), each counted once.
+uint64_t PackBudget(const PackLimits& limits, uint64_t fileSize);
 // "300 bytes", "64 KB", "1024 MB".
 std::string Amount(uint64_t bytes);
 // Seconds since 1970 of a date and time counted as UTC.
@@ -64,7 +67,8 @@ public:
     // limit is passed.
     bool Append(const void* data, size_t size);
     // The packed bytes consumed so far, for formats that only know them as
-    // they go.
+    // they go. 0: the member's packed size is not known (a solid stream, a
+    // tar), and only the limits of the whole pack hold.
     void SetPacked(uint64_t packed) { packed_ = packed; }
     // The size the directory gives: more bytes than that are damage, and
     // reading stops there.
@@ -110,7 +114,8 @@ protected:
 
     // Decompresses one member into the sink; false with a reason.
     virtual bool ReadData(uint64_t slot, uint64_t claimedSize, Sink& sink, std::string& reason) = 0;
-    // The packed size the ratio limit starts from, when the format knows it.
+    // The packed size the ratio limit starts from, when the format knows it
+    // (0: it does not).
     virtual uint64_t PackedSize(uint64_t) const { return 0; }
 
     const PackLimits limits_;

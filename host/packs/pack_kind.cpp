@@ -55,7 +55,8 @@ bool IsArjHeader(std::string_view head) {
     return Crc32(bytes + 4, size) == stored;
 }
 
-// An ARC header: a marker, a known method and a name ended in its field.
+// An ARC header: a marker, a known method, a name ended in its field, and
+// a DOS date and time that can be (a BIN screen may begin like the rest).
 bool IsArcHeader(std::string_view head) {
     if (head.size() < 29 || head[0] != '\x1A') return false;
     const auto method = static_cast<uint8_t>(head[1]);
@@ -63,8 +64,21 @@ bool IsArcHeader(std::string_view head) {
     const std::string_view name = head.substr(2, 13);
     const size_t end = name.find('\0');
     if (end == 0 || end == std::string_view::npos) return false;
-    return std::all_of(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(end),
-                       [](char c) { return static_cast<uint8_t>(c) > 0x20 && c != 0x7F; });
+    const bool printable = std::all_of(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(end),
+                                       [](char c) { return static_cast<uint8_t>(c) > 0x20 && c != 0x7F; });
+    const uint32_t date = Le16(head, 19), time = Le16(head, 21);
+    const uint32_t month = date >> 5 & 15, day = date & 31;
+    const bool dated = month >= 1 && month <= 12 && day >= 1 && (time >> 11) < 24 && (time >> 5 & 63) < 60 &&
+                       (time & 31) < 30;
+    return printable && dated;
+}
+
+// compress's header: its magic, then the flags byte (the largest code size,
+// 9 to 16 bits, and no unknown flag).
+bool IsCompressHeader(std::string_view head) {
+    if (head.size() < 3 || !At(head, 0, "\x1F\x9D")) return false;
+    const auto flags = static_cast<uint8_t>(head[2]);
+    return (flags & 0x60) == 0 && (flags & 0x1F) >= 9 && (flags & 0x1F) <= 16;
 }
 
 struct Refusal {
@@ -90,7 +104,6 @@ constexpr std::array kRefused = {
     Refusal{0, "!<arch>\n", "ar"},
     Refusal{0, std::string_view("xar!\0\x1C", 6), "xar"},
     Refusal{0, "\xED\xAB\xEE\xDB", "RPM"},
-    Refusal{0, "\x1F\x9D", "compress"},
 };
 
 KindSeen Kind(PackKind kind) { return {kind, {}}; }
@@ -131,6 +144,7 @@ KindSeen KindOfContent(std::string_view head, std::string_view iso) {
         if (At(head, refusal.offset, refusal.magic)) return {PackKind::Refused, refusal.name};
     if (At(head, 0, "SIT!") && At(head, 10, "rLau")) return {PackKind::Refused, "StuffIt"};
     if (IsCpioHeader(head)) return {PackKind::Refused, "cpio"};
+    if (IsCompressHeader(head)) return {PackKind::Refused, "compress"};
     if (IsArcHeader(head)) return Kind(PackKind::Arc);
     return {};
 }

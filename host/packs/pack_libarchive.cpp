@@ -140,6 +140,8 @@ protected:
 
 private:
     bool Reopen(std::string& error);
+    // Reads the data of the member whose header was read, to its end.
+    bool ReadThrough(std::string& reason);
     void Close() {
         if (reader_ != nullptr) archive_read_free(reader_);
         reader_ = nullptr;
@@ -157,6 +159,18 @@ private:
     std::vector<RarCheck> rarChecks_;
     std::mutex reading_;
 };
+
+bool LibarchivePack::ReadThrough(std::string& reason) {
+    std::vector<uint8_t> scratch(kChunk);
+    for (;;) {
+        const la_ssize_t got = archive_read_data(reader_, scratch.data(), scratch.size());
+        if (got == 0) return true;
+        if (got < 0) {
+            reason = "the archive is damaged before it (" + ErrorText(reader_, "it cannot be read on") + ")";
+            return false;
+        }
+    }
+}
 
 bool LibarchivePack::Reopen(std::string& error) {
     Close();
@@ -210,15 +224,15 @@ bool LibarchivePack::List(std::string& error) {
         if (IsRar(reader_)) {
             RarCheck check;
             if (!raw.directory && !raw.link && !raw.special && !raw.encrypted) {
+                const bool rar5 = (archive_format(reader_) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_RAR_V5;
                 check = FindRarCheck(source_.descriptor, source_.size,
-                                     static_cast<uint64_t>(archive_read_header_position(reader_)));
+                                     static_cast<uint64_t>(archive_read_header_position(reader_)), rar5);
                 if (!check.found || check.size != raw.size)
                     raw.unreadable = "its check sum cannot be found in the archive";
             }
             rarChecks_.resize(count + 1);
             rarChecks_[count] = check;
         }
-        at_ = static_cast<int64_t>(count);
         if (!Add(raw)) break;
     }
     // The reader is spent; the first read opens it again.
@@ -237,6 +251,13 @@ bool LibarchivePack::ReadData(uint64_t slot, uint64_t claimedSize, Sink& sink, s
         }
     }
     while (at_ < wanted) {
+        // A solid 7z's reader loses its place when a member's data is
+        // skipped: read through it.
+        if (at_ >= 0 && !dataRead_ && (archive_format(reader_) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_7ZIP &&
+            !ReadThrough(reason)) {
+            Close();
+            return false;
+        }
         struct archive_entry* header = nullptr;
         const int status = archive_read_next_header(reader_, &header);
         if (status != ARCHIVE_OK && status != ARCHIVE_WARN) {
@@ -249,6 +270,9 @@ bool LibarchivePack::ReadData(uint64_t slot, uint64_t claimedSize, Sink& sink, s
     }
     dataRead_ = true;
     const la_int64_t start = archive_filter_bytes(reader_, -1);
+    // A 7z member's packed bytes are its folder's, shared in a solid pack:
+    // not a size of its own.
+    const bool ownPackedSize = (archive_format(reader_) & ARCHIVE_FORMAT_BASE_MASK) != ARCHIVE_FORMAT_7ZIP;
     std::vector<uint8_t> out(kChunk);
     for (;;) {
         const la_ssize_t got = archive_read_data(reader_, out.data(), out.size());
@@ -258,7 +282,8 @@ bool LibarchivePack::ReadData(uint64_t slot, uint64_t claimedSize, Sink& sink, s
             return false;
         }
         if (got == 0) break;
-        sink.SetPacked(static_cast<uint64_t>(std::max<la_int64_t>(archive_filter_bytes(reader_, -1) - start, 1)));
+        if (ownPackedSize)
+            sink.SetPacked(static_cast<uint64_t>(std::max<la_int64_t>(archive_filter_bytes(reader_, -1) - start, 1)));
         if (!sink.Append(out.data(), static_cast<size_t>(got))) {
             // Part way through a member, the reader is of no more use.
             Close();

@@ -101,15 +101,13 @@ std::string PackRatioReason(const PackLimits& limits) {
            " times its size";
 }
 
-// What all members together may unpack to: the ratio times the pack's
-// bytes, each counted once.
+}  // namespace
+
 uint64_t PackBudget(const PackLimits& limits, uint64_t fileSize) {
     if (limits.ratio == 0) return UINT64_MAX;
     const uint64_t budget = fileSize > UINT64_MAX / limits.ratio ? UINT64_MAX : fileSize * limits.ratio;
     return std::max(budget, kRatioFloor);
 }
-
-}  // namespace
 
 uint64_t Sink::Room() const { return std::min({limits_.memberBytes, totalLeft_, packLeft_}); }
 
@@ -124,7 +122,7 @@ bool Sink::Append(const void* data, size_t size) {
     else if (after > claimed_)
         reason_ = "its data is damaged (it unpacks to more than the " + std::to_string(claimed_) +
                   " bytes its directory gives)";
-    else if (limits_.ratio != 0 && after > kRatioFloor && (after - 1) / limits_.ratio >= std::max<uint64_t>(packed_, 1))
+    else if (limits_.ratio != 0 && packed_ != 0 && after > kRatioFloor && (after - 1) / limits_.ratio >= packed_)
         reason_ = RatioReason(limits_);
     if (!reason_.empty()) {
         out_.clear();

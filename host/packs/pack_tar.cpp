@@ -275,7 +275,7 @@ public:
           descriptor_(descriptor),
           fileSize_(fileSize),
           filter_(filter),
-          stream_(descriptor, fileSize, filter, PackBudgetOf(limits, fileSize), limits.ratio) {}
+          stream_(descriptor, fileSize, filter, PackBudget(limits, fileSize), limits.ratio) {}
     ~TarPack() override {
         Close();
         if (descriptor_ >= 0) close(descriptor_);
@@ -295,11 +295,6 @@ private:
     };
     enum class Mode { Plain, Kept, Streamed };
 
-    static uint64_t PackBudgetOf(const PackLimits& limits, uint64_t fileSize) {
-        if (limits.ratio == 0) return UINT64_MAX;
-        const uint64_t budget = fileSize > UINT64_MAX / limits.ratio ? UINT64_MAX : fileSize * limits.ratio;
-        return std::max<uint64_t>(budget, uint64_t{1} << 20);
-    }
     static la_ssize_t StreamRead(struct archive*, void* data, const void** block);
     bool Reopen(std::string& error);
     void Close() {
@@ -414,7 +409,10 @@ bool TarPack::Pass(std::vector<Entry>& entries, std::string& note, std::string& 
                 la_int64_t offset = 0;
                 const int got = archive_read_data_block(reader_, &block, &size, &offset);
                 if (got == ARCHIVE_EOF) break;
-                if (got != ARCHIVE_OK) break;
+                if (got != ARCHIVE_OK) {
+                    entry.raw.unreadable = "its data is damaged (" + ErrorText(reader_, "it cannot be unpacked") + ")";
+                    break;
+                }
                 crc = Crc32(static_cast<const uint8_t*>(block), size, static_cast<uint32_t>(crc));
             }
             entry.crc = static_cast<uint32_t>(crc);

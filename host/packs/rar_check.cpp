@@ -155,18 +155,12 @@ RarCheck Rar5(int descriptor, uint64_t fileSize, uint64_t offset) {
 
 }  // namespace
 
-RarCheck FindRarCheck(int descriptor, uint64_t fileSize, uint64_t offset) {
-    bool rar5 = false;
+RarCheck FindRarCheck(int descriptor, uint64_t fileSize, uint64_t offset, bool rar5) {
+    bool signatureRar5 = false;
     if (offset == 0) {
-        if (!Signature(descriptor, fileSize, offset, rar5)) return {};
+        if (!Signature(descriptor, fileSize, offset, signatureRar5)) return {};
     } else {
-        // Which of the two the archive is, from its own start.
-        uint64_t start = 0;
-        if (!Signature(descriptor, fileSize, start, rar5)) return {};
-        uint64_t here = offset;
-        bool ignored = false;
-        Signature(descriptor, fileSize, here, ignored);
-        offset = here;
+        Signature(descriptor, fileSize, offset, signatureRar5);
     }
     return rar5 ? Rar5(descriptor, fileSize, offset) : Rar4(descriptor, fileSize, offset);
 }

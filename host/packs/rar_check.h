@@ -21,12 +21,14 @@ struct RarCheck {
 };
 
 // The check of the first file header from offset on (libarchive's header
-// position: the blocks before a member's header are passed over), RAR 4 or
-// RAR 5 as the signature there or at the file's start says; found is false
-// when none is there.
-RarCheck FindRarCheck(int descriptor, uint64_t fileSize, uint64_t offset);
+// position: the blocks before a member's header are passed over), in an
+// archive of RAR 4 or RAR 5 (as libarchive read it); found is false when
+// none is there.
+RarCheck FindRarCheck(int descriptor, uint64_t fileSize, uint64_t offset, bool rar5);
 
-// True when the bytes are what the check says (every check it holds).
+// True when the bytes are what the check says (every check it holds; a
+// member whose header holds neither, which RAR 5 allows, is taken as a tar's
+// member is, on its size alone).
 bool RarBytesMatch(const RarCheck& check, const std::vector<uint8_t>& bytes);
 
 }  // namespace host::pack_detail

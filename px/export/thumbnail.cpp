@@ -54,10 +54,18 @@ bool FirstArtMember(const std::string& pack, std::vector<uint8_t>& bytes, std::s
     }
     std::sort(candidates.begin(), candidates.end(),
               [&members](size_t a, size_t b) { return Upper(members[a].path) < Upper(members[b].path); });
+    std::string firstFailure;
     for (size_t i : candidates) {
-        if (!opened->Read(i, bytes, reason)) continue;
+        if (!opened->Read(i, bytes, reason)) {
+            if (firstFailure.empty()) firstFailure = members[i].path + ": " + reason;
+            continue;
+        }
         name = members[i].path;
         return true;
+    }
+    if (!firstFailure.empty()) {
+        error = pack + ": no piece at the pack's root can be read (" + firstFailure + ")";
+        return false;
     }
     error = pack + ": no art (*.ANS, *.ICE, *.ASC, *.BIN, *.PCX, *.XB, *.ADF, *.IDF, *.TND, *.PCB, *.AVT) at the "
                    "pack's root";

@@ -423,6 +423,13 @@ TEST_F(PackReader, PackFilesAreKnownByTheirMagicBytesThenByTheirNames) {
         {"backtick.asc", "`\xea but too short", false},
         {"dated.nfo", "070707 was the day the release came out, and the text goes on", false},
         {"box.ans", "\xc7q\xc4\xc4\xc4\xb6 a frame", false},
+        // BIN screens, whose first cells begin like compress and ARC.
+        {"down.bin", "\x1f\x9d" + std::string(40, 'A'), false},
+        {"cells.bin", std::string("\x1a\x01\x41\x00", 4) + [] {
+             std::string cells;
+             for (int i = 0; i < 20; ++i) cells += "\xdb\x4f";
+             return cells;
+         }(), false},
     };
     for (const Case& c : cases) {
         raw_zip::Write(top / c.name, c.bytes);
@@ -1156,6 +1163,45 @@ TEST_F(PackReader, ArjAndArcPacksAreReadThroughTheirDecoders) {
         for (const auto& [path, text] : c.members) {
             EXPECT_TRUE(ReadPath(*pack, path) == text) << path << ": " << ReadPath(*pack, path).substr(0, 80);
         }
+    }
+}
+
+// A member of more than 1 MiB that packs to nothing less (random bytes) is
+// read whole in every format, whether or not the format gives each member a
+// packed size of its own, and after a small member read first.
+TEST_F(PackReader, LargeMembersThatDoNotPackAreReadInEveryFormat) {
+    std::string noise(2 << 20, '\0');
+    uint32_t state = 12345;
+    for (char& c : noise) {
+        state = state * 1103515245u + 12345u;
+        c = static_cast<char>(state >> 24);
+    }
+    fs::create_directories(top / "tree");
+    raw_zip::Write(top / "tree" / "BIG.BIN", noise);
+    raw_zip::Write(top / "tree" / "SMALL.ANS", Piece(20, 2));
+    struct Case {
+        std::string tool, file, command;
+    };
+    const std::vector<Case> cases = {
+        {"tar", "pack.tar", "tar -cf ../pack.tar BIG.BIN SMALL.ANS"},
+        {"gzip", "pack.tar.gz", "tar -czf ../pack.tar.gz BIG.BIN SMALL.ANS"},
+        {"arj", "stored.arj", "arj a -m0 ../stored.arj BIG.BIN SMALL.ANS"},
+        {"arj", "packed.arj", "arj a -m1 ../packed.arj BIG.BIN SMALL.ANS"},
+        {"arc", "pack.arc", "arc a ../pack.arc BIG.BIN SMALL.ANS"},
+        {"7zz", "solid.7z", "7zz a -ms=on ../solid.7z BIG.BIN SMALL.ANS"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        if (!Have(c.tool.c_str()) || (c.file.ends_with(".arj") && !Have("7zz")) ||
+            (c.tool == "arc" && !Have("nomarch")))
+            continue;
+        ASSERT_TRUE(Shell(top / "tree", c.command));
+        std::string error;
+        auto pack = host::Pack::Open((top / c.file).string(), error);
+        ASSERT_NE(pack, nullptr) << error;
+        EXPECT_EQ(ReadPath(*pack, "SMALL.ANS"), Piece(20, 2));
+        const std::string big = ReadPath(*pack, "BIG.BIN");
+        EXPECT_TRUE(big == noise) << big.substr(0, 120);
     }
 }
 

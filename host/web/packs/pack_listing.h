@@ -18,13 +18,14 @@ namespace host {
 // Lower than the native reader's where memory is concerned: the members
 // live in the tab's memory (twice, as they pass from the worker to the
 // program), and the page reads a pack's members in order, so a compressed
-// tar's stream is seldom read again.
-inline constexpr PackLimits kPagePackLimits{.memberBytes = uint64_t{128} << 20,
-                                            .totalBytes = uint64_t{256} << 20,
-                                            .members = 65536,
-                                            .ratio = 1000,
-                                            .decoderSeconds = 60,
-                                            .keptBytes = uint64_t{64} << 20};
+// tar's stream is seldom read again. The rest are the native reader's.
+inline constexpr PackLimits kPagePackLimits = [] {
+    PackLimits limits;
+    limits.memberBytes = uint64_t{128} << 20;
+    limits.totalBytes = uint64_t{256} << 20;
+    limits.keptBytes = uint64_t{64} << 20;
+    return limits;
+}();
 
 struct WholePack {
     // A member shown: a folder (no bytes) or a file whose data read whole.
