@@ -610,8 +610,9 @@ private:
     int slot_;
 #ifdef __linux__
     bool kernelCopies_ = true;
-    struct stat sourceAtOpen_ {};
 #endif
+    // The source as it was when the copy began.
+    struct stat sourceAtOpen_ {};
     std::vector<uint8_t> buffer_;
 };
 
