@@ -126,6 +126,19 @@ protected:
         return true;
     }
 
+    // Keeps a listed member whose data ends at `next`; false ends the
+    // listing (the pack's limits reached, or the pack cut short in it).
+    bool AddMember(RawEntry& raw, Stored&& stored, uint64_t next) {
+        raw.slot = stored_.size();
+        stored_.push_back(std::move(stored));
+        if (next <= fileSize_) return Add(raw);
+        raw.unreadable = "its data is cut short";
+        Add(raw);
+        NoteArchive("the archive is cut short in \"" + PrintableName(DecodeName(raw.name, raw.coding)) +
+                    "\"; the members after it are missing");
+        return false;
+    }
+
     // Ends a one-member archive after the member's bytes.
     virtual void Finish(std::vector<uint8_t>& archive) const = 0;
     virtual bool Matches(const Stored& stored, const std::vector<uint8_t>& bytes) const = 0;
@@ -258,16 +271,7 @@ bool ArjPack::List(std::string& error) {
             if (!ReadAt(descriptor_, at, own.data(), own.size())) own.clear();
             stored.head.insert(stored.head.end(), own.begin(), own.end());
         }
-        raw.slot = stored_.size();
-        stored_.push_back(std::move(stored));
-        if (next > fileSize_) {
-            raw.unreadable = "its data is cut short";
-            Add(raw);
-            NoteArchive("the archive is cut short in \"" + PrintableName(DecodeName(raw.name, raw.coding)) +
-                        "\"; the members after it are missing");
-            return true;
-        }
-        if (!Add(raw)) return true;
+        if (!AddMember(raw, std::move(stored), next)) return true;
         at = next;
     }
 }
@@ -346,16 +350,7 @@ bool ArcPack::List(std::string& error) {
             // method and sizes nomarch needs.
             stored.head.assign(h, h + headerSize);
         }
-        raw.slot = stored_.size();
-        stored_.push_back(std::move(stored));
-        if (next > fileSize_) {
-            raw.unreadable = "its data is cut short";
-            Add(raw);
-            NoteArchive("the archive is cut short in \"" + PrintableName(DecodeName(raw.name, raw.coding)) +
-                        "\"; the members after it are missing");
-            return true;
-        }
-        if (!Add(raw)) return true;
+        if (!AddMember(raw, std::move(stored), next)) return true;
         at = next;
     }
 }

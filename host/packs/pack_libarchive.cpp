@@ -90,6 +90,33 @@ std::string ErrorText(struct archive* reader, const char* otherwise) {
     return text != nullptr ? text : otherwise;
 }
 
+bool StepToEntry(struct archive* reader, EntryCursor& cursor, int64_t wanted, std::string& reason) {
+    std::vector<uint8_t> scratch;
+    while (cursor.at < wanted) {
+        // The format is known once the first header is read.
+        if (cursor.at >= 0 && !cursor.dataRead &&
+            (archive_format(reader) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_7ZIP) {
+            scratch.resize(kChunk);
+            for (la_ssize_t got; (got = archive_read_data(reader, scratch.data(), scratch.size())) != 0;) {
+                if (got < 0) {
+                    reason = "the archive is damaged before it (" + ErrorText(reader, "it cannot be read on") + ")";
+                    return false;
+                }
+            }
+        }
+        struct archive_entry* header = nullptr;
+        const int status = archive_read_next_header(reader, &header);
+        if (status != ARCHIVE_OK && status != ARCHIVE_WARN) {
+            reason = "the archive is damaged before it (" + ErrorText(reader, "it cannot be read on") + ")";
+            return false;
+        }
+        ++cursor.at;
+        cursor.dataRead = false;
+    }
+    cursor.dataRead = true;
+    return true;
+}
+
 RawEntry EntryOfHeader(struct archive* reader, struct archive_entry* header, int status, uint64_t slot) {
     RawEntry raw;
     if (const char* name = archive_entry_pathname(header))
@@ -140,8 +167,6 @@ protected:
 
 private:
     bool Reopen(std::string& error);
-    // Reads the data of the member whose header was read, to its end.
-    bool ReadThrough(std::string& reason);
     void Close() {
         if (reader_ != nullptr) archive_read_free(reader_);
         reader_ = nullptr;
@@ -149,10 +174,7 @@ private:
 
     FileSource source_;
     struct archive* reader_ = nullptr;
-    // The header the reader stands on (-1: none yet), and whether that
-    // member's data was read.
-    int64_t at_ = -1;
-    bool dataRead_ = false;
+    EntryCursor cursor_;
     std::vector<bool> sized_;
     // RAR's own checks, by slot: libarchive checks a stored member's data
     // nowhere.
@@ -160,22 +182,9 @@ private:
     std::mutex reading_;
 };
 
-bool LibarchivePack::ReadThrough(std::string& reason) {
-    std::vector<uint8_t> scratch(kChunk);
-    for (;;) {
-        const la_ssize_t got = archive_read_data(reader_, scratch.data(), scratch.size());
-        if (got == 0) return true;
-        if (got < 0) {
-            reason = "the archive is damaged before it (" + ErrorText(reader_, "it cannot be read on") + ")";
-            return false;
-        }
-    }
-}
-
 bool LibarchivePack::Reopen(std::string& error) {
     Close();
-    at_ = -1;
-    dataRead_ = false;
+    cursor_ = {};
     source_.position = 0;
     reader_ = archive_read_new();
     if (reader_ == nullptr) {
@@ -244,31 +253,16 @@ bool LibarchivePack::ReadData(uint64_t slot, uint64_t claimedSize, Sink& sink, s
     std::lock_guard<std::mutex> lock(reading_);
     Utf8Locale utf8;
     const auto wanted = static_cast<int64_t>(slot);
-    if (reader_ == nullptr || at_ > wanted || (at_ == wanted && dataRead_)) {
+    if (reader_ == nullptr || cursor_.Behind(wanted)) {
         if (!Reopen(reason)) {
             reason = "the archive cannot be read again (" + reason + ")";
             return false;
         }
     }
-    while (at_ < wanted) {
-        // A solid 7z's reader loses its place when a member's data is
-        // skipped: read through it.
-        if (at_ >= 0 && !dataRead_ && (archive_format(reader_) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_7ZIP &&
-            !ReadThrough(reason)) {
-            Close();
-            return false;
-        }
-        struct archive_entry* header = nullptr;
-        const int status = archive_read_next_header(reader_, &header);
-        if (status != ARCHIVE_OK && status != ARCHIVE_WARN) {
-            reason = "the archive is damaged before it (" + ErrorText(reader_, "it cannot be read on") + ")";
-            Close();
-            return false;
-        }
-        ++at_;
-        dataRead_ = false;
+    if (!StepToEntry(reader_, cursor_, wanted, reason)) {
+        Close();
+        return false;
     }
-    dataRead_ = true;
     const la_int64_t start = archive_filter_bytes(reader_, -1);
     // A 7z member's packed bytes are its folder's, shared in a solid pack:
     // not a size of its own.

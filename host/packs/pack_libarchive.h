@@ -43,6 +43,21 @@ private:
 
 std::string ErrorText(struct archive* reader, const char* otherwise);
 
+// Where a reader that reads the pack from its start stands: the entry whose
+// header it read last (-1: none yet), and whether that entry's data was read.
+struct EntryCursor {
+    int64_t at = -1;
+    bool dataRead = false;
+    // Whether entry `wanted` lies behind it, so that the reader starts again.
+    bool Behind(int64_t wanted) const { return at > wanted || (at == wanted && dataRead); }
+};
+
+// Reads headers on to entry `wanted` (not behind the cursor), whose data is
+// then read next. A 7z entry's data is read through rather than skipped: a
+// solid 7z's reader loses its place otherwise. False, with the reason, when
+// the pack is damaged before it.
+bool StepToEntry(struct archive* reader, EntryCursor& cursor, int64_t wanted, std::string& reason);
+
 // The entry as the rules judge it. A header read with a warning (status
 // ARCHIVE_WARN) is trusted only when the warning is about a name that could
 // not be converted; any other makes the member unreadable, with the warning

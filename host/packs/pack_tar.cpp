@@ -316,8 +316,7 @@ private:
     bool overflowed_ = false;
     struct archive* reader_ = nullptr;
     std::vector<Entry> entries_;
-    int64_t at_ = -1;
-    bool dataRead_ = false;
+    EntryCursor cursor_;
     std::mutex reading_;
 };
 
@@ -338,8 +337,7 @@ la_ssize_t TarPack::StreamRead(struct archive*, void* data, const void** block) 
 
 bool TarPack::Reopen(std::string& error) {
     Close();
-    at_ = -1;
-    dataRead_ = false;
+    cursor_ = {};
     reader_ = archive_read_new();
     if (reader_ == nullptr) {
         error = "there is no memory to read it";
@@ -496,24 +494,16 @@ bool TarPack::ReadData(uint64_t slot, uint64_t claimedSize, Sink& sink, std::str
     }
     Utf8Locale utf8;
     const auto wanted = static_cast<int64_t>(slot);
-    if (reader_ == nullptr || at_ > wanted || (at_ == wanted && dataRead_)) {
+    if (reader_ == nullptr || cursor_.Behind(wanted)) {
         if (!Reopen(reason)) {
             reason = "the archive cannot be read again (" + reason + ")";
             return false;
         }
     }
-    while (at_ < wanted) {
-        struct archive_entry* header = nullptr;
-        const int status = archive_read_next_header(reader_, &header);
-        if (status != ARCHIVE_OK && status != ARCHIVE_WARN) {
-            reason = "the archive is damaged before it (" + ErrorText(reader_, "it cannot be read on") + ")";
-            Close();
-            return false;
-        }
-        ++at_;
-        dataRead_ = false;
+    if (!StepToEntry(reader_, cursor_, wanted, reason)) {
+        Close();
+        return false;
     }
-    dataRead_ = true;
     for (;;) {
         const void* block = nullptr;
         size_t size = 0;

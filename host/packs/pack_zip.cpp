@@ -159,32 +159,30 @@ Wrapper WrapMember(const ZipEntry& entry) {
     // as much as unzip is told it needs.
     const uint16_t flags = entry.flags & 0x0006;
     const uint32_t packed = static_cast<uint32_t>(entry.packed), size = static_cast<uint32_t>(entry.size);
+    // What the local and the central header share, from the flags to the
+    // name's length: time 0:00 of 1 January 1980, a name of one byte.
+    const auto putFields = [&](std::vector<uint8_t>& out) {
+        Put16(out, flags);
+        Put16(out, entry.method);
+        Put16(out, 0);
+        Put16(out, 0x21);
+        Put32(out, entry.crc);
+        Put32(out, packed);
+        Put32(out, size);
+        Put16(out, 1);
+    };
     Wrapper wrapper;
     auto& head = wrapper.head;
     Put32(head, kLocalSignature);
     Put16(head, 20);
-    Put16(head, flags);
-    Put16(head, entry.method);
-    Put16(head, 0);
-    Put16(head, 0x21);
-    Put32(head, entry.crc);
-    Put32(head, packed);
-    Put32(head, size);
-    Put16(head, 1);
+    putFields(head);
     Put16(head, 0);
     head.push_back('M');
     auto& tail = wrapper.tail;
     Put32(tail, kCentralSignature);
     Put16(tail, 20);
     Put16(tail, 20);
-    Put16(tail, flags);
-    Put16(tail, entry.method);
-    Put16(tail, 0);
-    Put16(tail, 0x21);
-    Put32(tail, entry.crc);
-    Put32(tail, packed);
-    Put32(tail, size);
-    Put16(tail, 1);
+    putFields(tail);
     for (int i = 0; i < 4; ++i) Put16(tail, 0);
     Put32(tail, 0);
     Put32(tail, 0);

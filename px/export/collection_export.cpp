@@ -640,12 +640,7 @@ private:
         outputs.source = "-";
         outputs.done = true;
         outputs.settings = record.settings;
-        outputs.columns = record.columns;
-        outputs.lines = record.lines;
-        outputs.width = record.width;
-        outputs.height = record.height;
-        outputs.cutAfterLine = record.cutAfterLine;
-        outputs.animated = record.animated;
+        TakeDrawingFacts(outputs, record);
         outputs.picture = record.picture;
         outputs.thumbnail = record.thumbnail;
         outputs.pictureFile = record.pictureFile;

@@ -713,6 +713,15 @@ std::string PieceIdentity(std::string_view source, const std::optional<std::stri
     return identity;
 }
 
+void TakeDrawingFacts(PieceRecord& record, const PieceRecord& drawn) {
+    record.columns = drawn.columns;
+    record.lines = drawn.lines;
+    record.width = drawn.width;
+    record.height = drawn.height;
+    record.cutAfterLine = drawn.cutAfterLine;
+    record.animated = drawn.animated;
+}
+
 std::string DrawingKey(std::string_view sha256, std::string_view ending) {
     return std::string(sha256) + "." + std::string(ending);
 }

@@ -110,6 +110,9 @@ struct PieceRecord {
     std::string sameAs;            // the picture this one's is, drawn once
 };
 std::string IndexLine(const PieceRecord& record);
+// Takes what a drawing gave (its size, cut and motion) from the record of
+// the same picture.
+void TakeDrawingFacts(PieceRecord& record, const PieceRecord& drawn);
 // Reads a line IndexLine wrote; false for anything else (a line cut short
 // by a crash, another program's).
 bool ReadIndexLine(std::string_view line, PieceRecord& record);

@@ -485,12 +485,7 @@ private:
              !LinkOutput(settings_.outputFolder, first.thumbnail, outputs.folder, outputs.partialThumbnail))) {
             return false;
         }
-        record.columns = first.columns;
-        record.lines = first.lines;
-        record.width = first.width;
-        record.height = first.height;
-        record.cutAfterLine = first.cutAfterLine;
-        record.animated = first.animated;
+        TakeDrawingFacts(record, first);
         return true;
     }
 
