@@ -307,14 +307,16 @@ private:
                 if (!format.empty()) FileFailed(childSource, format, Because("it cannot be read", errno));
                 continue;
             }
+            // A pack is known by its bytes, whatever its name says, as the
+            // viewer knows it.
             if (S_ISDIR(info.st_mode)) {
                 Folder(path, childSource, outputBase + "/" + UniqueName(SafeComponent(entry.name), taken));
+            } else if (S_ISREG(info.st_mode) && IsCollectionPack(path)) {
+                Pack(path, childSource, outputBase + "/" + UniqueName(SafeComponent(entry.name), taken));
             } else if (!format.empty()) {
                 const std::string base = outputBase + "/" + UniqueName(SafeComponent(entry.name), taken);
                 if (S_ISREG(info.st_mode)) File(path, childSource, base, format, info);
                 else FileFailed(childSource, format, "it is not a regular file");
-            } else if (S_ISREG(info.st_mode) && IsCollectionPack(path)) {
-                Pack(path, childSource, outputBase + "/" + UniqueName(SafeComponent(entry.name), taken));
             }
         }
     }
@@ -1033,7 +1035,7 @@ int RunCollectionExport(int argc, char** argv) {
         input.safeName = SafeComponent(input.name);
         if (S_ISDIR(info.st_mode)) input.kind = InputKind::Folder;
         else if (!S_ISREG(info.st_mode)) return Usage(path + ": not a folder or a file");
-        else if (FormatOfName(input.name).empty() && IsCollectionPack(path)) input.kind = InputKind::Pack;
+        else if (IsCollectionPack(path)) input.kind = InputKind::Pack;
         else input.kind = InputKind::File;
         const std::string outputName = input.kind == InputKind::File ? PictureName(input.safeName) : input.safeName;
         if (input.safeName == indexName || !names.insert(outputName).second) {

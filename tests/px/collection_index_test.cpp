@@ -176,17 +176,27 @@ TEST(CollectionIndex, APieceIsIndexedAndKeptAsItsBytesSayWhateverItsName) {
     for (int i = 0; i < 8; ++i) xbin += std::string{static_cast<char>('A' + i), static_cast<char>(0x1F + i)};
     Write(in / "cells.nfo", xbin);
     Write(in / "text.xb", Art(3, 1));
+    // A pack named as a piece is walked as the pack it is, in a folder and
+    // named alone.
+    ASSERT_TRUE(archive_test::WriteZip(in / "zipped.ans", {{"INSIDE.XB", xbin}}));
     const fs::path out = temp.Path() / "out";
     const fs::path errors = temp.Path() / "err.txt";
     ASSERT_EQ(Export(errors, {"--jobs", "1", in.string(), out.string()}).exitCode, 0) << ReadFile(errors);
     const std::vector<std::string> index = Lines(out / "index.jsonl");
     EXPECT_EQ(Field(LineOf(index, "in/cells.nfo"), "format"), "xbin");
     EXPECT_EQ(Field(LineOf(index, "in/text.xb"), "format"), "ansi");
+    EXPECT_EQ(Field(LineOf(index, "in/zipped.ans", "INSIDE.XB"), "format"), "xbin");
+    EXPECT_EQ(LineOf(index, "in/zipped.ans"), "");
     const auto before = Pictures(out);
-    ASSERT_EQ(before.size(), 2u);
+    ASSERT_EQ(before.size(), 3u);
     ASSERT_EQ(Export(errors, {"--jobs", "1", in.string(), out.string()}).exitCode, 0) << ReadFile(errors);
     EXPECT_TRUE(Redrawn(before, Pictures(out)).empty());
     EXPECT_EQ(Lines(out / "index.jsonl"), index);
+
+    const fs::path alone = temp.Path() / "alone";
+    ASSERT_EQ(Export(errors, {(in / "zipped.ans").string(), alone.string()}).exitCode, 0) << ReadFile(errors);
+    EXPECT_EQ(Field(LineOf(Lines(alone / "index.jsonl"), "zipped.ans", "INSIDE.XB"), "status"), "done");
+    EXPECT_TRUE(fs::exists(alone / "zipped.ans" / "INSIDE.XB.png"));
 }
 
 // A run stopped by a signal at some point of its work keeps every picture
