@@ -1,6 +1,7 @@
 #include "host/common/partial_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -48,6 +49,32 @@ void RemovePartialFiles() {
 bool PartialFile::Make(const std::string& path, std::string& error) {
     Drop();
     target_ = path;
+    // A link is written through, to the file it names, as opening it
+    // would; a file there that this user may not write, or a folder,
+    // stays and is the reason.
+    struct stat there {};
+    std::error_code unresolved;
+    if (lstat(path.c_str(), &there) == 0 && S_ISLNK(there.st_mode)) {
+        const std::filesystem::path named = std::filesystem::canonical(path, unresolved);
+        if (!unresolved) target_ = named;
+    }
+    const bool exists = stat(target_.c_str(), &there) == 0;
+    const int refused = !exists ? 0 : S_ISDIR(there.st_mode) ? EISDIR : access(target_.c_str(), W_OK) != 0 ? errno : 0;
+    if (refused != 0) {
+        error = "cannot write " + path + ": " + std::strerror(refused);
+        errno = refused;
+        return false;
+    }
+    // A device or a pipe has no name to give: it is written as it is.
+    direct_ = exists && !S_ISREG(there.st_mode);
+    if (direct_) {
+        file_ = std::fopen(target_.c_str(), "wb");
+        if (file_ == nullptr) {
+            error = "cannot write " + path + ": " + std::strerror(errno);
+            return false;
+        }
+        return true;
+    }
     static std::atomic<unsigned> made{0};
     const std::string stem =
         (target_.parent_path() / ("." + target_.filename().string() + ".partial-" + std::to_string(getpid()) + "-"))
@@ -63,14 +90,18 @@ bool PartialFile::Make(const std::string& path, std::string& error) {
         error = "cannot write " + path + ": " + std::strerror(errno);
         return false;
     }
+    // A file written again keeps its permissions.
+    if (exists) fchmod(fd, there.st_mode & 07777);
     slot_ = TakeSlot(partial_);
     file_ = fdopen(fd, "wb");
     if (file_ == nullptr) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
+        const int reason = errno;
+        error = "cannot write " + path + ": " + std::strerror(reason);
         close(fd);
         unlink(partial_.c_str());
         GiveSlot(slot_);
         slot_ = -1;
+        errno = reason;
         return false;
     }
     return true;
@@ -79,16 +110,25 @@ bool PartialFile::Make(const std::string& path, std::string& error) {
 bool PartialFile::Keep(std::string& error) {
     if (file_ == nullptr) return false;
     const bool written = std::ferror(file_) == 0 && std::fflush(file_) == 0;
-    const int reason = errno;
+    int reason = errno;
     const bool closed = std::fclose(file_) == 0;
+    if (written && !closed) reason = errno;
     file_ = nullptr;
+    if (direct_) {
+        if (written && closed) return true;
+        error = "cannot write " + target_.string() + ": " + std::strerror(reason);
+        errno = reason;
+        return false;
+    }
     const bool renamed = written && closed && std::rename(partial_.c_str(), target_.c_str()) == 0;
     const int renameReason = errno;
     if (!renamed) unlink(partial_.c_str());
     GiveSlot(slot_);
     slot_ = -1;
     if (!renamed) {
-        error = "cannot write " + target_.string() + ": " + std::strerror(written && closed ? renameReason : reason);
+        const int why = written && closed ? renameReason : reason;
+        error = "cannot write " + target_.string() + ": " + std::strerror(why);
+        errno = why;
         return false;
     }
     return true;
@@ -96,11 +136,13 @@ bool PartialFile::Keep(std::string& error) {
 
 void PartialFile::Drop() {
     if (file_ == nullptr) return;
+    const int reason = errno;
     std::fclose(file_);
     file_ = nullptr;
-    unlink(partial_.c_str());
+    if (!direct_) unlink(partial_.c_str());
     GiveSlot(slot_);
     slot_ = -1;
+    errno = reason;
 }
 
 }  // namespace host

@@ -1,7 +1,10 @@
 // A file written under a temporary name beside its own (.NAME.partial-XXXXXX
 // in the same folder), which takes its name only when it is whole: what was
 // there before stays until then, and a failure leaves nothing behind. Made
-// with the permissions open(2) would give it, what the umask lets through.
+// with the permissions open(2) would give it, what the umask lets through,
+// or those of the file it replaces; a link is written through, and a
+// device or a pipe written as it is. Every failure leaves its reason in
+// errno too.
 #pragma once
 
 #include <cstdio>
@@ -31,6 +34,7 @@ private:
     std::string partial_;
     std::FILE* file_ = nullptr;
     int slot_ = -1;
+    bool direct_ = false;  // a device or a pipe, written as it is
 };
 
 // Removes the temporary files of every PartialFile being written: for the

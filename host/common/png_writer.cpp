@@ -301,8 +301,6 @@ bool WriteBands(PngFile& png, const Layout& layout, const PngRowFill& fillRow, b
     return !failed;
 }
 
-using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
-
 // A still or animated picture in one go: the frames' rectangles must lie
 // in the picture, the first one covering it.
 bool WritePicture(const std::string& path, int width, int height, bool rgb, const uint8_t* paletteRgb,
@@ -316,9 +314,12 @@ bool WritePicture(const std::string& path, int width, int height, bool rgb, cons
         }
     }
     if (frames[0].x != 0 || frames[0].y != 0 || frames[0].width != width || frames[0].height != height) return false;
-    File file(std::fopen(path.c_str(), "wb"), &std::fclose);
-    if (!file) return false;
-    PngFile png(file.get());
+    // Written beside its name and renamed once whole: a picture that was
+    // there stays until then, and a failure leaves nothing.
+    PartialFile file;
+    std::string error;
+    if (!file.Make(path, error)) return false;
+    PngFile png(file.file());
     PngFile::Signature(png);
     png.Header(width, height, MakeLayout(width, height, rgb, colours));
     if (animated) png.AnimationControl(static_cast<uint32_t>(frames.size()), plays);
@@ -330,7 +331,12 @@ bool WritePicture(const std::string& path, int width, int height, bool rgb, cons
         failed = !WriteBands(png, MakeLayout(frame.width, frame.height, rgb, colours), frame.fillRow, i == 0);
     }
     png.Chunk("IEND", nullptr, 0);
-    return !failed && png.ok() && std::fflush(file.get()) == 0;
+    if (failed || !png.ok()) {
+        if (errno == 0) errno = EIO;
+        file.Drop();
+        return false;
+    }
+    return file.Keep(error);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include "host/common/option_table.h"
+#include "host/common/partial_file.h"
 #include "host/common/stop_signals.h"
 #include "host/packs/pack_reader.h"
 #include "platform/drive.h"
@@ -199,30 +200,19 @@ ArtCanvas CanvasOfCells(std::vector<uint8_t> cells) {
     return canvas;
 }
 
+// Written as the pictures are: beside its name, renamed once whole.
 bool WriteCells(const std::string& path, const std::vector<uint8_t>& cells) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(cells.data()), static_cast<std::streamsize>(cells.size()));
-    out.close();
-    return static_cast<bool>(out);
+    host::PartialFile out;
+    std::string error;
+    if (!out.Make(path, error)) return false;
+    if (std::fwrite(cells.data(), 1, cells.size(), out.file()) != cells.size()) {
+        out.Drop();
+        return false;
+    }
+    return out.Keep(error);
 }
 
 }  // namespace
-
-// ---- The single export's signals: a partly written OUT is removed.
-
-char MadeOutput[PATH_MAX] = {};
-
-void RemoveMadeOutput() {
-    if (MadeOutput[0] != '\0') unlink(MadeOutput);
-}
-
-void SetMadeOutput(const std::string& path) {
-    host::HoldStopSignals(true);
-    const std::size_t length = std::min(path.size(), sizeof MadeOutput - 1);
-    std::memcpy(MadeOutput, path.data(), length);
-    MadeOutput[length] = '\0';
-    host::HoldStopSignals(false);
-}
 
 // A whole file read in one go; false with the system's reason.
 bool ReadInput(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
@@ -373,12 +363,7 @@ bool WritePiece(const DrawnPiece& piece, const std::string& output, std::string&
         written = WriteCanvasPng(output, piece.canvas, piece.reading.look, StandardColours(), blinks);
     }
     if (blinking != nullptr) *blinking = written && blinks;
-    if (!written) {
-        const std::string reason = std::strerror(errno);
-        std::error_code ignored;
-        fs::remove(output, ignored);
-        error = "cannot write " + output + ": " + reason;
-    }
+    if (!written) error = "cannot write " + output + ": " + std::strerror(errno);
     return written;
 }
 
@@ -404,10 +389,7 @@ bool ExportPiece(std::span<const uint8_t> bytes, std::string_view name, const st
     piece.columns = piece.drawn.canvas.columns;
     piece.lines = piece.drawn.canvas.lines;
     if (look.drawing == PieceDrawing::Image) piece.columns = piece.lines = 0;
-    SetMadeOutput(output);
-    const bool written = WritePiece(piece.drawn, output, error, &piece.blinking);
-    SetMadeOutput("");
-    return written;
+    return WritePiece(piece.drawn, output, error, &piece.blinking);
 }
 
 int RunExport(int argc, char** argv) {
@@ -448,7 +430,8 @@ int RunExport(int argc, char** argv) {
         std::cerr << "px: " << error << "\n";
         return 1;
     }
-    host::InstallStopSignals(RemoveMadeOutput, false);
+    // A stop signal removes the picture being written.
+    host::InstallStopSignals(nullptr, false);
     ExportedPiece piece;
     const bool exported = ExportPiece(bytes, input, output, choices, piece, error);
     host::RestoreStopSignals();
@@ -456,6 +439,10 @@ int RunExport(int argc, char** argv) {
     if (!exported) {
         std::cerr << "px: " << (piece.undrawn ? input + ": " : std::string()) << error << "\n";
         return 1;
+    }
+    if (piece.cutAfterLine != 0) {
+        std::cerr << "px: " << input << " goes on past line " << piece.cutAfterLine
+                  << ", the most a picture holds: the picture stops there\n";
     }
     if (piece.animated) {
         std::cerr << "px: " << input << " redraws what it drew (an ansimation): the picture is its last screen; "

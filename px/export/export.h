@@ -116,9 +116,4 @@ bool IsExportOutput(const std::string& output);
 // A whole file read in one go; false with the system's reason.
 bool ReadInput(const std::string& path, std::vector<uint8_t>& bytes, std::string& error);
 
-// The output being written, for the stop signals' handler to remove
-// (RemoveMadeOutput, given to host::InstallStopSignals); "" once whole.
-void SetMadeOutput(const std::string& path);
-void RemoveMadeOutput();
-
 }  // namespace px

@@ -159,17 +159,12 @@ int RunThumbnail(int argc, char** argv) {
     if (!DrawPiece(bytes, name, LookChoices{}, piece, error)) return Fail(name + ": " + error);
     const Picture thumbnail = PieceThumbnail(piece, size);
 
-    host::InstallStopSignals(RemoveMadeOutput, false);
-    SetMadeOutput(output);
+    // A stop signal removes the picture being written.
+    host::InstallStopSignals(nullptr, false);
     const bool written = host::WritePng(output, thumbnail.width, thumbnail.height, thumbnail.rgb.data());
     const std::string reason = std::strerror(errno);
-    SetMadeOutput("");
     host::RestoreStopSignals();
-    if (!written) {
-        std::error_code ignored;
-        fs::remove(output, ignored);
-        return Fail("cannot write " + output + ": " + reason);
-    }
+    if (!written) return Fail("cannot write " + output + ": " + reason);
     return 0;
 }
 

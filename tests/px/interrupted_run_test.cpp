@@ -72,9 +72,10 @@ TEST(InterruptedRun, ViewingEndsAndLeavesNoScratchFile) {
     }
 }
 
-// A picture long enough that the export is still at work when its output
-// appears (60,000 lines make a PNG of 960,000 rows): the partly written
-// output goes, and nothing else was ever made, in TMPDIR or beside it.
+// A picture long enough that the export is still at work while its output
+// is written (60,000 lines make a PNG of 960,000 rows): the partly written
+// picture goes, the picture of an earlier export stays as it was, and
+// nothing else was ever made, in TMPDIR or beside it.
 TEST(InterruptedRun, ExportRemovesWhatItMade) {
     std::string art;
     for (int i = 1; i <= 60000; ++i) art += "\x1b[1;3" + std::to_string(i % 8) + "mLine " + std::to_string(i) + "\r\n";
@@ -83,16 +84,24 @@ TEST(InterruptedRun, ExportRemovesWhatItMade) {
     fs::create_directories(temporary);
     std::ofstream(dir.Path() / "long.ans", std::ios::binary) << art;
     const fs::path output = dir.Path() / "long.png";
+    std::ofstream(output, std::ios::binary) << "an earlier picture";
+    auto partial = [&] {
+        for (const auto& entry : fs::directory_iterator(dir.Path())) {
+            if (entry.path().filename().string().starts_with(".long.png.partial")) return true;
+        }
+        return false;
+    };
     const pid_t child = Start({kPxBinary, "--export", (dir.Path() / "long.ans").string(), output.string()}, temporary);
     ASSERT_GT(child, 0);
-    const bool writing = WaitFor(child, [&] { return fs::exists(output); });
-    const bool nothingElse = Empty(temporary) && std::distance(fs::directory_iterator(dir.Path()), {}) == 3;
+    const bool writing = WaitFor(child, partial);
+    const bool nothingElse = Empty(temporary) && std::distance(fs::directory_iterator(dir.Path()), {}) == 4;
     kill(child, SIGTERM);
     EXPECT_TRUE(writing);
     EXPECT_TRUE(nothingElse);
     EXPECT_EQ(FinishProgram(child), 128 + SIGTERM);
     EXPECT_TRUE(Empty(temporary));
-    EXPECT_FALSE(fs::exists(output));
+    EXPECT_FALSE(partial());
+    EXPECT_EQ(ReadFile(output), "an earlier picture");
     EXPECT_TRUE(fs::exists(dir.Path() / "long.ans"));
 }
 

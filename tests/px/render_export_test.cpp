@@ -185,6 +185,78 @@ TEST_F(Export, ErrorsAreReported) {
     }
 }
 
+// A piece longer than a picture may be is drawn to the last line a picture
+// holds, and the export says so; one that fits says nothing.
+TEST_F(Export, APieceCutShortIsSaidToBe) {
+    for (const int lines : {63999, 64000}) {
+        std::string art;
+        for (int i = 1; i <= lines; ++i) art += "L" + std::to_string(i) + "\r\n";
+        const ExportResult result = Run(Write("LONG.ANS", art), "long.bin");
+        ASSERT_EQ(result.exitCode, 0) << lines;
+        EXPECT_EQ(Read("long.bin").size(), 63999u * 160u) << lines;
+        EXPECT_EQ(result.error.find("goes on past line 63999") != std::string::npos, lines == 64000)
+            << lines << ": " << result.error;
+    }
+}
+
+// An output that cannot be written stays as it was, whatever made the
+// write fail: a folder of its name, or a file its user may not write
+// (nobody, in a folder anyone may write; root passes every mode). Written
+// again, a file keeps its permissions, and a link leads to the new picture.
+TEST_F(Export, AFailedWriteLeavesWhatWasThere) {
+    const fs::path art = Write("ART.ANS", "Hello");
+    struct Case {
+        const char* output;
+        std::vector<std::string> command;  // before the input and the output
+    };
+    const std::vector<Case> cases = {
+        {"out.png", {kPxBinary, "--export"}},
+        {"out.bin", {kPxBinary, "--export"}},
+        {"out.png", {kPxBinary, "--thumbnail", "64"}},
+    };
+    for (const Case& c : cases) {
+        const std::string what = c.command[1] + " " + c.output;
+        fs::create_directory(dir_ / c.output);
+        std::vector<std::string> command = c.command;
+        command.push_back(art.string());
+        command.push_back((dir_ / c.output).string());
+        EXPECT_EQ(RunProgram(command, dir_ / "stderr.txt"), 1) << what;
+        EXPECT_NE(ReadFile(dir_ / "stderr.txt").find("Is a directory"), std::string::npos) << what;
+        EXPECT_TRUE(fs::is_directory(dir_ / c.output)) << what;
+        fs::remove(dir_ / c.output);
+    }
+
+    Write("mine.png", "mine");
+    fs::permissions(dir_ / "mine.png", fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_symlink("mine.png", dir_ / "link.png");
+    ASSERT_EQ(Run(art, "link.png").exitCode, 0);
+    EXPECT_TRUE(fs::is_symlink(dir_ / "link.png"));
+    EXPECT_TRUE(ReadFile(dir_ / "mine.png").starts_with("\x89PNG\r\n"));
+    EXPECT_EQ(fs::status(dir_ / "mine.png").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+
+    if (geteuid() != 0) GTEST_SKIP() << "the read-only file needs root to hand it to nobody";
+    if (RunProgram({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--", "/usr/bin/test",
+                    "-x", kPxBinary}) != 0) {
+        GTEST_SKIP() << "no setpriv, or the build tree is not reachable by nobody";
+    }
+    fs::permissions(dir_, fs::perms::all);
+    for (const Case& c : cases) {
+        const std::string what = "nobody: " + c.command[1] + " " + c.output;
+        Write(c.output, "kept");
+        fs::permissions(dir_ / c.output, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        std::vector<std::string> command = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                                            "--"};
+        command.insert(command.end(), c.command.begin(), c.command.end());
+        command.push_back(art.string());
+        command.push_back((dir_ / c.output).string());
+        EXPECT_EQ(RunProgram(command, dir_ / "stderr.txt"), 1) << what;
+        EXPECT_NE(ReadFile(dir_ / "stderr.txt").find("Permission denied"), std::string::npos) << what;
+        EXPECT_EQ(ReadFile(dir_ / c.output), "kept") << what;
+        fs::remove(dir_ / c.output);
+    }
+}
+
 // A TMPDIR that names nothing, or a file, or nothing at all: the export
 // needs none (drive C: is held in memory) and ends as any other, having
 // written OUT alone.
