@@ -11,6 +11,7 @@
 #include "host/common/shared_library.h"
 #include "host/common/json_text.h"
 #include "host/common/utf8.h"
+#include "px/formats/piece.h"
 #include "platform/cp437.h"
 
 namespace px {
@@ -540,23 +541,8 @@ std::optional<SauceFields> ReadSauceFields(const std::vector<uint8_t>& bytes) {
 }
 
 std::string FormatOfName(std::string_view name) {
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos) return {};
-    std::string extension(name.substr(dot + 1));
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    struct Row {
-        std::string_view extension, format;
-    };
-    static constexpr std::array<Row, 14> kFormats = {{
-        {"ans", "ansi"}, {"ice", "ansi"}, {"asc", "ascii"}, {"nfo", "ascii"}, {"diz", "ascii"},
-        {"txt", "ascii"}, {"bin", "bin"}, {"xb", "xbin"}, {"adf", "adf"}, {"idf", "idf"},
-        {"tnd", "tundra"}, {"pcb", "pcboard"}, {"avt", "avatar"}, {"pcx", "pcx"},
-    }};
-    for (const Row& row : kFormats) {
-        if (row.extension == extension) return std::string(row.format);
-    }
-    return {};
+    const ArtEnding* ending = ArtEndingOf(name);
+    return ending != nullptr ? std::string(ending->format) : std::string();
 }
 
 std::string Sha256Hex(const std::vector<uint8_t>& bytes) {

@@ -273,11 +273,23 @@ std::string_view FormatName(ArtFormat format) {
     return "ansi";
 }
 
-bool IsArtName(std::string_view name) {
-    static constexpr std::array<std::string_view, 11> kArtEndings = {"ANS", "ICE", "ASC", "BIN", "PCX", "XB",
-                                                                     "ADF", "IDF", "TND", "PCB", "AVT"};
+const ArtEnding* ArtEndingOf(std::string_view name) {
+    static constexpr std::array<ArtEnding, 14> kEndings = {{
+        {"ANS", "ansi", false}, {"ICE", "ansi", false}, {"ASC", "ascii", false}, {"NFO", "ascii", true},
+        {"DIZ", "ascii", true}, {"TXT", "ascii", true}, {"BIN", "bin", false}, {"XB", "xbin", false},
+        {"ADF", "adf", false}, {"IDF", "idf", false}, {"TND", "tundra", false}, {"PCB", "pcboard", false},
+        {"AVT", "avatar", false}, {"PCX", "pcx", false},
+    }};
     const std::string extension = Extension(name);
-    return std::find(kArtEndings.begin(), kArtEndings.end(), extension) != kArtEndings.end();
+    for (const ArtEnding& ending : kEndings) {
+        if (ending.ending == extension) return &ending;
+    }
+    return nullptr;
+}
+
+bool IsArtName(std::string_view name) {
+    const ArtEnding* ending = ArtEndingOf(name);
+    return ending != nullptr && !ending->text;
 }
 
 }  // namespace px

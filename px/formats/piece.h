@@ -113,8 +113,18 @@ int ScanLinesOf(int fontHeight);
 // The name of a format in the collection's index ("ansi", "xbin", ...).
 std::string_view FormatName(ArtFormat format);
 
-// A name PX looks at as a piece of art of its own (not a text: .nfo, .diz
-// and .txt are not counted), as the thumbnail of a pack picks its member.
+// The endings of the names of art and of texts: the format a collection's
+// line names before the piece is read ("ansi", "ascii", ...), and whether
+// it is a text's (.nfo, .diz, .txt). Null for any other name.
+struct ArtEnding {
+    std::string_view ending;  // upper case, without the dot
+    std::string_view format;
+    bool text;
+};
+const ArtEnding* ArtEndingOf(std::string_view name);
+
+// A name PX looks at as a piece of art of its own (not a text), as the
+// thumbnail of a pack picks its member.
 bool IsArtName(std::string_view name);
 
 }  // namespace px
