@@ -38,8 +38,9 @@ std::string Upper(std::string text) {
 }
 
 // The first piece at the pack's root, by name in capitals, read out of the
-// pack into memory; a member that turns out damaged gives way to the next.
-bool FirstArtMember(const std::string& pack, std::vector<uint8_t>& bytes, std::string& name, std::string& error) {
+// pack into memory and drawn; a member that is damaged, or that PX does not
+// show, gives way to the next.
+bool DrawFirstArtMember(const std::string& pack, DrawnPiece& piece, std::string& error) {
     std::string reason;
     const std::unique_ptr<host::Pack> opened = host::Pack::Open(pack, reason);
     if (!opened) {
@@ -55,20 +56,22 @@ bool FirstArtMember(const std::string& pack, std::vector<uint8_t>& bytes, std::s
     std::sort(candidates.begin(), candidates.end(),
               [&members](size_t a, size_t b) { return Upper(members[a].path) < Upper(members[b].path); });
     std::string firstFailure;
+    std::vector<uint8_t> bytes;
     for (size_t i : candidates) {
-        if (!opened->Read(i, bytes, reason)) {
-            if (firstFailure.empty()) firstFailure = members[i].path + ": " + reason;
-            continue;
-        }
-        name = members[i].path;
-        return true;
+        // A member is named in messages as the pack and the member's name.
+        const std::string name = pack + ": " + members[i].path;
+        if (opened->Read(i, bytes, reason) && DrawPiece(bytes, name, LookChoices{}, piece, reason)) return true;
+        if (firstFailure.empty()) firstFailure = members[i].path + ": " + reason;
     }
     if (!firstFailure.empty()) {
-        error = pack + ": no piece at the pack's root can be read (" + firstFailure + ")";
+        error = pack + ": no piece at the pack's root can be read and drawn (" + firstFailure + ")";
         return false;
     }
-    error = pack + ": no art (*.ANS, *.ICE, *.ASC, *.BIN, *.PCX, *.XB, *.ADF, *.IDF, *.TND, *.PCB, *.AVT) at the "
-                   "pack's root";
+    std::string endings;
+    for (const ArtEnding& ending : ArtEndings()) {
+        if (!ending.text) endings += (endings.empty() ? "*." : ", *.") + std::string(ending.ending);
+    }
+    error = pack + ": no art (" + endings + ") at the pack's root";
     return false;
 }
 
@@ -144,19 +147,15 @@ int RunThumbnail(int argc, char** argv) {
     const std::string input = argv[3];
     const std::string output = argv[4];
 
-    std::vector<uint8_t> bytes;
-    std::string name = input;
     std::string error;
-    // A pack's member is named in messages as the pack and the member's name.
-    if (host::IsPackFile(input)) {
-        std::string member;
-        if (!FirstArtMember(input, bytes, member, error)) return Fail(error);
-        name = input + ": " + member;
-    } else if (!ReadInput(input, bytes, error)) {
-        return Fail(error);
-    }
     DrawnPiece piece;
-    if (!DrawPiece(bytes, name, LookChoices{}, piece, error)) return Fail(name + ": " + error);
+    if (host::IsPackFile(input)) {
+        if (!DrawFirstArtMember(input, piece, error)) return Fail(error);
+    } else {
+        std::vector<uint8_t> bytes;
+        if (!ReadInput(input, bytes, error)) return Fail(error);
+        if (!DrawPiece(bytes, input, LookChoices{}, piece, error)) return Fail(input + ": " + error);
+    }
     const Picture thumbnail = PieceThumbnail(piece, size);
 
     // A stop signal removes the picture being written.

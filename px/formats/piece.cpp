@@ -273,15 +273,19 @@ std::string_view FormatName(ArtFormat format) {
     return "ansi";
 }
 
-const ArtEnding* ArtEndingOf(std::string_view name) {
+std::span<const ArtEnding> ArtEndings() {
     static constexpr std::array<ArtEnding, 14> kEndings = {{
-        {"ANS", "ansi", false}, {"ICE", "ansi", false}, {"ASC", "ascii", false}, {"NFO", "ascii", true},
-        {"DIZ", "ascii", true}, {"TXT", "ascii", true}, {"BIN", "bin", false}, {"XB", "xbin", false},
-        {"ADF", "adf", false}, {"IDF", "idf", false}, {"TND", "tundra", false}, {"PCB", "pcboard", false},
-        {"AVT", "avatar", false}, {"PCX", "pcx", false},
+        {"ANS", "ansi", false}, {"ICE", "ansi", false}, {"ASC", "ascii", false}, {"BIN", "bin", false},
+        {"PCX", "pcx", false}, {"XB", "xbin", false}, {"ADF", "adf", false}, {"IDF", "idf", false},
+        {"TND", "tundra", false}, {"PCB", "pcboard", false}, {"AVT", "avatar", false}, {"NFO", "ascii", true},
+        {"DIZ", "ascii", true}, {"TXT", "ascii", true},
     }};
+    return kEndings;
+}
+
+const ArtEnding* ArtEndingOf(std::string_view name) {
     const std::string extension = Extension(name);
-    for (const ArtEnding& ending : kEndings) {
+    for (const ArtEnding& ending : ArtEndings()) {
         if (ending.ending == extension) return &ending;
     }
     return nullptr;

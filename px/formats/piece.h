@@ -121,6 +121,7 @@ struct ArtEnding {
     std::string_view format;
     bool text;
 };
+std::span<const ArtEnding> ArtEndings();  // the art's first, then the texts'
 const ArtEnding* ArtEndingOf(std::string_view name);
 
 // A name PX looks at as a piece of art of its own (not a text), as the

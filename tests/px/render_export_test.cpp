@@ -199,6 +199,30 @@ TEST_F(Export, APieceCutShortIsSaidToBe) {
     }
 }
 
+// The thumbnail of a pack is its first piece by name that can be drawn: a
+// PCX that PX does not show gives way to the next; with none, it fails
+// and says which member stood first.
+TEST_F(Export, AThumbnailOfAPackPassesOverAPieceThatCannotBeDrawn) {
+    const std::string piece = "\x1b[1;31m" + std::string(300, '\xdb');
+    const fs::path alone = Write("B.ANS", piece);
+    // A PCX header of a 16-colour planar image: not one PX shows.
+    std::string pcx(128, '\0');
+    pcx[0] = 10, pcx[1] = 5, pcx[2] = 1, pcx[3] = 1, pcx[65] = 4;
+    ASSERT_TRUE(archive_test::WriteZip(dir_ / "pack.zip", {{"A.PCX", pcx}, {"B.ANS", piece}}));
+    ASSERT_TRUE(archive_test::WriteZip(dir_ / "none.zip", {{"A.PCX", pcx}, {"README.TXT", "words"}}));
+    auto thumbnail = [&](const fs::path& in, const std::string& out) {
+        return RunProgram({kPxBinary, "--thumbnail", "64", in.string(), (dir_ / out).string()}, dir_ / "stderr.txt");
+    };
+    ASSERT_EQ(thumbnail(alone, "alone.png"), 0) << ReadFile(dir_ / "stderr.txt");
+    ASSERT_EQ(thumbnail(dir_ / "pack.zip", "pack.png"), 0) << ReadFile(dir_ / "stderr.txt");
+    EXPECT_EQ(Read("pack.png"), Read("alone.png"));
+    EXPECT_EQ(thumbnail(dir_ / "none.zip", "none.png"), 1);
+    EXPECT_NE(ReadFile(dir_ / "stderr.txt").find("no piece at the pack's root can be read and drawn (A.PCX: "),
+              std::string::npos)
+        << ReadFile(dir_ / "stderr.txt");
+    EXPECT_FALSE(fs::exists(dir_ / "none.png"));
+}
+
 // An output that cannot be written stays as it was, whatever made the
 // write fail: a folder of its name, or a file its user may not write
 // (nobody, in a folder anyone may write; root passes every mode). Written
