@@ -1236,7 +1236,7 @@ TEST_F(PackReader, LargeMembersThatDoNotPackAreReadInEveryFormat) {
 }
 
 // The outside decoders are bounded in time as in output: one that does
-// not finish is stopped, and says so.
+// not finish, whether or not it still writes, is stopped, and says so.
 TEST_F(PackReader, AnOutsideDecoderThatTakesTooLongIsStopped) {
     const host::pack_detail::Decoder sleeper{"sh", "the sleeper", {"-c", "exec sleep 30"}};
     host::PackLimits limits;
@@ -1247,6 +1247,12 @@ TEST_F(PackReader, AnOutsideDecoderThatTakesTooLongIsStopped) {
     EXPECT_FALSE(host::pack_detail::RunDecoder(sleeper, {1, 2, 3}, 1, sink, reason));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     EXPECT_EQ(reason, "it takes the sleeper more than 1 seconds to unpack");
+    // One that closes its output but does not end is stopped all the same.
+    const host::pack_detail::Decoder closer{"sh", "the closer", {"-c", "exec >&-; exec sleep 30"}};
+    const auto closed = std::chrono::steady_clock::now();
+    EXPECT_FALSE(host::pack_detail::RunDecoder(closer, {1, 2, 3}, 1, sink, reason));
+    EXPECT_LT(std::chrono::steady_clock::now() - closed, std::chrono::seconds(10));
+    EXPECT_EQ(reason, "it takes the closer more than 1 seconds to unpack");
     const host::pack_detail::Decoder missing{"pembrix-no-such-decoder", "a decoder", {}};
     EXPECT_FALSE(host::pack_detail::RunDecoder(missing, {1}, 1, sink, reason));
     EXPECT_EQ(reason, "needs a decoder, which is not installed");
