@@ -73,6 +73,30 @@ bool IsArcHeader(std::string_view head) {
     return printable && dated;
 }
 
+// An LHA header: a method of the family ("-lh0-" to "-lh7-", "-lhd-", and
+// the LArc "-lzs-", "-lz4-", "-lz5-"), a header level of 0 to 3, and the
+// size field of that level: for levels 0 and 1 the header's size in its
+// first byte and the sum of that many bytes after the second in the second;
+// for level 2 the whole header's 16-bit size; for level 3 the size 4 of its
+// words. Levels 2 and 3 have no
+// sum here, so their reserved byte must be the 20h that every writer puts
+// there (a text line or a BIN screen may have the method's bytes too).
+bool IsLhaHeader(std::string_view head) {
+    if (head.size() < 22 || !At(head, 2, "-l") || head[6] != '-') return false;
+    const std::string_view methods = head[4] == 'h' ? "01234567d" : head[4] == 'z' ? "s45" : "";
+    if (methods.find(head[5]) == std::string_view::npos) return false;
+    const auto level = static_cast<uint8_t>(head[20]);
+    if (level == 2) return Le16(head, 0) >= 26 && head[19] == '\x20';
+    if (level == 3) return Le16(head, 0) == 4 && head[19] == '\x20';
+    if (level > 1) return false;
+    const auto size = static_cast<uint8_t>(head[0]);
+    if (size < 22) return false;
+    if (head.size() < size_t{size} + 2) return true;
+    uint8_t sum = 0;
+    for (size_t i = 2; i < size_t{size} + 2; ++i) sum = static_cast<uint8_t>(sum + static_cast<uint8_t>(head[i]));
+    return sum == static_cast<uint8_t>(head[1]);
+}
+
 // compress's header: its magic, then the flags byte (the largest code size,
 // 9 to 16 bits, and no unknown flag).
 bool IsCompressHeader(std::string_view head) {
@@ -126,8 +150,7 @@ KindSeen KindOfContent(std::string_view head, std::string_view iso) {
     if (At(head, 0, std::string_view("Rar!\x1a\x07\x00", 7)) || At(head, 0, std::string_view("Rar!\x1a\x07\x01\x00", 8)))
         return Kind(PackKind::Libarchive);
     if (At(head, 0, "7z\xbc\xaf\x27\x1c")) return Kind(PackKind::Libarchive);
-    if (head.size() >= 7 && head[2] == '-' && head[3] == 'l' && (head[4] == 'h' || head[4] == 'z') && head[6] == '-')
-        return Kind(PackKind::Libarchive);
+    if (IsLhaHeader(head)) return Kind(PackKind::Libarchive);
     if (iso == "CD001") return Kind(PackKind::Libarchive);
     if (IsTarHeader(head)) return Kind(PackKind::Tar);
     if (At(head, 0, "\x1F\x8B\x08")) return Kind(PackKind::TarGzip);

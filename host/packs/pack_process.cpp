@@ -13,6 +13,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -52,6 +53,18 @@ int64_t NowMs() {
     struct timespec now {};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// Reaps the child once it ends, up to the deadline; false, and the child
+// left running, when it has not ended by then.
+bool ReapBy(pid_t child, int64_t deadline, int& status) {
+    for (long pauseNs = 1000000;; pauseNs = std::min(pauseNs * 2, 32000000L)) {
+        const pid_t done = waitpid(child, &status, WNOHANG);
+        if (done == child || (done < 0 && errno != EINTR)) return true;
+        if (NowMs() >= deadline) return false;
+        const struct timespec pause {0, pauseNs};
+        nanosleep(&pause, nullptr);
+    }
 }
 
 }  // namespace
@@ -137,9 +150,14 @@ bool RunDecoder(const Decoder& decoder, const std::vector<uint8_t>& archive, uin
             break;
         }
     }
-    if (stopped || late || failed) kill(child, SIGKILL);
     int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    // Its output has ended: it has until the same time to end too, for a
+    // decoder may close its output and go on.
+    if (!stopped && !late && !failed && !ReapBy(child, deadline, status)) late = true;
+    if (stopped || late || failed) {
+        kill(child, SIGKILL);
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
     }
     if (stopped) return false;
     if (late) {

@@ -388,9 +388,29 @@ TEST_F(PackReader, WhatIsNoArchiveIsRefusedAndAnEmptyZipIsEmpty) {
     EXPECT_TRUE(pack->LeftOut().empty());
 }
 
+// The first header of an LHA pack of one 4-byte member "A", as LHA writes
+// it at each level: for levels 0 and 1 the header's size and sum first.
+std::string LhaHeader(int level, const std::string& method = "-lh5-") {
+    const std::string sizes("\x04\0\0\0\x04\0\0\0\x26\x48\x24\x5e\x20", 13);
+    // Level 2: the header's size, 26; level 3: the word size, then the
+    // header's size, 32, after the CRC and the system. No extended header.
+    if (level >= 2) {
+        const std::string end = level == 2 ? std::string(2, '\0') : std::string("\x20\0\0\0\0\0\0\0", 8);
+        return std::string(level == 2 ? "\x1a" : "\x04") + '\0' + method + sizes + static_cast<char>(level) +
+               "\x12\x34M" + end + "data";
+    }
+    std::string body = method + sizes + static_cast<char>(level) + "\x01" "A" "\x12\x34";
+    if (level == 1) body += std::string("M\0\0", 3);
+    uint8_t sum = 0;
+    for (const char c : body) sum = static_cast<uint8_t>(sum + static_cast<uint8_t>(c));
+    return std::string(1, static_cast<char>(body.size())) + static_cast<char>(sum) + body + "data";
+}
+
 TEST_F(PackReader, PackFilesAreKnownByTheirMagicBytesThenByTheirNames) {
     std::string iso(0x8006, '\0');
     iso.replace(0x8001, 5, "CD001");
+    std::string badSum = LhaHeader(1);
+    badSum[1] = static_cast<char>(badSum[1] + 1);
     struct Case {
         std::string name, bytes;
         bool pack;
@@ -401,7 +421,11 @@ TEST_F(PackReader, PackFilesAreKnownByTheirMagicBytesThenByTheirNames) {
         {"rar.dat", std::string("Rar!\x1a\x07\x00", 7), true},
         {"rar5.dat", std::string("Rar!\x1a\x07\x01\x00", 8), true},
         {"7z.dat", "7z\xbc\xaf\x27\x1c\x00\x04", true},
-        {"lha.dat", "xx-lh5-xxxxxxxx", true},
+        {"lha0.dat", LhaHeader(0), true},
+        {"lha1.dat", LhaHeader(1), true},
+        {"lha2.dat", LhaHeader(2), true},
+        {"lha3.dat", LhaHeader(3), true},
+        {"larc.dat", LhaHeader(0, "-lzs-"), true},
         {"cd.img", iso, true},
         {"named.LZH", "no magic here", true},
         {"named.Zip", "no magic here", true},
@@ -430,6 +454,12 @@ TEST_F(PackReader, PackFilesAreKnownByTheirMagicBytesThenByTheirNames) {
              for (int i = 0; i < 20; ++i) cells += "\xdb\x4f";
              return cells;
          }(), false},
+        // A first line of dashes, and a BIN screen whose cells begin the
+        // same way (a blank line of NUL cells after them), are no LHA pack;
+        // nor is a header whose sum is wrong.
+        {"dashes.ans", "  -lz-- a line of dashes --------------------\r\n", false},
+        {"dashes.bin", std::string("  -lz5- -\x07-\x07", 12) + std::string(40, '\0'), false},
+        {"badsum.lzh.dat", badSum, false},
     };
     for (const Case& c : cases) {
         raw_zip::Write(top / c.name, c.bytes);
@@ -1206,7 +1236,7 @@ TEST_F(PackReader, LargeMembersThatDoNotPackAreReadInEveryFormat) {
 }
 
 // The outside decoders are bounded in time as in output: one that does
-// not finish is stopped, and says so.
+// not finish, whether or not it still writes, is stopped, and says so.
 TEST_F(PackReader, AnOutsideDecoderThatTakesTooLongIsStopped) {
     const host::pack_detail::Decoder sleeper{"sh", "the sleeper", {"-c", "exec sleep 30"}};
     host::PackLimits limits;
@@ -1217,6 +1247,12 @@ TEST_F(PackReader, AnOutsideDecoderThatTakesTooLongIsStopped) {
     EXPECT_FALSE(host::pack_detail::RunDecoder(sleeper, {1, 2, 3}, 1, sink, reason));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     EXPECT_EQ(reason, "it takes the sleeper more than 1 seconds to unpack");
+    // One that closes its output but does not end is stopped all the same.
+    const host::pack_detail::Decoder closer{"sh", "the closer", {"-c", "exec >&-; exec sleep 30"}};
+    const auto closed = std::chrono::steady_clock::now();
+    EXPECT_FALSE(host::pack_detail::RunDecoder(closer, {1, 2, 3}, 1, sink, reason));
+    EXPECT_LT(std::chrono::steady_clock::now() - closed, std::chrono::seconds(10));
+    EXPECT_EQ(reason, "it takes the closer more than 1 seconds to unpack");
     const host::pack_detail::Decoder missing{"pembrix-no-such-decoder", "a decoder", {}};
     EXPECT_FALSE(host::pack_detail::RunDecoder(missing, {1}, 1, sink, reason));
     EXPECT_EQ(reason, "needs a decoder, which is not installed");
