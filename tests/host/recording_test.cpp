@@ -86,7 +86,7 @@ std::vector<int> DelaysInFrames(const apngtest::Animation& a) {
     return delays;
 }
 
-int RunInProcess(const std::vector<std::string>& words, host::ProgramEntry entry) {
+int RunInProcess(const std::vector<std::string>& words, host::ProgramEntry entry, std::string* said = nullptr) {
     std::vector<std::string> args = {"rectest"};
     args.insert(args.end(), words.begin(), words.end());
     std::vector<char*> argv;
@@ -94,7 +94,8 @@ int RunInProcess(const std::vector<std::string>& words, host::ProgramEntry entry
     argv.push_back(nullptr);
     ::testing::internal::CaptureStderr();
     const int status = host::Run(static_cast<int>(args.size()), argv.data(), entry);
-    ::testing::internal::GetCapturedStderr();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    if (said != nullptr) *said = err;
     return status;
 }
 
@@ -185,6 +186,28 @@ TEST(Recording, AFileThatCannotBeMadeStopsTheRunBeforeItStarts) {
     EXPECT_EQ(pxtest::RunProgram(args, err), 2);
     EXPECT_NE(pxtest::ReadFile(err).find("run.png: No such file or directory"), std::string::npos)
         << pxtest::ReadFile(err);
+}
+
+// A snap is written while the program runs and the picture after it: a
+// snap at the picture's path, however written, stops the run before it
+// starts, as --final does.
+TEST(Recording, ASnapAtTheRecordingsPictureIsRefused) {
+    TempDir dir("record_");
+    const std::string base = (dir.Path() / "run").string();
+    for (const std::string& snap : {base + ".png", dir.Path().string() + "/./run.png",
+                                    dir.Path().string() + "/none/../run.png"}) {
+        SCOPED_TRACE(snap);
+        std::string said;
+        EXPECT_EQ(RunInProcess({"--headless", "--record", base, "--keys", "wait:100 snap:" + snap}, TwoWrites, &said),
+                  2);
+        EXPECT_NE(said.find("snap:" + snap + " is the picture --record " + base + " writes"), std::string::npos)
+            << said;
+        EXPECT_TRUE(fs::is_empty(dir.Path()));
+    }
+    // A snap beside it lets the run go on.
+    EXPECT_EQ(RunInProcess({"--headless", "--record", base, "--keys", "wait:100 snap:" + base + "-snap.png"}, TwoWrites),
+              0);
+    EXPECT_TRUE(fs::exists(base + ".png"));
 }
 
 // ---- PX viewing a piece at 2400 bps.
