@@ -76,22 +76,28 @@ bool PartialFile::Make(const std::string& path, std::string& error) {
     return true;
 }
 
-bool PartialFile::Keep(std::string& error) {
+bool PartialFile::Written(std::string& error) {
     if (file_ == nullptr) return false;
-    const bool written = std::ferror(file_) == 0 && std::fflush(file_) == 0;
-    const int reason = errno;
-    const bool closed = std::fclose(file_) == 0;
-    file_ = nullptr;
-    const bool renamed = written && closed && std::rename(partial_.c_str(), target_.c_str()) == 0;
-    const int renameReason = errno;
-    if (!renamed) unlink(partial_.c_str());
-    GiveSlot(slot_);
-    slot_ = -1;
-    if (!renamed) {
-        error = "cannot write " + target_.string() + ": " + std::strerror(written && closed ? renameReason : reason);
+    if (std::ferror(file_) == 0 && std::fflush(file_) == 0) return true;
+    error = "cannot write " + target_.string() + ": " + std::strerror(errno);
+    return false;
+}
+
+bool PartialFile::Keep(std::string& error) {
+    if (!Written(error)) {
+        Drop();
         return false;
     }
-    return true;
+    const bool closed = std::fclose(file_) == 0;
+    file_ = nullptr;
+    const bool renamed = closed && std::rename(partial_.c_str(), target_.c_str()) == 0;
+    if (!renamed) {
+        error = "cannot write " + target_.string() + ": " + std::strerror(errno);
+        unlink(partial_.c_str());
+    }
+    GiveSlot(slot_);
+    slot_ = -1;
+    return renamed;
 }
 
 void PartialFile::Drop() {

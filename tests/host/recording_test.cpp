@@ -5,9 +5,11 @@
 // timing rules; PX itself gives a modem-speed viewing.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -74,6 +76,26 @@ void UndoneWithinAFrame() {
     Put(0, 'B', 0x07);
     pc::WaitMicroseconds(2'000);
     Put(0, 'A', 0x07);
+    pc::WaitMicroseconds(100'000);
+}
+
+// A screen of glyphs in one colour, each cell another: a large picture and
+// a small cast.
+void ManyGlyphs() {
+    HideCursor();
+    uint32_t seed = 1;
+    for (int cell = 0; cell < 80 * 25; ++cell) {
+        seed = seed * 1103515245 + 12345;
+        Put(cell, static_cast<char>(0x21 + (seed >> 16) % 0xDE), 0x07);
+    }
+    pc::WaitMicroseconds(100'000);
+}
+
+// Blank cells of every background by turns: a small picture and a large
+// cast.
+void ManyColours() {
+    HideCursor();
+    for (int cell = 0; cell < 80 * 25; ++cell) Put(cell, ' ', static_cast<uint8_t>((cell * 7 + cell / 80) % 8 << 4));
     pc::WaitMicroseconds(100'000);
 }
 
@@ -186,6 +208,48 @@ TEST(Recording, AFileThatCannotBeMadeStopsTheRunBeforeItStarts) {
     EXPECT_EQ(pxtest::RunProgram(args, err), 2);
     EXPECT_NE(pxtest::ReadFile(err).find("run.png: No such file or directory"), std::string::npos)
         << pxtest::ReadFile(err);
+}
+
+// A recording one of whose files cannot be written leaves neither, nor
+// anything under a temporary name: with files limited to 32 KB
+// (RLIMIT_FSIZE), a screen whose picture does not fit but whose cast does
+// (58 KB and 4 KB), and one whose picture fits but not its cast (18 KB and
+// 44 KB).
+TEST(Recording, AFileThatCannotBeWrittenLeavesNeither) {
+    TempDir dir("record_");
+    const std::string base = (dir.Path() / "run").string();
+    struct Case {
+        const char* name;
+        host::ProgramEntry entry;
+    };
+    const Case cases[] = {
+        {"the picture does not fit", ManyGlyphs},
+        {"the cast does not fit", ManyColours},
+    };
+    rlimit unlimited{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &unlimited), 0);
+    const rlimit small{32 * 1024, unlimited.rlim_max};
+    const auto ignored = std::signal(SIGXFSZ, SIG_IGN);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        std::string said;
+        const int status = RunInProcess({"--headless", "--record", base}, c.entry, &said);
+        setrlimit(RLIMIT_FSIZE, &unlimited);
+        EXPECT_EQ(status, 1);
+        EXPECT_NE(said.find("File too large"), std::string::npos) << said;
+        for (const auto& entry : fs::directory_iterator(dir.Path())) {
+            ADD_FAILURE() << entry.path().filename() << " left behind";
+            fs::remove(entry.path());
+        }
+    }
+    std::signal(SIGXFSZ, ignored);
+    // Without the limit both are written.
+    for (const Case& c : cases) {
+        EXPECT_EQ(RunInProcess({"--headless", "--record", base}, c.entry), 0) << c.name;
+        EXPECT_GT(fs::file_size(base + ".png"), 0u) << c.name;
+        EXPECT_GT(fs::file_size(base + ".cast"), 0u) << c.name;
+    }
 }
 
 // A snap is written while the program runs and the picture after it: a
