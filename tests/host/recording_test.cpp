@@ -394,17 +394,14 @@ TEST(Recording, AModemViewingOfPxMatchesItsSnapshotsAndItsCastPlaysToTheFinalScr
         }
         EXPECT_GT(events, 50);
         EXPECT_LE(last, 2.7);
-        if (!canPlay) {
-            std::cout << "asciinema or tmux missing: the cast is not played\n";
-            continue;
+        if (canPlay) {
+            EXPECT_EQ(WithoutTrailingBlanks(PlayedScreen(base.string() + ".cast", 80, c.rows, dir.Path())),
+                      WithoutTrailingBlanks(pxtest::ReadFile(dir.Path() / "final.txt")));
         }
-        EXPECT_EQ(WithoutTrailingBlanks(PlayedScreen(base.string() + ".cast", 80, c.rows, dir.Path())),
-                  WithoutTrailingBlanks(pxtest::ReadFile(dir.Path() / "final.txt")));
     }
+    if (!canPlay) GTEST_SKIP() << "asciinema or tmux is not installed: the casts were not played";
 }
 
-// An independent decoder (apngdis, Debian's APNG disassembler) sees the
-// same frames and delays as the reader above.
 // In real time the terminal's front-end sleeps while PX waits for a key:
 // what the screen showed then is recorded too, each screen as long as it
 // stood. Keys typed a second apart move the highlight twice, then end PX.
@@ -430,6 +427,8 @@ TEST(Recording, ATerminalSessionRecordsEachScreenForAsLongAsItStood) {
     EXPECT_GE(delays[delays.size() - 2], 56) << "moved back";
 }
 
+// An independent decoder (apngdis, Debian's APNG disassembler) sees the
+// same frames and delays as the reader above.
 TEST(Recording, AnotherDecoderSeesTheSameFrames) {
     if (!HaveTool("apngdis")) GTEST_SKIP() << "apngdis is not installed";
     TempDir dir("record_");
