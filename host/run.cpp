@@ -206,6 +206,13 @@ int Run(int argc, char** argv, const Program& description) {
             return fail(source.name + ": " + error);
         }
     }
+    // A snap is written while the program runs, the recording's picture
+    // after it: one path for both would leave only the picture.
+    for (const ScriptEvent& event : events) {
+        if (event.kind != EventKind::Snap) continue;
+        const std::string clash = DumpOverRecording(options, "snap:" + event.path, event.path);
+        if (!clash.empty()) return fail(clash);
+    }
     for (const std::string& path : options.finalDumps) {
         if (!DumpKindForPath(path)) {
             return fail("--final \"" + path + "\" wants a path ending in .txt, .bin, .png, .dac or .json");

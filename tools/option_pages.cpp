@@ -207,8 +207,9 @@ std::string ZshEscaped(std::string_view text, std::string_view special) {
     return out;
 }
 
-// The help up to its first "; ": what zsh shows beside the option.
-std::string_view Brief(std::string_view help) { return help.substr(0, help.find("; ")); }
+// The help up to its first "; " outside brackets: what zsh shows beside
+// the option.
+std::string_view Brief(std::string_view help) { return help.substr(0, host::FindOutsideBrackets(help, "; ", "[]()")); }
 
 std::string ZshAction(const OptionRow& row) {
     switch (row.kind) {

@@ -157,11 +157,10 @@ void AppendWrapped(std::string& out, std::string_view text, std::size_t column, 
         if (cut > room) {
             std::size_t fits = std::string_view::npos;
             std::size_t later = std::string_view::npos;
-            int depth = 0;
-            for (std::size_t i = 0; i < text.size() && later == std::string_view::npos; ++i) {
-                if (text[i] == '[') ++depth;
-                else if (text[i] == ']') --depth;
-                else if (text[i] == ' ' && depth == 0 && i > 0) (i <= room ? fits : later) = i;
+            for (std::size_t i = FindOutsideBrackets(text, " ", "[]");
+                 i != std::string_view::npos && later == std::string_view::npos;
+                 i = FindOutsideBrackets(text, " ", "[]", i + 1)) {
+                if (i > 0) (i <= room ? fits : later) = i;
             }
             cut = fits != std::string_view::npos ? fits : later;
             if (cut == std::string_view::npos) cut = text.size();
@@ -188,6 +187,20 @@ void AppendOption(std::string& out, const OptionRow& row) {
 }
 
 }  // namespace
+
+std::size_t FindOutsideBrackets(std::string_view text, std::string_view what, std::string_view pairs,
+                                std::size_t from) {
+    int depth = 0;
+    for (std::size_t i = from; i < text.size(); ++i) {
+        const std::size_t bracket = pairs.find(text[i]);
+        if (bracket != std::string_view::npos) {
+            depth += bracket % 2 == 0 ? 1 : -1;
+        } else if (depth == 0 && text.substr(i).starts_with(what)) {
+            return i;
+        }
+    }
+    return std::string_view::npos;
+}
 
 std::string Wrapped(std::string_view text, std::size_t column, std::size_t indent) {
     std::string out;

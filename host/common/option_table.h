@@ -94,6 +94,11 @@ std::string OptionHelp(OptionScope scope);
 // new line: the first goes on from `column` (where its line stands), the
 // others start at `indent`.
 std::string Wrapped(std::string_view text, std::size_t column, std::size_t indent);
+// Where `what` first stands in text from `from` on (itself outside them)
+// outside the brackets of the pairs given ("[]" or "[]()"); npos when
+// nowhere.
+std::size_t FindOutsideBrackets(std::string_view text, std::string_view what, std::string_view pairs,
+                                std::size_t from = 0);
 // "--root DIR", "--clock \"YYYY-MM-DD HH:MM:SS\"", "--help, -h".
 std::string OptionWithValue(const OptionRow& row);
 

@@ -194,6 +194,22 @@ void TakeHostPath(std::vector<std::string>& words, Options& options) {
 
 }  // namespace
 
+std::string DumpOverRecording(const Options& options, const std::string& named, const std::string& path) {
+    if (options.recordFile.empty()) return "";
+    // Absolute first: the standard library leaves a relative path whose
+    // first part does not exist as it was written ("./x.png").
+    auto resolved = [](const std::string& p) {
+        std::error_code error;
+        std::filesystem::path full = std::filesystem::absolute(p, error);
+        if (error) return std::filesystem::path(p).lexically_normal();
+        std::filesystem::path canonical = std::filesystem::weakly_canonical(full, error);
+        return error ? full.lexically_normal() : canonical;
+    };
+    const std::string picture = options.recordFile + ".png";
+    if (path != picture && resolved(path) != resolved(picture)) return "";
+    return named + " is the picture --record " + options.recordFile + " writes";
+}
+
 std::vector<std::string> SplitCommandTail(const std::string& tail) {
     std::vector<std::string> words;
     std::string word;
@@ -290,16 +306,9 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
     }
     // The recording's picture is written when the program ends, as the
     // dumps are: one path for both would leave only one of them.
-    if (!options.recordFile.empty()) {
-        for (const std::string& dump : options.finalDumps) {
-            std::error_code ignored;
-            if (dump == options.recordFile + ".png" ||
-                std::filesystem::weakly_canonical(dump, ignored) ==
-                    std::filesystem::weakly_canonical(options.recordFile + ".png", ignored)) {
-                error = "--final " + dump + " is the picture --record " + options.recordFile + " writes";
-                return false;
-            }
-        }
+    for (const std::string& dump : options.finalDumps) {
+        error = DumpOverRecording(options, "--final " + dump, dump);
+        if (!error.empty()) return false;
     }
 
     std::vector<std::string> words(argv + i, argv + argc);

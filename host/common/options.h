@@ -60,6 +60,13 @@ struct Options {
 // table's (host/common/option_table.h); "-h" is --help.
 bool ParseOptions(int argc, char** argv, Options& options, std::string& error);
 
+// The refusal of a dump (named "--final PATH" or "snap:PATH") that would
+// write the picture --record writes, where only one of them would be left;
+// "" when it writes another file or there is no recording. Paths are taken
+// from the current folder, and one named through "." or "..", relatively or
+// absolutely, is the same file.
+std::string DumpOverRecording(const Options& options, const std::string& named, const std::string& path);
+
 // Splits a command tail at blanks (spaces and tabs), as DOS does.
 std::vector<std::string> SplitCommandTail(const std::string& tail);
 

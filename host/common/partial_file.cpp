@@ -107,31 +107,32 @@ bool PartialFile::Make(const std::string& path, std::string& error) {
     return true;
 }
 
-bool PartialFile::Keep(std::string& error) {
+bool PartialFile::Written(std::string& error) {
     if (file_ == nullptr) return false;
-    const bool written = std::ferror(file_) == 0 && std::fflush(file_) == 0;
-    int reason = errno;
-    const bool closed = std::fclose(file_) == 0;
-    if (written && !closed) reason = errno;
-    file_ = nullptr;
-    if (direct_) {
-        if (written && closed) return true;
-        error = "cannot write " + target_.string() + ": " + std::strerror(reason);
-        errno = reason;
+    if (std::ferror(file_) == 0 && std::fflush(file_) == 0) return true;
+    const int reason = errno;
+    error = "cannot write " + target_.string() + ": " + std::strerror(reason);
+    errno = reason;
+    return false;
+}
+
+bool PartialFile::Keep(std::string& error) {
+    if (!Written(error)) {
+        Drop();
         return false;
     }
-    const bool renamed = written && closed && std::rename(partial_.c_str(), target_.c_str()) == 0;
-    const int renameReason = errno;
-    if (!renamed) unlink(partial_.c_str());
+    const bool closed = std::fclose(file_) == 0;
+    file_ = nullptr;
+    const bool renamed = closed && (direct_ || std::rename(partial_.c_str(), target_.c_str()) == 0);
+    const int reason = errno;
+    if (!renamed && !direct_) unlink(partial_.c_str());
     GiveSlot(slot_);
     slot_ = -1;
     if (!renamed) {
-        const int why = written && closed ? renameReason : reason;
-        error = "cannot write " + target_.string() + ": " + std::strerror(why);
-        errno = why;
-        return false;
+        error = "cannot write " + target_.string() + ": " + std::strerror(reason);
+        errno = reason;
     }
-    return true;
+    return renamed;
 }
 
 void PartialFile::Drop() {

@@ -23,6 +23,9 @@ public:
     // False with the system's reason ("cannot write PATH: ...").
     bool Make(const std::string& path, std::string& error);
     std::FILE* file() const { return file_; }
+    // Whether all that was written so far reached the file (flushed); false
+    // with the system's reason. The file stays open.
+    bool Written(std::string& error);
     // Flushed, closed and renamed to its name; false with the reason, and
     // the temporary file removed.
     bool Keep(std::string& error);

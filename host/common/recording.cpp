@@ -47,6 +47,7 @@ uint64_t NextPhaseChange(uint64_t at, uint64_t half) { return FirstBoundaryFrom(
 struct Recording::State {
     pc::CellWidth cells = pc::CellWidth::EightDots;
     // The picture.
+    std::string picturePath;
     PngFrameStream png;
     std::unique_ptr<pc::Frame> frame = std::make_unique<pc::Frame>();
     int canvasWidth = 640;
@@ -88,7 +89,8 @@ bool Recording::Open(const std::string& file, pc::CellWidth cells, const std::st
     state->cells = cells;
     state->canvasWidth = 80 * pc::DotsPerCell(cells);
     state->canvas.assign(static_cast<std::size_t>(state->canvasWidth) * kCanvasHeight * 3, 0);
-    if (!state->png.Open(file + ".png", state->canvasWidth, kCanvasHeight, 1, error)) return false;
+    state->picturePath = file + ".png";
+    if (!state->png.Open(state->picturePath, state->canvasWidth, kCanvasHeight, 1, error)) return false;
     if (!state->cast.Make(file + ".cast", error)) return false;
     std::string header = "{\"version\": 2, \"width\": " + std::to_string(kCastColumns) + ", \"height\": ";
     state->heightAt = static_cast<long>(header.size());
@@ -210,7 +212,6 @@ bool Recording::Finish(uint64_t end_us, std::string& error) {
     // What the program drew after its last wait, from the next frame on.
     s.Look(s.next);
     s.GiveDelay(std::max(end_us, s.pictureSince + kFrame_us));
-    bool done = s.png.Finish(s.pictureDelay, error);
     if (s.castRows != kCastRows) {
         // The header's rows as the tallest screen wanted; as wide as before.
         std::fflush(s.cast.file());
@@ -219,10 +220,17 @@ bool Recording::Finish(uint64_t end_us, std::string& error) {
         std::fwrite(rows.data(), 1, rows.size(), s.cast.file());
         std::fseek(s.cast.file(), 0, SEEK_END);
     }
-    std::string castError;
-    if (!s.cast.Keep(castError)) {
-        if (done) error = castError;
+    // Both files or neither: the cast is known whole before the picture
+    // takes its name, and the picture goes again if the cast still cannot
+    // take its own.
+    bool done = s.cast.Written(error) && s.png.Finish(s.pictureDelay, error);
+    if (done && !s.cast.Keep(error)) {
+        std::remove(s.picturePath.c_str());
         done = false;
+    }
+    if (!done) {
+        s.png.Abandon();
+        s.cast.Drop();
     }
     state_.reset();
     return done;

@@ -44,7 +44,8 @@ public:
     // Time passes from from_us to to_us with the screen as it is now.
     void TimePasses(uint64_t from_us, uint64_t to_us);
     // The screen as it is when the program has ended, shown until end_us
-    // (one frame at least); both files are completed.
+    // (one frame at least); both files are completed. False with the
+    // system's reason when either cannot be written, and neither is left.
     bool Finish(uint64_t end_us, std::string& error);
 
 private:

@@ -157,7 +157,9 @@ inline bool ReadAnimation(const std::string& path, Animation& a, std::string& er
         } else if (type == "IDAT") {
             if (!havePending) {
                 // A still picture, or an image that is not part of the animation.
-                pending = Frame{0, 0, a.width, a.height};
+                pending = Frame{};
+                pending.width = a.width;
+                pending.height = a.height;
                 havePending = true;
             }
             data.insert(data.end(), body, body + length);

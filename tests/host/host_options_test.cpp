@@ -101,6 +101,14 @@ TEST(HostOptions, Defaults) {
 }
 
 TEST(HostOptions, BadUsageNamesTheProblem) {
+    // In an empty folder of its own, where no name of the rows exists.
+    namespace fs = std::filesystem;
+    const fs::path before = fs::current_path();
+    const fs::path dir = fs::temp_directory_path() / ("host_usage_test_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::current_path(dir);
+    const std::string here = dir.string();
     struct Case {
         Words args;
         std::string inError;
@@ -119,6 +127,10 @@ TEST(HostOptions, BadUsageNamesTheProblem) {
         {{"--script", "/nonexistent/keys.txt"}, "/nonexistent/keys.txt"},
         // One picture for a dump and a recording.
         {{"--record", "/tmp/run", "--final", "/tmp/run.png"}, "--record /tmp/run"},
+        {{"--record", "./x", "--final", "x.png"}, "--final x.png is the picture --record ./x"},
+        {{"--record", "x", "--final", "./x.png"}, "--final ./x.png is the picture --record x"},
+        {{"--record", "x", "--final", here + "/x.png"}, "is the picture --record x"},
+        {{"--record", here + "/sub/../x", "--final", "x.png"}, "is the picture --record"},
         // Characters code page 437 lacks, and a byte that is not UTF-8.
         {{"\u0151*.ANS"}, "code page 437"},
         {{"/V", "\u20AC"}, "code page 437"},
@@ -130,6 +142,14 @@ TEST(HostOptions, BadUsageNamesTheProblem) {
         EXPECT_NE(parsed.error.find(c.inError), std::string::npos)
             << ::testing::PrintToString(c.args) << " gave: " << parsed.error;
     }
+    // Another file beside the recording, or of the same name elsewhere.
+    for (const Words& args : {Words{"--record", "x", "--final", "y.png"}, Words{"--record", "x", "--final", "sub/x.png"},
+                              Words{"--record", "sub/x", "--final", here + "/x.png"}}) {
+        Parsed parsed = Parse(args);
+        EXPECT_TRUE(parsed.ok) << ::testing::PrintToString(args) << " gave: " << parsed.error;
+    }
+    fs::current_path(before);
+    fs::remove_all(dir);
 }
 
 TEST(HostOptions, HelpAndVersionAreHostOptions) {

@@ -5,9 +5,11 @@
 // timing rules; PX itself gives a modem-speed viewing.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -77,6 +79,26 @@ void UndoneWithinAFrame() {
     pc::WaitMicroseconds(100'000);
 }
 
+// A screen of glyphs in one colour, each cell another: a large picture and
+// a small cast.
+void ManyGlyphs() {
+    HideCursor();
+    uint32_t seed = 1;
+    for (int cell = 0; cell < 80 * 25; ++cell) {
+        seed = seed * 1103515245 + 12345;
+        Put(cell, static_cast<char>(0x21 + (seed >> 16) % 0xDE), 0x07);
+    }
+    pc::WaitMicroseconds(100'000);
+}
+
+// Blank cells of every background by turns: a small picture and a large
+// cast.
+void ManyColours() {
+    HideCursor();
+    for (int cell = 0; cell < 80 * 25; ++cell) Put(cell, ' ', static_cast<uint8_t>((cell * 7 + cell / 80) % 8 << 4));
+    pc::WaitMicroseconds(100'000);
+}
+
 std::vector<int> DelaysInFrames(const apngtest::Animation& a) {
     std::vector<int> delays;
     for (const apngtest::Frame& frame : a.frames) {
@@ -86,7 +108,7 @@ std::vector<int> DelaysInFrames(const apngtest::Animation& a) {
     return delays;
 }
 
-int RunInProcess(const std::vector<std::string>& words, host::ProgramEntry entry) {
+int RunInProcess(const std::vector<std::string>& words, host::ProgramEntry entry, std::string* said = nullptr) {
     std::vector<std::string> args = {"rectest"};
     args.insert(args.end(), words.begin(), words.end());
     std::vector<char*> argv;
@@ -94,7 +116,8 @@ int RunInProcess(const std::vector<std::string>& words, host::ProgramEntry entry
     argv.push_back(nullptr);
     ::testing::internal::CaptureStderr();
     const int status = host::Run(static_cast<int>(args.size()), argv.data(), entry);
-    ::testing::internal::GetCapturedStderr();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    if (said != nullptr) *said = err;
     return status;
 }
 
@@ -187,6 +210,70 @@ TEST(Recording, AFileThatCannotBeMadeStopsTheRunBeforeItStarts) {
         << pxtest::ReadFile(err);
 }
 
+// A recording one of whose files cannot be written leaves neither, nor
+// anything under a temporary name: with files limited to 32 KB
+// (RLIMIT_FSIZE), a screen whose picture does not fit but whose cast does
+// (58 KB and 4 KB), and one whose picture fits but not its cast (18 KB and
+// 44 KB).
+TEST(Recording, AFileThatCannotBeWrittenLeavesNeither) {
+    TempDir dir("record_");
+    const std::string base = (dir.Path() / "run").string();
+    struct Case {
+        const char* name;
+        host::ProgramEntry entry;
+    };
+    const Case cases[] = {
+        {"the picture does not fit", ManyGlyphs},
+        {"the cast does not fit", ManyColours},
+    };
+    rlimit unlimited{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &unlimited), 0);
+    const rlimit small{32 * 1024, unlimited.rlim_max};
+    const auto ignored = std::signal(SIGXFSZ, SIG_IGN);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        std::string said;
+        const int status = RunInProcess({"--headless", "--record", base}, c.entry, &said);
+        setrlimit(RLIMIT_FSIZE, &unlimited);
+        EXPECT_EQ(status, 1);
+        EXPECT_NE(said.find("File too large"), std::string::npos) << said;
+        for (const auto& entry : fs::directory_iterator(dir.Path())) {
+            ADD_FAILURE() << entry.path().filename() << " left behind";
+            fs::remove(entry.path());
+        }
+    }
+    std::signal(SIGXFSZ, ignored);
+    // Without the limit both are written.
+    for (const Case& c : cases) {
+        EXPECT_EQ(RunInProcess({"--headless", "--record", base}, c.entry), 0) << c.name;
+        EXPECT_GT(fs::file_size(base + ".png"), 0u) << c.name;
+        EXPECT_GT(fs::file_size(base + ".cast"), 0u) << c.name;
+    }
+}
+
+// A snap is written while the program runs and the picture after it: a
+// snap at the picture's path, however written, stops the run before it
+// starts, as --final does.
+TEST(Recording, ASnapAtTheRecordingsPictureIsRefused) {
+    TempDir dir("record_");
+    const std::string base = (dir.Path() / "run").string();
+    for (const std::string& snap : {base + ".png", dir.Path().string() + "/./run.png",
+                                    dir.Path().string() + "/none/../run.png"}) {
+        SCOPED_TRACE(snap);
+        std::string said;
+        EXPECT_EQ(RunInProcess({"--headless", "--record", base, "--keys", "wait:100 snap:" + snap}, TwoWrites, &said),
+                  2);
+        EXPECT_NE(said.find("snap:" + snap + " is the picture --record " + base + " writes"), std::string::npos)
+            << said;
+        EXPECT_TRUE(fs::is_empty(dir.Path()));
+    }
+    // A snap beside it lets the run go on.
+    EXPECT_EQ(RunInProcess({"--headless", "--record", base, "--keys", "wait:100 snap:" + base + "-snap.png"}, TwoWrites),
+              0);
+    EXPECT_TRUE(fs::exists(base + ".png"));
+}
+
 // ---- PX viewing a piece at 2400 bps.
 
 // A made piece of 10 coloured lines, about 0.9 s at 2400 bps.
@@ -215,9 +302,9 @@ std::string PlayedScreen(const fs::path& cast, int columns, int rows, const fs::
     if (std::system(start.c_str()) != 0) return "tmux did not start";
     for (int i = 0; i < 300 && !fs::exists(done); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const fs::path screen = work / "screen.txt";
-    std::system(("tmux -L " + socket + " capture-pane -p > '" + screen.string() + "'").c_str());
-    std::system(("tmux -L " + socket + " kill-server").c_str());
-    return pxtest::ReadFile(screen);
+    const bool captured = std::system(("tmux -L " + socket + " capture-pane -p > '" + screen.string() + "'").c_str()) == 0;
+    if (std::system(("tmux -L " + socket + " kill-server").c_str()) != 0 && captured) return "tmux did not end";
+    return captured ? pxtest::ReadFile(screen) : "tmux did not show its screen";
 }
 
 std::string WithoutTrailingBlanks(const std::string& text) {
@@ -307,17 +394,14 @@ TEST(Recording, AModemViewingOfPxMatchesItsSnapshotsAndItsCastPlaysToTheFinalScr
         }
         EXPECT_GT(events, 50);
         EXPECT_LE(last, 2.7);
-        if (!canPlay) {
-            std::cout << "asciinema or tmux missing: the cast is not played\n";
-            continue;
+        if (canPlay) {
+            EXPECT_EQ(WithoutTrailingBlanks(PlayedScreen(base.string() + ".cast", 80, c.rows, dir.Path())),
+                      WithoutTrailingBlanks(pxtest::ReadFile(dir.Path() / "final.txt")));
         }
-        EXPECT_EQ(WithoutTrailingBlanks(PlayedScreen(base.string() + ".cast", 80, c.rows, dir.Path())),
-                  WithoutTrailingBlanks(pxtest::ReadFile(dir.Path() / "final.txt")));
     }
+    if (!canPlay) GTEST_SKIP() << "asciinema or tmux is not installed: the casts were not played";
 }
 
-// An independent decoder (apngdis, Debian's APNG disassembler) sees the
-// same frames and delays as the reader above.
 // In real time the terminal's front-end sleeps while PX waits for a key:
 // what the screen showed then is recorded too, each screen as long as it
 // stood. Keys typed a second apart move the highlight twice, then end PX.
@@ -343,6 +427,8 @@ TEST(Recording, ATerminalSessionRecordsEachScreenForAsLongAsItStood) {
     EXPECT_GE(delays[delays.size() - 2], 56) << "moved back";
 }
 
+// An independent decoder (apngdis, Debian's APNG disassembler) sees the
+// same frames and delays as the reader above.
 TEST(Recording, AnotherDecoderSeesTheSameFrames) {
     if (!HaveTool("apngdis")) GTEST_SKIP() << "apngdis is not installed";
     TempDir dir("record_");

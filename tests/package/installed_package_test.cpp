@@ -874,6 +874,31 @@ TEST_F(InstalledPackage, CompletionsCompleteEveryOptionValueAndPath) {
     }
 }
 
+// zsh shows an option's help beside it up to its first "; " outside
+// brackets: each description, as the build writes it, leaves no bracket of
+// the help open.
+TEST(Completions, ZshDescriptionsCloseTheirBrackets) {
+    // '(--terminal --headless)--window[an SDL window]': the description
+    // between the option's unescaped brackets.
+    const std::regex described(R"(^  '\*?(?:\([^)]*\))?\*?-[-a-z0-9]*\[((?:[^\]\\]|\\.)*)\])");
+    for (const char* name : {"_px", "_reader"}) {
+        std::istringstream lines(ReadFile(kBinaryDir / "share" / "zsh" / "vendor-completions" / name));
+        int descriptions = 0;
+        for (std::string line; std::getline(lines, line);) {
+            std::smatch match;
+            if (!std::regex_search(line, match, described)) continue;
+            ++descriptions;
+            int depth = 0;
+            for (char c : match[1].str()) {
+                if (c == '(') ++depth;
+                if (c == ')' && --depth < 0) break;
+            }
+            EXPECT_EQ(depth, 0) << name << ": " << line;
+        }
+        EXPECT_GT(descriptions, 10) << name;
+    }
+}
+
 // Troff source as plain words: "\-" as "-", "\e" as "\", font changes and
 // "\&" left out, every run of white space one blank.
 std::string PlainTroff(const std::string& source) {
