@@ -215,7 +215,7 @@ int Run(int argc, char** argv, const Program& description) {
     }
     for (const std::string& path : options.finalDumps) {
         if (!DumpKindForPath(path)) {
-            return fail("--final \"" + path + "\" wants a path ending in .txt, .bin, .png, .dac or .json");
+            return fail("--final \"" + path + "\" wants a path ending in " + DumpEndingsText());
         }
     }
 

@@ -55,12 +55,19 @@ std::optional<DumpKind> DumpKindForPath(std::string_view path) {
     for (char c : path.substr(dot + 1)) {
         extension += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
-    if (extension == "txt") return DumpKind::Text;
-    if (extension == "bin") return DumpKind::Cells;
-    if (extension == "png") return DumpKind::Png;
-    if (extension == "dac") return DumpKind::Dac;
-    if (extension == "json") return DumpKind::Json;
+    for (const DumpEnding& ending : kDumpEndings) {
+        if (ending.ending == extension) return ending.kind;
+    }
     return std::nullopt;
+}
+
+std::string DumpEndingsText() {
+    std::string text;
+    for (std::size_t i = 0; i < kDumpEndings.size(); ++i) {
+        if (i > 0) text += i + 1 == kDumpEndings.size() ? " or " : ", ";
+        text += "." + std::string(kDumpEndings[i].ending);
+    }
+    return text;
 }
 
 std::string TextDump() {

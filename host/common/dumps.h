@@ -10,6 +10,7 @@
 // memory's first 25 rows.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,17 @@ enum class DumpKind { Text, Cells, Png, Dac, Json };
 void SetPictureCellWidth(pc::CellWidth cells);
 
 std::optional<DumpKind> DumpKindForPath(std::string_view path);
+// The endings of the dumps, in the order messages name them, and that
+// list as words: ".txt, .bin, .png, .dac or .json".
+struct DumpEnding {
+    std::string_view ending;
+    DumpKind kind;
+};
+inline constexpr std::array<DumpEnding, 5> kDumpEndings = {{
+    {"txt", DumpKind::Text}, {"bin", DumpKind::Cells}, {"png", DumpKind::Png}, {"dac", DumpKind::Dac},
+    {"json", DumpKind::Json},
+}};
+std::string DumpEndingsText();
 
 std::string TextDump();
 std::string CellDump();

@@ -196,8 +196,7 @@ bool ParseScript(std::string_view text, std::vector<ScriptEvent>& events, std::s
             event.kind = EventKind::Snap;
             event.path = std::string(token.substr(5));
             if (!DumpKindForPath(event.path)) {
-                error = "snap token " + Quoted(whole) +
-                        " wants a path ending in .txt, .bin, .png, .dac or .json";
+                error = "snap token " + Quoted(whole) + " wants a path ending in " + DumpEndingsText();
                 return false;
             }
             parsed = true;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/common/dumps.h"
 #include "host/common/host_path.h"
 #include "host/common/option_table.h"
 #include "host/common/options.h"
@@ -399,6 +400,16 @@ TEST(HostOptions, TheParserTakesEveryHostOptionOfTheTable) {
         }
     }
     fs::remove(script);
+}
+
+// The --final row offers and names the endings the dumps are written for.
+TEST(HostOptions, TheFinalRowNamesTheDumpsEndings) {
+    const host::OptionRow* row = host::FindOption(host::OptionScope::Host, "--final");
+    ASSERT_NE(row, nullptr);
+    std::string endings;
+    for (const host::DumpEnding& ending : host::kDumpEndings) endings += (endings.empty() ? "" : " ") + std::string(ending.ending);
+    EXPECT_EQ(row->choices, endings);
+    EXPECT_NE(row->help.find(host::DumpEndingsText()), std::string_view::npos) << row->help;
 }
 
 }  // namespace
