@@ -86,8 +86,8 @@ public:
 
 // The source of a copy is not as it was when it was opened (shorter,
 // longer or written since): it changed during the copy; and a move's source
-// that is no longer the file its copy was made of (answered as error
-// numbers).
+// that is no longer the file its copy was made of, or no longer as it was
+// (answered as error numbers).
 constexpr int kDriveSourceChanged = -1;
 // A pending file was given its name, but the name could not be made sure to
 // be on the storage (answered by Place).
@@ -149,7 +149,8 @@ public:
     }
     // Removes the entry itself (a link, not what it leads to): 0 or the
     // error number. Given the file opened from it, only while the entry
-    // still leads to that file (kDriveSourceChanged otherwise).
+    // still leads to that file, unchanged since it was opened
+    // (kDriveSourceChanged otherwise).
     virtual int Remove(const DrivePath& /*directory*/, const std::string& /*name*/,
                        const DriveFile* /*opened*/ = nullptr) {
         return EROFS;
