@@ -79,6 +79,8 @@ public:
     // The permission bits a copy of it takes (the host's mode bits; 0644, or
     // 0444 when read-only, for storage that has none).
     virtual uint32_t Permissions() { return 0644; }
+    // Its modification time as its storage keeps it: 0, or the error number.
+    virtual int Modified(DriveStamp& stamp) = 0;
     // The host's descriptor of the file, for copies the host kernel makes
     // between two host files; -1 for storage that is no host file.
     virtual int HostDescriptor() const { return -1; }

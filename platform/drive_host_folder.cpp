@@ -342,6 +342,12 @@ public:
         struct stat info {};
         return fstat(descriptor_.get(), &info) == 0 ? info.st_mode & 0777 : 0600;
     }
+    int Modified(DriveStamp& stamp) override {
+        struct stat info {};
+        if (fstat(descriptor_.get(), &info) != 0) return errno;
+        stamp = {info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
+        return 0;
+    }
     int HostDescriptor() const override { return descriptor_.get(); }
     // The file as it was when it was opened.
     const struct stat& AtOpen() const { return atOpen_; }

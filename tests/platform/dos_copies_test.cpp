@@ -195,6 +195,29 @@ TEST_F(MoveSource, GoesOnlyAsItWasOpened) {
     EXPECT_FALSE(fs::exists(root / "SRC/BIG.BIN"));
 }
 
+// A move's copy bears its source's time, taken from the file it copied,
+// even where the source's name is gone by the time the copy is whole.
+TEST_P(PendingCopy, AMovesCopyKeepsItsSourcesTime) {
+    config.storageMoves = true;
+    const struct timespec when = {981173106, 123456789};  // 2001-02-03
+    const struct timespec times[2] = {when, when};
+    ASSERT_EQ(utimensat(AT_FDCWD, (root / "SRC/BIG.BIN").c_str(), times, 0), 0);
+    fs::create_symlink("BIG.BIN", root / "SRC/LINK.BIN");  // a link is copied, not renamed
+    PowerOn();
+    pc::AttachHost(&looker);
+    bool renamed = false;
+    looker.onLook = [&] {
+        if (!renamed) fs::rename(root / "SRC/LINK.BIN", root / "SRC/AWAY.BIN");
+        renamed = true;
+    };
+    EXPECT_NE(pc::DosMoveFile("C:\\SRC\\LINK.BIN", "C:\\OUT\\LINK.BIN"), 0);
+    EXPECT_NE(pc::DosFailureReason().find("copied, but the source stays"), std::string::npos) << pc::DosFailureReason();
+    struct stat copy {};
+    ASSERT_EQ(stat((root / "OUT/LINK.BIN").c_str(), &copy), 0);
+    EXPECT_EQ(copy.st_mtim.tv_sec, when.tv_sec);
+    EXPECT_EQ(copy.st_mtim.tv_nsec, when.tv_nsec);
+}
+
 // The watchdog's way out: the urgent clean-up, then _exit, no destructor.
 TEST_P(PendingCopy, AProcessEndedAtOnceLeavesNothing) {
     const pid_t child = fork();
