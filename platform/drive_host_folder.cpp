@@ -172,6 +172,7 @@ namespace drive_internal {
 
 bool forceBeneathWalk = false;
 bool forceNamedPending = false;
+bool forcePiecewiseCopy = false;
 
 int OpenBeneath(int root, std::string_view rootPath, std::string_view relative, int flags, mode_t mode) {
     const std::string path = relative.empty() ? std::string(".") : std::string(relative);
@@ -498,7 +499,7 @@ public:
         if (fstat(from, &sourceAtOpen_) != 0) return errno;
 #ifdef FICLONE
         // Shared extents where the file system has them: no byte is copied.
-        if (ioctl(file_.get(), FICLONE, from) == 0) return Whole(from, count);
+        if (!drive_internal::forcePiecewiseCopy && ioctl(file_.get(), FICLONE, from) == 0) return Whole(from, count);
 #endif
         uint64_t at = 0;
         while (at < count) {

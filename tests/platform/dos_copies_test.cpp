@@ -73,12 +73,14 @@ protected:
     void SetUp() override {
         DosMachine::SetUp();
         pc::drive_internal::forceNamedPending = GetParam();
+        pc::drive_internal::forcePiecewiseCopy = true;
         HostFile("SRC/BIG.BIN", std::string(3 << 20, 'b'));
         HostDirectory("OUT");
         pc::AttachHost(&looker);
     }
     void TearDown() override {
         pc::drive_internal::forceNamedPending = false;
+        pc::drive_internal::forcePiecewiseCopy = false;
         DosMachine::TearDown();
     }
     Looker looker;
