@@ -426,14 +426,6 @@ uint16_t Plan(std::string_view source, std::string_view target, Placement& place
 // Names a storage may refuse to hold (a FAT volume's rules).
 bool NameRefused(int error) { return error == EINVAL || error == ENAMETOOLONG || error == EILSEQ; }
 
-// The entry's time as its storage keeps it.
-DriveStamp ModifiedTime(const Existing& entry) {
-    std::unique_ptr<DriveDirectory> opened = entry.Storage().OpenDirectory(entry.location.directory);
-    if (!opened) return {};
-    const DriveEntryInfo info = opened->Stat(entry.hostName);
-    return {info.modified, info.modifiedNanoseconds};
-}
-
 // A long copy looks between its pieces, where a front-end may end the run.
 void LookBetweenPieces() {
     if (Host* host = AttachedHost()) host->Busy();
@@ -472,7 +464,9 @@ uint16_t CopyWhole(const Placement& placement, bool forMove, uint64_t& size, std
     std::unique_ptr<DrivePendingFile> made = DriveOf(target.drive).CreatePending(target.directory, file->Permissions(), error);
     if (!made) return Failed(error);
     if ((error = made->CopyFrom(*file, size, LookBetweenPieces))) return Failed(error);
-    made->Stamp(forMove ? ModifiedTime(source) : DriveStamp{DosNowSeconds(), 0});
+    DriveStamp stamp{DosNowSeconds(), 0};
+    if (forMove && (error = file->Modified(stamp))) return Failed(error);
+    made->Stamp(stamp);
     std::string placedName = placement.hostName;
     error = made->Place(placedName, forMove);
     if (NameRefused(error) && !placement.dosForm.empty()) {

@@ -79,6 +79,8 @@ public:
     // The permission bits a copy of it takes (the host's mode bits; 0644, or
     // 0444 when read-only, for storage that has none).
     virtual uint32_t Permissions() { return 0644; }
+    // Its modification time as its storage keeps it: 0, or the error number.
+    virtual int Modified(DriveStamp& stamp) = 0;
     // The host's descriptor of the file, for copies the host kernel makes
     // between two host files; -1 for storage that is no host file.
     virtual int HostDescriptor() const { return -1; }
@@ -86,8 +88,8 @@ public:
 
 // The source of a copy is not as it was when it was opened (shorter,
 // longer or written since): it changed during the copy; and a move's source
-// that is no longer the file its copy was made of (answered as error
-// numbers).
+// that is no longer the file its copy was made of, or no longer as it was
+// (answered as error numbers).
 constexpr int kDriveSourceChanged = -1;
 // A pending file was given its name, but the name could not be made sure to
 // be on the storage (answered by Place).
@@ -149,7 +151,8 @@ public:
     }
     // Removes the entry itself (a link, not what it leads to): 0 or the
     // error number. Given the file opened from it, only while the entry
-    // still leads to that file (kDriveSourceChanged otherwise).
+    // still leads to that file, unchanged since it was opened
+    // (kDriveSourceChanged otherwise).
     virtual int Remove(const DrivePath& /*directory*/, const std::string& /*name*/,
                        const DriveFile* /*opened*/ = nullptr) {
         return EROFS;

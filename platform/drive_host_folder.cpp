@@ -172,6 +172,7 @@ namespace drive_internal {
 
 bool forceBeneathWalk = false;
 bool forceNamedPending = false;
+bool forcePiecewiseCopy = false;
 
 int OpenBeneath(int root, std::string_view rootPath, std::string_view relative, int flags, mode_t mode) {
     const std::string path = relative.empty() ? std::string(".") : std::string(relative);
@@ -291,10 +292,21 @@ private:
     struct stat info_;
 };
 
+// The same file, not written, resized, replaced or changed in its
+// attributes since: the change time moves with every write, even one whose
+// modification time is put back (rsync --inplace -t).
+bool SameState(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
 // The errors of a write to a full disk or over a size limit.
 class HostFile : public DriveFile {
 public:
-    explicit HostFile(Descriptor descriptor) : descriptor_(std::move(descriptor)) {}
+    explicit HostFile(Descriptor descriptor) : descriptor_(std::move(descriptor)) {
+        if (fstat(descriptor_.get(), &atOpen_) != 0) atOpen_ = {};
+    }
     int64_t ReadAt(void* buffer, size_t count, uint64_t offset) override {
         ssize_t got;
         do got = pread(descriptor_.get(), buffer, count, static_cast<off_t>(offset));
@@ -331,10 +343,19 @@ public:
         struct stat info {};
         return fstat(descriptor_.get(), &info) == 0 ? info.st_mode & 0777 : 0600;
     }
+    int Modified(DriveStamp& stamp) override {
+        struct stat info {};
+        if (fstat(descriptor_.get(), &info) != 0) return errno;
+        stamp = {info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
+        return 0;
+    }
     int HostDescriptor() const override { return descriptor_.get(); }
+    // The file as it was when it was opened.
+    const struct stat& AtOpen() const { return atOpen_; }
 
 private:
     Descriptor descriptor_;
+    struct stat atOpen_ {};
 };
 
 // A descriptor kept only when it is a regular file, and then made blocking
@@ -478,7 +499,7 @@ public:
         if (fstat(from, &sourceAtOpen_) != 0) return errno;
 #ifdef FICLONE
         // Shared extents where the file system has them: no byte is copied.
-        if (ioctl(file_.get(), FICLONE, from) == 0) return Whole(from, count);
+        if (!drive_internal::forcePiecewiseCopy && ioctl(file_.get(), FICLONE, from) == 0) return Whole(from, count);
 #endif
         uint64_t at = 0;
         while (at < count) {
@@ -581,10 +602,7 @@ private:
         struct stat now {};
         if (from < 0) return 0;
         if (fstat(from, &now) != 0) return errno;
-        const bool unchanged = static_cast<uint64_t>(now.st_size) == count &&
-                               now.st_mtim.tv_sec == sourceAtOpen_.st_mtim.tv_sec &&
-                               now.st_mtim.tv_nsec == sourceAtOpen_.st_mtim.tv_nsec;
-        return unchanged ? 0 : kDriveSourceChanged;
+        return static_cast<uint64_t>(now.st_size) == count && SameState(now, sourceAtOpen_) ? 0 : kDriveSourceChanged;
     }
 
     int LinkUnnamed(const std::string& name) {
@@ -683,14 +701,12 @@ public:
         if (fstatat(folder.get(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) return errno;
         if (S_ISDIR(entry.st_mode)) return EISDIR;
         if (opened != nullptr && opened->HostDescriptor() >= 0) {
-            // A link's file is the one it leads to.
+            // A link's file is the one it leads to; it must be as it was
+            // when it was opened.
             struct stat leads {};
-            struct stat file {};
             if (S_ISLNK(entry.st_mode) && fstatat(folder.get(), name.c_str(), &leads, 0) == 0) entry = leads;
-            if (fstat(opened->HostDescriptor(), &file) != 0 || file.st_dev != entry.st_dev ||
-                file.st_ino != entry.st_ino || file.st_mtim.tv_sec != entry.st_mtim.tv_sec ||
-                file.st_mtim.tv_nsec != entry.st_mtim.tv_nsec)
-                return kDriveSourceChanged;
+            const auto* file = dynamic_cast<const HostFile*>(opened);
+            if (file == nullptr || !SameState(file->AtOpen(), entry)) return kDriveSourceChanged;
         }
         return unlinkat(folder.get(), name.c_str(), 0) == 0 ? 0 : errno;
     }

@@ -1,7 +1,8 @@
 // The beneath-resolution of host paths that the host folder drive uses,
 // open to the tests that hold it against links changed under it; and the
 // hidden-name form of a copy's pending file, for the tests of file systems
-// that have no unnamed files.
+// that have no unnamed files; and a copy made in pieces where a reflink
+// would make it at once, for the tests that act between its pieces.
 #pragma once
 
 #include <sys/types.h>
@@ -22,5 +23,9 @@ extern bool forceBeneathWalk;
 // Pending files under a hidden name even where the file system has unnamed
 // ones (O_TMPFILE), for the tests.
 extern bool forceNamedPending;
+
+// Copies in pieces, looking between them, even where the file system
+// shares the source's extents at once (a reflink, which has no pieces).
+extern bool forcePiecewiseCopy;
 
 }  // namespace pc::drive_internal

@@ -76,6 +76,13 @@ public:
         auto found = folder_->entries.find(name_);
         return found != folder_->entries.end() && found->second.readOnly ? 0444 : 0644;
     }
+    int Modified(DriveStamp& stamp) override {
+        std::lock_guard guard(folder_->lock);
+        auto found = folder_->entries.find(name_);
+        if (found == folder_->entries.end() || found->second.bytes != bytes_) return ENOENT;
+        stamp = {found->second.modified, 0};
+        return 0;
+    }
     bool Resize(uint64_t size) override {
         try {
             bytes_->resize(size);

@@ -126,6 +126,10 @@ public:
         return static_cast<int64_t>(got);
     }
     uint64_t Size() override { return bytes_->size(); }
+    int Modified(pc::DriveStamp& stamp) override {
+        stamp = {state_->pack->Members()[member_].modified, 0};
+        return 0;
+    }
     void Close(bool, int64_t, bool) override {
         if (closed_) return;
         closed_ = true;

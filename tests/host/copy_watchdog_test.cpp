@@ -50,6 +50,7 @@ TEST(CopyWatchdog, AHangingCopyEndedByTheWatchdogLeavesNoFile) {
         ASSERT_GE(run.child, 0);
         if (run.child == 0) {
             pc::drive_internal::forceNamedPending = run.hiddenName;
+            pc::drive_internal::forcePiecewiseCopy = true;
             pc::MachineConfig config;
             config.rootDirectory = run.root.string();
             pc::ResetMachine(config);
