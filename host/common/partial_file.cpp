@@ -16,6 +16,9 @@ namespace {
 // The temporary names of the files being written, for the urgent way out
 // (a signal's handler, the watchdog), which runs no destructor: fixed slots
 // a handler may read.
+// A slot is free (0), taken while its name is written (2), or names a file
+// that may be there (1): a name is given before the file is made, so that
+// no moment leaves a file the handler does not know.
 struct Slot {
     char name[PATH_MAX] = {};
     volatile sig_atomic_t used = 0;
@@ -23,15 +26,22 @@ struct Slot {
 constexpr int kSlots = 8;
 Slot gSlots[kSlots];
 
-int TakeSlot(const std::string& name) {
-    if (name.size() >= PATH_MAX) return -1;
+int TakeSlot() {
     for (int i = 0; i < kSlots; ++i) {
-        if (gSlots[i].used) continue;
-        std::memcpy(gSlots[i].name, name.c_str(), name.size() + 1);
-        gSlots[i].used = 1;
+        if (gSlots[i].used != 0) continue;
+        gSlots[i].used = 2;
         return i;
     }
     return -1;
+}
+
+void NameSlot(int slot, const std::string& name) {
+    if (slot < 0 || name.size() >= PATH_MAX) return;
+    gSlots[slot].used = 2;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    std::memcpy(gSlots[slot].name, name.c_str(), name.size() + 1);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    gSlots[slot].used = 1;
 }
 
 void GiveSlot(int slot) {
@@ -42,7 +52,7 @@ void GiveSlot(int slot) {
 
 void RemovePartialFiles() {
     for (Slot& slot : gSlots) {
-        if (slot.used) unlink(slot.name);
+        if (slot.used == 1) unlink(slot.name);
     }
 }
 
@@ -81,18 +91,21 @@ bool PartialFile::Make(const std::string& path, std::string& error) {
             .string();
     // Created as open(2) creates a file, with what the umask lets through.
     int fd = -1;
+    slot_ = TakeSlot();
     for (int tries = 0; tries < 100 && fd < 0; ++tries) {
         partial_ = stem + std::to_string(made++);
+        NameSlot(slot_, partial_);
         fd = open(partial_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) {
+        GiveSlot(slot_);
+        slot_ = -1;
         error = "cannot write " + path + ": " + std::strerror(errno);
         return false;
     }
     // A file written again keeps its permissions.
     if (exists) fchmod(fd, there.st_mode & 07777);
-    slot_ = TakeSlot(partial_);
     file_ = fdopen(fd, "wb");
     if (file_ == nullptr) {
         const int reason = errno;

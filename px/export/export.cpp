@@ -205,7 +205,7 @@ bool WriteCells(const std::string& path, const std::vector<uint8_t>& cells) {
     host::PartialFile out;
     std::string error;
     if (!out.Make(path, error)) return false;
-    if (std::fwrite(cells.data(), 1, cells.size(), out.file()) != cells.size()) {
+    if (!cells.empty() && std::fwrite(cells.data(), 1, cells.size(), out.file()) != cells.size()) {
         out.Drop();
         return false;
     }
